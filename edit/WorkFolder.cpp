@@ -1,0 +1,3 @@
+#include "edit/WorkFolder.h"
+
+std::string gstrWorkFolder;

@@ -1,0 +1,73 @@
+#pragma once
+// One edit of a layer (.shp, .shx, .dbf sharing a name in one folder), from BeginEdit to
+// EndEdit: working copies in gstrWorkFolder, "@" backups beside the layer files, and feature
+// operations that keep the three files in step.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "shapefile/MapPoint.h"
+#include "shapefile/clsDbfFile.h"
+#include "shapefile/clsIndexFile.h"
+#include "shapefile/clsMainFile.h"
+
+class clsEdit {
+ public:
+  clsEdit() = default;
+  ~clsEdit();  // drops any open edit without writing
+  clsEdit(const clsEdit&) = delete;
+  clsEdit& operator=(const clsEdit&) = delete;
+
+  /// True: the layer is attribute-only (.dbf alone). Set before BeginEdit.
+  void DbfFlg(bool vblnDbfFlg) noexcept;
+  /// True: the attribute table does not number its first field itself.
+  void NotIDFlg(bool vblnNotIDFlg) noexcept;
+  /// gstrWorkFolder + layer name, without extension: the working copies' common path.
+  const std::string& WorkPath() const noexcept;
+  /// The layer name of the open edit; empty when none is open.
+  const std::string& WorkName() const noexcept;
+
+  /// Opens layer `vstrLayerName` in folder `vstrPath` (ending with "/"). Shows a warning and
+  /// returns false when a layer file is missing or read-only.
+  bool BeginEdit(const std::string& vstrLayerName, const std::string& vstrPath) noexcept;
+  /// Closes the edit; when something changed, writes the working copies (if `vblnWriteFlg`)
+  /// and puts them in place of the layer files. False when nothing could be put in place.
+  bool EndEdit(bool vblnWriteFlg) noexcept;
+
+  bool AddPoint(const shapefile::MapPoint& emoPoint, const std::string& strAttr) noexcept;
+  bool EditPoint(const shapefile::MapPoint& vemoPoint, const std::string& strAttr,
+                 std::int32_t vlngEditIndex) noexcept;
+  bool AddLine(std::span<const shapefile::MapPoint> colPoint, const std::string& strAttr) noexcept;
+  bool EditLine(std::span<const shapefile::MapPoint> colPoint, const std::string& strAttr,
+                std::int32_t vlngEditIndex) noexcept;
+  bool AddPolygon(std::span<const shapefile::MapPoint> colPoint,
+                  const std::string& strAttr) noexcept;
+  bool EditPolygon(std::span<const shapefile::MapPoint> colPoint, const std::string& strAttr,
+                   std::int32_t vlngEditIndex) noexcept;
+  /// Selects the first feature whose field `sKey` holds `sVal`; true when one was found.
+  bool SelectFeature(const std::string& sKey, const std::string& sVal) noexcept;
+  /// Deletes the selected feature from all three files and clears the selection.
+  bool Delete() noexcept;
+  /// Writes the three working copies from memory (.shp, .shx, then .dbf).
+  bool FileWrite() noexcept;
+  /// The number of the first feature whose field `vstrKey` holds `vstrKeyData`, 0 for none.
+  std::int32_t GetCurrentRec(const std::string& vstrKey, const std::string& vstrKeyData) noexcept;
+
+ private:
+  bool FileRead() noexcept;
+  void ResetEdit() noexcept;
+
+  std::unique_ptr<clsMainFile> mMainFile;
+  std::unique_ptr<clsIndexFile> mIndexFile;
+  std::unique_ptr<clsDbfFile> mDbfFile;
+  bool mEditFlg = false;
+  bool mOpenFlg = false;
+  std::int32_t mSelectedRec = 0;
+  std::string mWorkName;
+  std::string mWorkPath;
+  std::string strLayerFolder;
+  bool mNotIDFlg = false;
+  bool mDbfFlg = false;
+};

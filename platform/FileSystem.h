@@ -1,0 +1,63 @@
+#pragma once
+// The file seam: every file operation of the engine and the driver goes through one
+// FileSystem, so that tests can swap in one that fails a chosen step.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// File operations on exact paths. No operation throws; each reports success by its result.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// True when a folder exists at `path` (a symbolic link to a folder counts).
+  virtual bool FolderExists(const std::string& path) = 0;
+  /// Creates one folder (its parent must exist). True when it was created.
+  virtual bool CreateFolder(const std::string& path) = 0;
+  /// True when `path` names a regular file itself (lstat): folders and symbolic links count as
+  /// missing.
+  virtual bool PlainFileExists(const std::string& path) = 0;
+  /// True when the file at `path` carries no write permission bit at all (the read-only
+  /// attribute); holds for root too.
+  virtual bool IsReadOnly(const std::string& path) = 0;
+  /// Removes the file (or link) at `path`. True when it is gone because of this call.
+  virtual bool DeleteFile(const std::string& path) = 0;
+  /// Copies `from` over `to`: the copy is made in a temporary file beside `to` and renamed over
+  /// it only when complete, so `to` is never left half-written. `from` must be a plain file.
+  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  /// Reads the whole plain file at `path` (never through a symbolic link) into `bytes`.
+  virtual bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) = 0;
+  /// Writes `bytes` as the whole new content of `path`, through a temporary file beside it
+  /// that is renamed over `path` only when complete; a symbolic link at `path` is replaced, not
+  /// followed.
+  virtual bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+  /// Renames `from` to `to`, replacing `to` atomically.
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+};
+
+/// The POSIX implementation used by the programs.
+FileSystem& PosixFileSystem();
+
+/// The file system in force: the POSIX one unless a test has installed another.
+FileSystem& Files();
+
+/// Installs `fs` (nullptr restores the POSIX one) and returns the previous one.
+FileSystem* SetFileSystem(FileSystem* fs);
+
+/// Installs a file system for the lifetime of the object.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs) : previous_(SetFileSystem(&fs)) {}
+  ~ScopedFileSystem() { SetFileSystem(previous_); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace platform

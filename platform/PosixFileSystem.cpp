@@ -1,0 +1,194 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileSystem.h"
+
+namespace platform {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A temporary file in the folder of `target`, made with O_EXCL so nothing is followed or
+// clobbered. On success `tempPath` names it.
+int CreateTempBeside(const std::string& target, std::string& tempPath) {
+  tempPath = target + ".tmp-XXXXXX";
+  std::vector<char> name(tempPath.begin(), tempPath.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) tempPath.assign(name.data());
+  return fd;
+}
+
+// Fills a new temporary file beside `target` with `fill(fd)` and renames it over `target`.
+template <typename Fill>
+bool ReplaceThroughTemp(const std::string& target, mode_t mode, Fill fill) {
+  std::string tempPath;
+  FileDescriptor fd(CreateTempBeside(target, tempPath));
+  if (fd.get() < 0) return false;
+  bool ok = fill(fd.get());
+  ok = ok && ::fchmod(fd.get(), mode) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(tempPath.c_str());
+  return ok;
+}
+
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+class Posix final : public FileSystem {
+ public:
+  bool FolderExists(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool CreateFolder(const std::string& path) override {
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+  }
+
+  bool PlainFileExists(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool IsReadOnly(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  }
+
+  bool DeleteFile(const std::string& path) override {
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+  }
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    if (from.empty() || to.empty()) return false;
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ReplaceThroughTemp(to, st.st_mode & 07777, [&](int out) {
+      off_t left = st.st_size;
+      while (left > 0) {
+        const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr,
+                                            static_cast<size_t>(left), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
+          return CopyByReading(in.get(), out);
+        }
+        if (n <= 0) return false;
+        left -= n;
+      }
+      return true;
+    });
+  }
+
+  bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+    if (path.empty()) return false;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    try {
+      bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (...) {
+      return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;  // the file shrank while we read it
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+  }
+
+  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    if (path.empty()) return false;
+    return ReplaceThroughTemp(path, DefaultFileMode(),
+                              [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+  }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+ private:
+  static bool CopyByReading(int in, int out) {
+    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0)
+      return false;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+    }
+  }
+};
+
+FileSystem*& Current() {
+  static FileSystem* fs = nullptr;
+  return fs;
+}
+
+}  // namespace
+
+FileSystem& PosixFileSystem() {
+  static Posix posix;
+  return posix;
+}
+
+FileSystem& Files() {
+  FileSystem* fs = Current();
+  return fs != nullptr ? *fs : PosixFileSystem();
+}
+
+FileSystem* SetFileSystem(FileSystem* fs) {
+  FileSystem* previous = Current();
+  Current() = fs;
+  return previous;
+}
+
+}  // namespace platform
