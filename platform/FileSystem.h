@@ -10,6 +10,7 @@
 namespace platform {
 
 /// File operations on exact paths. No operation throws; each reports success by its result.
+/// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

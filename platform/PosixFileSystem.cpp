@@ -67,6 +67,13 @@ bool ReplaceThroughTemp(const std::string& target, mode_t mode, Fill fill) {
   return ok;
 }
 
+// A file that carries no write permission bit is read-only: like the read-only attribute,
+// it may be neither deleted nor replaced (even by root, who could).
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 mode_t DefaultFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -94,12 +101,13 @@ class Posix final : public FileSystem {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
   }
 
+
   bool DeleteFile(const std::string& path) override {
-    return !path.empty() && ::unlink(path.c_str()) == 0;
+    return !path.empty() && !IsReadOnlyFile(path) && ::unlink(path.c_str()) == 0;
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty()) return false;
+    if (from.empty() || to.empty() || IsReadOnlyFile(to)) return false;
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) return false;
     struct stat st {};
@@ -144,13 +152,14 @@ class Posix final : public FileSystem {
   }
 
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    if (path.empty()) return false;
+    if (path.empty() || IsReadOnlyFile(path)) return false;
     return ReplaceThroughTemp(path, DefaultFileMode(),
                               [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+    return !from.empty() && !to.empty() && !IsReadOnlyFile(to) &&
+           ::rename(from.c_str(), to.c_str()) == 0;
   }
 
  private:

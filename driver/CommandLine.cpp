@@ -1,0 +1,64 @@
+#include "driver/CommandLine.h"
+
+#include "platform/CodePage932.h"
+#include "shapefile/DecimalText.h"
+
+namespace basMain {
+namespace {
+
+bool HasControlCharacter(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// Why `user` cannot name a folder and the USER attribute, or empty when it can.
+std::string UserNameProblem(const std::string& user) {
+  if (user.empty()) return "the user name is empty";
+  if (user == "." || user == "..") return "the user name may not be \".\" or \"..\"";
+  if (user.find_first_of("/\\") != std::string::npos)
+    return "the user name may not contain \"/\" or \"\\\"";
+  if (HasControlCharacter(user)) return "the user name contains a control character";
+  if (!platform::IsCp932Representable(user))
+    return "the user name is not text that code page 932 can hold";
+  return {};
+}
+
+// Why `name` cannot be stored as the point name, or empty when it can. A tab or "=" would split
+// or forge name=value pairs of the attribute string.
+std::string PointNameProblem(const std::string& name) {
+  if (name.empty()) return "the point name is empty";
+  if (name.find('=') != std::string::npos) return "the point name may not contain \"=\"";
+  if (HasControlCharacter(name)) return "the point name contains a tab or control character";
+  if (!platform::IsCp932Representable(name))
+    return "the point name is not text that code page 932 can hold";
+  return {};
+}
+
+}  // namespace
+
+std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why) {
+  if (words.size() < 4) {
+    why = "four words are needed";
+    return std::nullopt;
+  }
+  Registration r{words[0], words[1], words[2], words[3]};
+  if (why = UserNameProblem(r.user); !why.empty()) return std::nullopt;
+  if (why = PointNameProblem(r.pointName); !why.empty()) return std::nullopt;
+  const auto x = shapefile::ParsePlainDecimal(r.xText);
+  if (!x) {
+    why = "X \"" + r.xText + "\" is not a plain decimal number";
+    return std::nullopt;
+  }
+  const auto y = shapefile::ParsePlainDecimal(r.yText);
+  if (!y) {
+    why = "Y \"" + r.yText + "\" is not a plain decimal number";
+    return std::nullopt;
+  }
+  r.x = *x;
+  r.y = *y;
+  return r;
+}
+
+}  // namespace basMain

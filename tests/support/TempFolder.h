@@ -1,0 +1,31 @@
+#pragma once
+// A fresh folder under /tmp for one test, removed with everything in it afterwards.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  /// The folder's path, without a trailing "/".
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+/// The whole content of a file (empty when it cannot be read).
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+/// True when a file or folder exists at `path` (symbolic links not followed).
+bool Exists(const std::string& path);
+/// Copies the files of folder `from` (not recursively) into folder `to`, made when missing.
+void CopyFolder(const std::string& from, const std::string& to);
+
+}  // namespace testing_support
