@@ -1,0 +1,112 @@
+// SD0_TKXY2BL against PROJ's proj_trans: the same inverse transverse Mercator (zone 7 of the plane
+// rectangular system, JGD2011) on the same set of distinct points. Each benchmark iteration
+// converts the whole set, so the reported rate is points per second.
+
+#include <benchmark/benchmark.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "convert/basConvert.h"
+#include "platform/Message.h"
+
+namespace {
+
+struct PlanePoint {
+  double x;  // metres north of the zone origin
+  double y;  // metres east of the central meridian
+};
+
+// Points spread over the area a survey in zone 7 covers: up to 150 km either side of the
+// central meridian and from 120 km south to 200 km north of the origin.
+const std::vector<PlanePoint>& Points() {
+  static const std::vector<PlanePoint> points = [] {
+    std::mt19937_64 random(20240607);
+    std::uniform_real_distribution<double> north(-120000.0, 200000.0);
+    std::uniform_real_distribution<double> east(-150000.0, 150000.0);
+    std::vector<PlanePoint> p(4096);
+    for (auto& q : p) q = {north(random), east(random)};
+    return p;
+  }();
+  return points;
+}
+
+constexpr std::int32_t kZone = 7;
+
+void Ours(benchmark::State& state) {
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  const auto& points = Points();
+  for (auto _ : state) {
+    for (const auto& p : points) {
+      double B = 0, L = 0, Gamma = 0;
+      basConvert::SD0_TKXY2BL(p.x, p.y, B, L, Gamma, kZone);
+      benchmark::DoNotOptimize(B);
+      benchmark::DoNotOptimize(L);
+      benchmark::DoNotOptimize(Gamma);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+}
+BENCHMARK(Ours);
+
+class Proj {
+ public:
+  Proj() : ctx_(proj_context_create()) {
+    pj_ = proj_create_crs_to_crs(ctx_, "EPSG:6675", "EPSG:6668", nullptr);
+  }
+  ~Proj() {
+    if (pj_ != nullptr) proj_destroy(pj_);
+    proj_context_destroy(ctx_);
+  }
+  Proj(const Proj&) = delete;
+  Proj& operator=(const Proj&) = delete;
+  PJ* get() const { return pj_; }
+
+ private:
+  PJ_CONTEXT* ctx_;
+  PJ* pj_ = nullptr;
+};
+
+// EPSG:6675 takes northing first and EPSG:6668 gives latitude first, as SD0_TKXY2BL does.
+void PeerProjTrans(benchmark::State& state) {
+  Proj proj;
+  if (proj.get() == nullptr) {
+    state.SkipWithError("PROJ cannot build EPSG:6675 -> EPSG:6668");
+    return;
+  }
+  const auto& points = Points();
+
+  // Both sides must compute the same thing, or the comparison means nothing.
+  double worst = 0;
+  {
+    platform::ScopedMessageSink quiet([](const platform::Message&) {});
+    for (const auto& p : points) {
+      double B = 0, L = 0, Gamma = 0;
+      basConvert::SD0_TKXY2BL(p.x, p.y, B, L, Gamma, kZone);
+      const PJ_COORD c = proj_trans(proj.get(), PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+      worst = std::max({worst, std::fabs(c.v[0] - B), std::fabs(c.v[1] - L)});
+    }
+  }
+  if (!(worst < 1e-9)) {
+    state.SkipWithError("PROJ and SD0_TKXY2BL disagree by more than 1e-9 degree");
+    return;
+  }
+
+  for (auto _ : state) {
+    for (const auto& p : points) {
+      PJ_COORD c = proj_trans(proj.get(), PJ_FWD, proj_coord(p.x, p.y, 0, 0));
+      benchmark::DoNotOptimize(c);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+  state.counters["max_diff_deg"] = worst;
+}
+BENCHMARK(PeerProjTrans);
+
+}  // namespace
+
+BENCHMARK_MAIN();
