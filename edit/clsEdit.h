@@ -59,6 +59,21 @@ class clsEdit {
   bool FileRead() noexcept;
   void ResetEdit() noexcept;
 
+  /// Whether the file objects the layer kind needs are there.
+  bool HasFiles() const noexcept;
+  /// Whether the main file, the index and the attribute table hold the same number of features.
+  bool InStep() const noexcept;
+  /// EndEdit's work once something changed: write (if asked), then replace the layer files.
+  bool PutInPlace(bool vblnWriteFlg);
+  /// Runs the main-file step of an add, then the index and attribute steps, undoing the
+  /// earlier steps when a later one fails.
+  template <typename MainStep>
+  bool AddFeature(MainStep addToMainFile, const std::string& strAttr) noexcept;
+  /// As AddFeature for a replacement; with `writeAfter` the working copies are written too.
+  template <typename MainStep>
+  bool EditFeature(MainStep editMainFile, const std::string& strAttr, std::int32_t vlngEditIndex,
+                   bool writeAfter) noexcept;
+
   std::unique_ptr<clsMainFile> mMainFile;
   std::unique_ptr<clsIndexFile> mIndexFile;
   std::unique_ptr<clsDbfFile> mDbfFile;
@@ -70,4 +85,7 @@ class clsEdit {
   std::string strLayerFolder;
   bool mNotIDFlg = false;
   bool mDbfFlg = false;
+  /// True from the start of a FileWrite until it completes: the working copies on disk may
+  /// then mix two states, and must not be put in place as they stand.
+  bool mWorkCopiesTorn = false;
 };

@@ -1,0 +1,326 @@
+#include "edit/clsEdit.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "edit/WorkFolder.h"
+#include "platform/FileSystem.h"
+#include "platform/Message.h"
+
+namespace {
+
+constexpr const char* kTitle = "図形編集";
+
+// The extensions of the files that make up a layer, in the order every step visits them.
+std::vector<std::string> LayerExtensions(bool dbfOnly) {
+  if (dbfOnly) return {".dbf"};
+  return {".shp", ".shx", ".dbf"};
+}
+
+}  // namespace
+
+clsEdit::~clsEdit() { ResetEdit(); }
+
+void clsEdit::DbfFlg(bool vblnDbfFlg) noexcept { mDbfFlg = vblnDbfFlg; }
+
+void clsEdit::NotIDFlg(bool vblnNotIDFlg) noexcept { mNotIDFlg = vblnNotIDFlg; }
+
+const std::string& clsEdit::WorkPath() const noexcept { return mWorkPath; }
+
+const std::string& clsEdit::WorkName() const noexcept { return mWorkName; }
+
+void clsEdit::ResetEdit() noexcept {
+  mEditFlg = false;
+  mOpenFlg = false;
+  mSelectedRec = 0;
+  mWorkName.clear();
+  mWorkCopiesTorn = false;
+  mMainFile.reset();
+  mIndexFile.reset();
+  mDbfFile.reset();
+}
+
+bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vstrPath) noexcept {
+  ResetEdit();
+  if (vstrLayerName.empty()) return false;
+  try {
+    mWorkName = vstrLayerName;
+    mWorkPath = gstrWorkFolder + vstrLayerName;
+    strLayerFolder = vstrPath;
+    const std::string layer = strLayerFolder + mWorkName;
+    const auto extensions = LayerExtensions(mDbfFlg);
+    auto& files = platform::Files();
+
+    for (const auto& x : extensions) {
+      if (!files.PlainFileExists(layer + x)) {
+        platform::ShowMessage("ファイルが存在しません。[" + layer + x + "]", kTitle,
+                              platform::MessageIcon::Warning);
+        ResetEdit();
+        return false;
+      }
+    }
+    for (const auto& x : extensions) {
+      if (files.IsReadOnly(layer + x)) {
+        platform::ShowMessage("ファイルが読取専用になっています。[" + layer + x + "]", kTitle,
+                              platform::MessageIcon::Warning);
+        ResetEdit();
+        return false;
+      }
+    }
+
+    // Deleting a stale working copy first is only tidiness: the copy below replaces it anyway.
+    for (const auto& x : extensions) files.DeleteFile(mWorkPath + x);
+    // A working copy that was not made could leave a stale one from an earlier edit in place,
+    // and an edit without its backups could not be undone at EndEdit; both refuse the edit,
+    // but only after every copy was tried, so that whatever backups could be made are there.
+    bool allCopied = true;
+    for (const auto& x : extensions) {
+      allCopied = files.CopyFile(layer + x, mWorkPath + x) && allCopied;
+    }
+    for (const auto& x : extensions) {
+      allCopied = files.CopyFile(layer + x, layer + "@" + x) && allCopied;
+    }
+    if (!allCopied) {
+      ResetEdit();
+      return false;
+    }
+
+    if (!mDbfFlg) {
+      mMainFile = std::make_unique<clsMainFile>();
+      mIndexFile = std::make_unique<clsIndexFile>();
+    }
+    mDbfFile = std::make_unique<clsDbfFile>();
+    const bool ok = (mDbfFlg || (mMainFile->Init(mWorkPath + ".shp") &&
+                                 mIndexFile->Init(mWorkPath + ".shx"))) &&
+                    mDbfFile->Init(mWorkPath + ".dbf") && FileRead() && InStep();
+    if (!ok) {
+      ResetEdit();
+      return false;
+    }
+    mOpenFlg = true;
+    return true;
+  } catch (...) {
+    ResetEdit();
+    return false;
+  }
+}
+
+bool clsEdit::FileRead() noexcept {
+  if (!HasFiles()) return false;
+  if (!mDbfFlg && !(mMainFile->FileRead() && mIndexFile->FileRead())) return false;
+  return mDbfFile->FileRead();
+}
+
+bool clsEdit::HasFiles() const noexcept {
+  if (!mDbfFlg && (!mMainFile || !mIndexFile)) return false;
+  return mDbfFile != nullptr;
+}
+
+bool clsEdit::InStep() const noexcept {
+  if (mDbfFlg) return true;
+  if (!mMainFile || !mIndexFile || !mDbfFile) return false;
+  const auto count = mMainFile->RecordCount();
+  return mIndexFile->RecordCount() == count && mDbfFile->RecordCount() == count;
+}
+
+bool clsEdit::FileWrite() noexcept {
+  if (!HasFiles()) return false;
+  // Three files that disagree about the features must never reach the disk.
+  if (!InStep()) return false;
+  try {
+    mWorkCopiesTorn = true;
+    if (!mDbfFlg) {
+      if (!mMainFile->FileWrite()) return false;
+      if (!mIndexFile->SetOffset()) return false;
+      if (!mIndexFile->SetBound(mMainFile->FileHeader())) return false;
+      if (!mIndexFile->FileWrite()) return false;
+    }
+    if (!mDbfFile->FileWrite()) return false;
+    mWorkCopiesTorn = false;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsEdit::EndEdit(bool vblnWriteFlg) noexcept {
+  bool result = false;
+  try {
+    result = mEditFlg ? PutInPlace(vblnWriteFlg) : true;
+  } catch (...) {
+    result = false;
+  }
+  ResetEdit();
+  return result;
+}
+
+bool clsEdit::PutInPlace(bool vblnWriteFlg) {
+  if (vblnWriteFlg) {
+    if (!mDbfFlg) {
+      if (!mMainFile) return false;
+      try {
+        mMainFile->GetBound();
+      } catch (...) {
+        return false;
+      }
+    }
+    if (!FileWrite()) return false;
+  } else if (mWorkCopiesTorn) {
+    // A write that failed part-way left working copies that belong to no single state.
+    return false;
+  }
+
+  auto& files = platform::Files();
+  const std::string layer = strLayerFolder + mWorkName;
+  const auto extensions = LayerExtensions(mDbfFlg);
+
+  // Each copy replaces its layer file whole, so a layer file is never missing or half-written;
+  // the backups stay until every layer file holds its working copy.
+  bool allReplaced = true;
+  for (const auto& x : extensions) {
+    if (!files.CopyFile(mWorkPath + x, layer + x)) {
+      allReplaced = false;
+      break;
+    }
+  }
+  if (!allReplaced) {
+    // Put every file back, the failed one too: its copy may have landed all the same.
+    for (const auto& x : extensions) files.CopyFile(layer + "@" + x, layer + x);
+    return false;
+  }
+  for (const auto& x : extensions) files.DeleteFile(layer + "@" + x);
+  return true;
+}
+
+template <typename MainStep>
+bool clsEdit::AddFeature(MainStep addToMainFile, const std::string& strAttr) noexcept {
+  if (!mOpenFlg || !mMainFile || !mIndexFile || !mDbfFile) return false;
+  const std::int32_t len = addToMainFile();
+  if (len == 0) return false;
+  if (!mIndexFile->Add(len)) {
+    mMainFile->RemoveLastRecord();
+    return false;
+  }
+  if (!mDbfFile->Add(strAttr, mNotIDFlg)) {
+    mIndexFile->Delete(mIndexFile->RecordCount());
+    mMainFile->RemoveLastRecord();
+    return false;
+  }
+  mEditFlg = true;
+  return true;
+}
+
+template <typename MainStep>
+bool clsEdit::EditFeature(MainStep editMainFile, const std::string& strAttr,
+                          std::int32_t vlngEditIndex, bool writeAfter) noexcept {
+  if (!mOpenFlg || !HasFiles()) return false;
+  try {
+    // Snapshots so that a later step failing leaves the layer as it was.
+    std::optional<clsMainFile> mainBefore;
+    std::optional<clsIndexFile> indexBefore;
+    std::optional<clsDbfFile> dbfBefore;
+    if (!mDbfFlg) {
+      mainBefore.emplace(*mMainFile);
+      indexBefore.emplace(*mIndexFile);
+    }
+    if (writeAfter) dbfBefore.emplace(*mDbfFile);
+    const auto restore = [&]() noexcept {
+      if (mainBefore) *mMainFile = std::move(*mainBefore);
+      if (indexBefore) *mIndexFile = std::move(*indexBefore);
+      if (dbfBefore) *mDbfFile = std::move(*dbfBefore);
+    };
+
+    if (!mDbfFlg) {
+      const std::int32_t len = editMainFile();
+      if (len == 0) {
+        restore();
+        return false;
+      }
+      if (!mIndexFile->Edit(len, vlngEditIndex)) {
+        restore();
+        return false;
+      }
+    }
+    if (!mDbfFile->Edit(strAttr, vlngEditIndex, mNotIDFlg)) {
+      restore();
+      return false;
+    }
+    if (writeAfter && !FileWrite()) {
+      restore();
+      return false;
+    }
+    mEditFlg = true;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsEdit::AddPoint(const shapefile::MapPoint& emoPoint, const std::string& strAttr) noexcept {
+  return AddFeature([&] { return mMainFile->AddPoint(emoPoint); }, strAttr);
+}
+
+bool clsEdit::EditPoint(const shapefile::MapPoint& vemoPoint, const std::string& strAttr,
+                        std::int32_t vlngEditIndex) noexcept {
+  return EditFeature([&] { return mMainFile->EditPoint(vemoPoint, vlngEditIndex); }, strAttr,
+                     vlngEditIndex, false);
+}
+
+bool clsEdit::AddLine(std::span<const shapefile::MapPoint> colPoint,
+                      const std::string& strAttr) noexcept {
+  if (colPoint.empty()) return false;
+  return AddFeature([&] { return mMainFile->AddLine(colPoint); }, strAttr);
+}
+
+bool clsEdit::EditLine(std::span<const shapefile::MapPoint> colPoint, const std::string& strAttr,
+                       std::int32_t vlngEditIndex) noexcept {
+  return EditFeature([&] { return mMainFile->EditLine(colPoint, vlngEditIndex); }, strAttr,
+                     vlngEditIndex, false);
+}
+
+bool clsEdit::AddPolygon(std::span<const shapefile::MapPoint> colPoint,
+                         const std::string& strAttr) noexcept {
+  if (colPoint.empty()) return false;
+  return AddFeature([&] { return mMainFile->AddPolygon(colPoint); }, strAttr);
+}
+
+bool clsEdit::EditPolygon(std::span<const shapefile::MapPoint> colPoint, const std::string& strAttr,
+                          std::int32_t vlngEditIndex) noexcept {
+  return EditFeature([&] { return mMainFile->EditPolygon(colPoint, vlngEditIndex); }, strAttr,
+                     vlngEditIndex, true);
+}
+
+bool clsEdit::SelectFeature(const std::string& sKey, const std::string& sVal) noexcept {
+  mSelectedRec = 0;
+  if (!mOpenFlg || !mDbfFile) return false;
+  mSelectedRec = mDbfFile->CurrentRec(sKey, sVal);
+  return mSelectedRec > 0;
+}
+
+bool clsEdit::Delete() noexcept {
+  if (!mOpenFlg || mSelectedRec <= 0) return false;
+  const std::int32_t index = mSelectedRec;
+  mSelectedRec = 0;
+  // An attribute-only layer has no main file, so there is nothing to delete from.
+  if (!mMainFile || !mIndexFile || !mDbfFile) return false;
+  try {
+    clsMainFile mainBefore(*mMainFile);
+    clsIndexFile indexBefore(*mIndexFile);
+    if (mMainFile->Delete(index) && mIndexFile->Delete(index) && mDbfFile->Delete(index)) {
+      mEditFlg = true;
+      return true;
+    }
+    *mMainFile = std::move(mainBefore);
+    *mIndexFile = std::move(indexBefore);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::int32_t clsEdit::GetCurrentRec(const std::string& vstrKey,
+                                    const std::string& vstrKeyData) noexcept {
+  if (!mDbfFile) return 0;
+  return mDbfFile->CurrentRec(vstrKey, vstrKeyData);
+}

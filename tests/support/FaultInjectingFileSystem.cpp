@@ -1,0 +1,103 @@
+#include "support/FaultInjectingFileSystem.h"
+
+#include <utility>
+
+namespace testsupport {
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
+
+void FaultInjectingFileSystem::FailAt(std::int64_t k, FaultMode mode) noexcept {
+  failAt_ = k;
+  failOnward_ = false;
+  mode_ = mode;
+}
+
+void FaultInjectingFileSystem::FailFrom(std::int64_t k, FaultMode mode) noexcept {
+  failAt_ = k;
+  failOnward_ = k > 0;
+  mode_ = mode;
+}
+
+void FaultInjectingFileSystem::FailIf(std::function<bool(const FileOperation&)> which,
+                                      FaultMode mode) {
+  failIf_ = std::move(which);
+  mode_ = mode;
+}
+
+void FaultInjectingFileSystem::ResetCount() noexcept {
+  calls_ = 0;
+  injected_ = false;
+  log_.clear();
+}
+
+std::string FaultInjectingFileSystem::LogText() const {
+  std::string text;
+  for (const auto& op : log_) {
+    text += std::to_string(op.number) + " " + op.name + "(" + op.path;
+    if (!op.path2.empty()) text += ", " + op.path2;
+    text += ") -> ";
+    text += op.result ? "true" : "false";
+    if (op.injected) text += " [injected]";
+    text += "\n";
+  }
+  return text;
+}
+
+template <typename Call>
+bool FaultInjectingFileSystem::Run(const char* name, const std::string& path,
+                                   const std::string& path2, Call call) {
+  FileOperation op{++calls_, name, path, path2, false, false};
+  op.injected = (failAt_ > 0 && (op.number == failAt_ || (failOnward_ && op.number > failAt_))) ||
+                (failIf_ && failIf_(op));
+  if (!op.injected) {
+    op.result = call();
+  } else {
+    injected_ = true;
+    if (mode_ == FaultMode::FailAfter) call();
+  }
+  if (logging_) log_.push_back(op);
+  return op.result;
+}
+
+bool FaultInjectingFileSystem::FolderExists(const std::string& path) {
+  return Run("FolderExists", path, {}, [&] { return inner_.FolderExists(path); });
+}
+
+bool FaultInjectingFileSystem::CreateFolder(const std::string& path) {
+  return Run("CreateFolder", path, {}, [&] { return inner_.CreateFolder(path); });
+}
+
+bool FaultInjectingFileSystem::PlainFileExists(const std::string& path) {
+  return Run("PlainFileExists", path, {}, [&] { return inner_.PlainFileExists(path); });
+}
+
+bool FaultInjectingFileSystem::IsReadOnly(const std::string& path) {
+  return Run("IsReadOnly", path, {}, [&] { return inner_.IsReadOnly(path); });
+}
+
+bool FaultInjectingFileSystem::DeleteFile(const std::string& path) {
+  return Run("DeleteFile", path, {}, [&] { return inner_.DeleteFile(path); });
+}
+
+bool FaultInjectingFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  return Run("CopyFile", from, to, [&] { return inner_.CopyFile(from, to); });
+}
+
+bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
+                                             std::vector<std::uint8_t>& bytes) {
+  // A failed read hands back nothing, as the real one may leave the buffer in any state.
+  const bool ok = Run("ReadWholeFile", path, {}, [&] { return inner_.ReadWholeFile(path, bytes); });
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool FaultInjectingFileSystem::WriteWholeFile(const std::string& path,
+                                              std::span<const std::uint8_t> bytes) {
+  return Run("WriteWholeFile", path, {}, [&] { return inner_.WriteWholeFile(path, bytes); });
+}
+
+bool FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Run("Rename", from, to, [&] { return inner_.Rename(from, to); });
+}
+
+}  // namespace testsupport

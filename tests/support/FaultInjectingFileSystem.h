@@ -1,0 +1,85 @@
+#pragma once
+// A file system for tests that forwards every call to another one (POSIX by default) and can
+// make one chosen call fail, so a test can sweep a failure over every file step of a run.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace testsupport {
+
+/// How an injected failure behaves.
+enum class FaultMode {
+  /// The call does nothing and reports failure: the ordinary failed step.
+  FailBefore,
+  /// The call is carried out and then reports failure, as when the work was done but its
+  /// acknowledgement was lost. Callers must not assume that a failed step changed nothing.
+  FailAfter,
+};
+
+/// One call as the log records it.
+struct FileOperation {
+  std::int64_t number = 0;  ///< 1-based position among all counted calls
+  std::string name;         ///< method name, e.g. "CopyFile"
+  std::string path;         ///< first path argument
+  std::string path2;        ///< second path argument (CopyFile, Rename), else empty
+  bool result = false;      ///< what the caller was told
+  bool injected = false;    ///< true for the call that was made to fail
+};
+
+/// Counts every call of every method (each counts as one operation, queries included) and
+/// fails the k-th one when asked.
+class FaultInjectingFileSystem final : public platform::FileSystem {
+ public:
+  explicit FaultInjectingFileSystem(platform::FileSystem& inner = platform::PosixFileSystem());
+
+  /// Makes call number `k` (1-based, counted from the last ResetCount) fail in `mode`; 0 never.
+  void FailAt(std::int64_t k, FaultMode mode = FaultMode::FailBefore) noexcept;
+  /// Makes every call from number `k` on fail (a device that stays broken); 0 turns it off.
+  void FailFrom(std::int64_t k, FaultMode mode = FaultMode::FailBefore) noexcept;
+  /// Makes every call that `which` picks fail, besides the call chosen by number; an empty
+  /// function turns it off. The operation passed has its number, name and paths filled in.
+  void FailIf(std::function<bool(const FileOperation&)> which,
+              FaultMode mode = FaultMode::FailBefore);
+  /// Restarts the count at 0 and forgets the log; the chosen failure stays.
+  void ResetCount() noexcept;
+  /// Calls counted since the last ResetCount.
+  std::int64_t Calls() const noexcept { return calls_; }
+  /// Whether at least one failure was injected since the last ResetCount.
+  bool Injected() const noexcept { return injected_; }
+
+  /// Turns the operation log on or off (off by default).
+  void RecordLog(bool on) noexcept { logging_ = on; }
+  const std::vector<FileOperation>& Log() const noexcept { return log_; }
+  /// The log as text, one call a line, for failure messages.
+  std::string LogText() const;
+
+  bool FolderExists(const std::string& path) override;
+  bool CreateFolder(const std::string& path) override;
+  bool PlainFileExists(const std::string& path) override;
+  bool IsReadOnly(const std::string& path) override;
+  bool DeleteFile(const std::string& path) override;
+  bool CopyFile(const std::string& from, const std::string& to) override;
+  bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override;
+  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+
+ private:
+  template <typename Call>
+  bool Run(const char* name, const std::string& path, const std::string& path2, Call call);
+
+  platform::FileSystem& inner_;
+  std::int64_t failAt_ = 0;
+  bool failOnward_ = false;
+  std::function<bool(const FileOperation&)> failIf_;
+  FaultMode mode_ = FaultMode::FailBefore;
+  std::int64_t calls_ = 0;
+  bool injected_ = false;
+  bool logging_ = false;
+  std::vector<FileOperation> log_;
+};
+
+}  // namespace testsupport
