@@ -1,0 +1,229 @@
+// The xy2bl batch converter, run as a program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/basConvert.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Quoted(const std::string& word) {
+  std::string q = "'";
+  for (const char c : word)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs xy2bl in `dir` with `args`, `input` on standard input.
+RunResult Xy2bl(const std::string& dir, const std::vector<std::string>& args,
+                const std::string& input = {}) {
+  WriteText(dir + "/stdin", input);
+  std::string command = "cd ";
+  command += Quoted(dir);
+  command += " && ";
+  command += Quoted(std::string(BIN_DIR) + "/xy2bl");
+  for (const auto& a : args) {
+    command += ' ';
+    command += Quoted(a);
+  }
+  command += " <stdin >stdout 2>stderr";
+  const int raw = std::system(command.c_str());
+  RunResult run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadText(dir + "/stdout");
+  run.err = ReadText(dir + "/stderr");
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+const std::string kSampleOut = "35.5092158030 137.5080288777 -0.1982763182\n";
+const std::string kOriginOut = "36.0000000000 137.1666666667 0.0000000000\n";
+
+} // namespace
+
+TEST(Xy2bl, ConvertsGoodLinesInAnySeparatorStyle) {
+  testing_support::TempFolder dir;
+  const std::string input = "# zone X Y\n"
+                            "7 -54395.672 30965.011\n"
+                            "\n"
+                            "   \t \n"
+                            "  # an indented comment\n"
+                            "7,-54395.672,30965.011\n"
+                            "\t7\t-54395.672\t30965.011\t\n"
+                            "7, -54395.672 ,+30965.011\r\n"
+                            "07 0 0\n"
+                            "7 -5.4395672e4 30965.011"; // no newline at the end
+  const RunResult run = Xy2bl(dir.path(), {}, input);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kSampleOut + kSampleOut + kSampleOut + kSampleOut + kOriginOut + kSampleOut);
+}
+
+TEST(Xy2bl, ReportsBadLinesWithTheirNumberAndGoesOn) {
+  struct Case {
+    std::string line, reason;
+  };
+  const Case cases[] = {
+      {"7 abc 1", "X is not a finite number: \"abc\""},
+      {"7 1 nan", "Y is not a finite number: \"nan\""},
+      {"7 inf 1", "X is not a finite number: \"inf\""},
+      {"7 1e400 0", "X is not a finite number: \"1e400\""},
+      {"7 0x10 0", "X is not a finite number: \"0x10\""},
+      {"7 1.5.2 0", "X is not a finite number: \"1.5.2\""},
+      {"7 ++1 0", "X is not a finite number: \"++1\""},
+      {"20 1 2", "zone is not a whole number from 1 to 19: \"20\""},
+      {"0 1 2", "zone is not a whole number from 1 to 19: \"0\""},
+      {"7.5 1 2", "zone is not a whole number from 1 to 19: \"7.5\""},
+      {"1 2", "expected three fields: ZONE X Y"},
+      {"7 1 2 3", "expected three fields: ZONE X Y"},
+      {"7 1e308 0", "not converted: the arithmetic fails for these coordinates"},
+      {"7 1e9 0", "not converted: the footpoint latitude does not converge"},
+  };
+  std::string input = "7 -54395.672 30965.011\n";
+  std::string expectedErr;
+  int lineNumber = 1;
+  for (const Case& c : cases) {
+    input += c.line + "\n";
+    expectedErr += "<stdin>:" + std::to_string(++lineNumber) + ": " + c.reason + "\n";
+  }
+  input += "7 0 0\n";
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {}, input);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kSampleOut + kOriginOut);
+  EXPECT_EQ(run.err, expectedErr); // no message of the conversion itself
+}
+
+TEST(Xy2bl, OutputStyles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+  };
+  const Case cases[] = {
+      {{"--csv"}, "7 -54395.672 30965.011\n", "35.5092158030,137.5080288777,-0.1982763182\n"},
+      {{"--dms"},
+       "7 -54395.672 30965.011\n7 0 0\n",
+       "35 30 33.17689 137 30 28.90396 -0 11 53.79475\n36 0 0.00000 137 10 0.00000 0 0 0.00000\n"},
+      {{"--dms", "--csv"},
+       "7 -54395.672 -30965.011\n",
+       "35 30 33.17689,136 49 31.09604,0 11 53.79475\n"},
+      {{"--zone", "7"}, "-54395.672 30965.011\n", kSampleOut},
+      {{"--zone=7", "--csv"},
+       "-54395.672,30965.011\n",
+       "35.5092158030,137.5080288777,-0.1982763182\n"},
+      // Another zone through --zone.
+      {{"--zone", "19"}, "0 0\n", "26.0000000000 154.0000000000 0.0000000000\n"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder dir;
+    const RunResult run = Xy2bl(dir.path(), c.args, c.input);
+    EXPECT_EQ(run.status, 0) << c.args[0];
+    EXPECT_EQ(run.err, "") << c.args[0];
+    EXPECT_EQ(run.out, c.output) << c.args[0];
+  }
+}
+
+TEST(Xy2bl, WithAFixedZoneALineHoldsOnlyXAndY) {
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {"--zone", "7"}, "7 -54395.672 30965.011\n0 0\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kOriginOut);
+  EXPECT_EQ(run.err, "<stdin>:1: expected two fields: X Y\n");
+}
+
+TEST(Xy2bl, ReadsTheNamedFilesInTurn) {
+  testing_support::TempFolder dir;
+  WriteText(dir.path() + "/a.txt", "7 -54395.672 30965.011\n");
+  WriteText(dir.path() + "/b.txt", "# b\n7 0 0\n7 x 0\n");
+  const RunResult run = Xy2bl(dir.path(), {"a.txt", "missing.txt", "b.txt", "-"}, "7 0 0\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kSampleOut + kOriginOut + kOriginOut);
+  const auto err = Lines(run.err);
+  ASSERT_EQ(err.size(), 2u) << run.err;
+  EXPECT_EQ(err[0].rfind("missing.txt: cannot open", 0), 0u) << err[0];
+  EXPECT_EQ(err[1], "b.txt:3: X is not a finite number: \"x\"");
+}
+
+TEST(Xy2bl, RefusesABadCommandLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--zone"},  {"--zone", "0"}, {"--zone", "20"}, {"--zone", "seven"},
+      {"--zone="}, {"--bogus"},     {"-x"},
+  };
+  for (const auto& args : cases) {
+    testing_support::TempFolder dir;
+    const RunResult run = Xy2bl(dir.path(), args, "7 0 0\n");
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_EQ(run.out, "") << args.back();
+    EXPECT_NE(run.err.find("usage: xy2bl"), std::string::npos) << args.back();
+  }
+}
+
+TEST(Xy2bl, HelpGoesToStandardOutput) {
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {"--help"}, "7 0 0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* word : {"usage: xy2bl", "--zone", "--csv", "--dms", "Exit status"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(Xy2bl, LongInputsCrossTheReadBlocks) {
+  // More lines than one read block holds, and a comment line longer than the block, so that
+  // lines are split across reads and the buffer has to grow.
+  std::string input;
+  std::vector<double> xs;
+  for (int i = 0; i < 60000; ++i) {
+    const double x = -150000 + 5 * i;
+    xs.push_back(x);
+    input += "9 " + std::to_string(x) + " 12345.678\n";
+    if (i == 30000)
+      input += "#" + std::string(3 << 20, '=') + "\n";
+  }
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {}, input);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), xs.size());
+  for (std::size_t i = 0; i < xs.size(); i += 997) {
+    double B = 0, L = 0, Gamma = 0;
+    basConvert::SD0_TKXY2BL(xs[i], 12345.678, B, L, Gamma, 9);
+    double b = 0, l = 0, g = 0;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "%lf %lf %lf", &b, &l, &g), 3) << lines[i];
+    EXPECT_NEAR(b, B, 5.1e-11) << i;
+    EXPECT_NEAR(l, L, 5.1e-11) << i;
+    EXPECT_NEAR(g, Gamma, 5.1e-11) << i;
+  }
+}
