@@ -41,5 +41,8 @@ class clsIndexFile {
 
  private:
   void ClearData() noexcept;
-  // ... implementation members
+
+  std::optional<clsMainFileHeader> mHeader;
+  std::vector<clsIndexRecord> colRecord;
+  std::string strPath;
 };

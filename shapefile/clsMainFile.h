@@ -1,10 +1,12 @@
 #pragma once
 // One layer's main file (.shp) held whole in memory: header and records.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "shapefile/MapPoint.h"
 #include "shapefile/clsMainFileHeader.h"
@@ -61,5 +63,53 @@ class clsMainFile {
 
  private:
   void ClearData() noexcept;
-  // ... implementation members
+
+  // No record points into colRawByte at this offset.
+  static constexpr std::uint32_t kNotRaw = 0xFFFFFFFFu;
+
+  // A record of a point file: a modelled point, or (Raw != kNotRaw) content kept undecoded at
+  // offset Raw of colRawByte, its length being the record header's DataLength.
+  struct PointSlot {
+    std::int32_t ShapeType = 0;
+    std::uint32_t Raw = kNotRaw;
+    double X = 0;
+    double Y = 0;
+  };
+
+  // A record of a line or polygon file. Parts and vertices live in the shared pools, record
+  // after record in file order with no gaps, so Delete and RemoveLastRecord can close them up.
+  struct LineSlot {
+    double Xmin = 0, Xmax = 0, Ymin = 0, Ymax = 0;
+    std::size_t PartsBegin = 0;   // into colPartPool
+    std::size_t PointsBegin = 0;  // into colVertexPool
+    std::int32_t ShapeType = 0;
+    std::int32_t PartsCount = 0;   // written to the file
+    std::int32_t PointsCount = 0;  // written to the file
+    std::uint32_t PartsHeld = 0;   // entries of Parts; more than PartsCount after an edit
+    std::uint32_t PointsHeld = 0;  // entries of Points; PointsCount - 1 in a ring built here
+    std::uint32_t Raw = kNotRaw;
+    // Built by AddLine/AddPolygon/EditLine/EditPolygon rather than loaded: only such a
+    // polygon gets its closing vertex made on writing.
+    bool Built = false;
+  };
+
+  enum class Layout : std::uint8_t { Points, Lines };
+
+  bool DecodeFile(const std::vector<std::uint8_t>& bytes);
+  std::size_t ContentBytes(std::size_t i) const noexcept;
+  bool HoldsLines(std::int32_t shapeType) const noexcept;
+  std::int32_t AddShape(std::span<const shapefile::MapPoint> colPoint, bool polygon) noexcept;
+  std::int32_t EditShape(std::span<const shapefile::MapPoint> colPoint,
+                         std::int32_t vlngEditIndex, bool polygon) noexcept;
+  bool EraseRecord(std::size_t i, bool renumber) noexcept;
+
+  std::optional<clsMainFileHeader> mHeader;
+  std::vector<clsMainRecordHeader> colRecordHeader;
+  std::vector<PointSlot> colPointRecord;  // parallel to colRecordHeader in a point layout
+  std::vector<LineSlot> colLineRecord;    // parallel to colRecordHeader in a line layout
+  std::vector<std::int32_t> colPartPool;
+  std::vector<clsPoint> colVertexPool;
+  std::vector<std::uint8_t> colRawByte;
+  Layout mLayout = Layout::Points;
+  std::string strPath;
 };
