@@ -2,10 +2,13 @@
 // The attribute table of a layer: a dBASE .dbf file in code page 932, held whole in memory.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// The 32-byte table header as read; the date is stamped afresh on writing.
@@ -47,10 +50,11 @@ class clsDbfFile {
   /// date; the previous file survives any failure.
   bool FileWrite() noexcept;
   /// Appends a record built from the attribute string `strAttr` (name=value pairs separated by
-  /// tabs), numbering the first field itself unless `blnNotIDFlg`.
+  /// tabs), numbering the first field itself unless `blnNotIDFlg`. False, with nothing changed,
+  /// when `strAttr` is not UTF-8 or a value to be stored holds text code page 932 cannot.
   bool Add(const std::string& strAttr, bool blnNotIDFlg = false) noexcept;
   /// Replaces record `vlngEditIndex` by one built from `strAttr`, keeping its ID unless
-  /// `vblnNotIDFlg`.
+  /// `vblnNotIDFlg`. Refuses text code page 932 cannot hold, as Add does.
   bool Edit(const std::string& strAttr, std::int32_t vlngEditIndex, bool vblnNotIDFlg) noexcept;
   /// Removes record `Index`; later records move up one number.
   bool Delete(std::int32_t Index) noexcept;
@@ -63,13 +67,47 @@ class clsDbfFile {
   /// The fields in file order (empty when nothing is loaded).
   const std::vector<clsDbfField>& Fields() const noexcept;
   std::int32_t RecordCount() const noexcept;
-  /// The value (UTF-8, padding included) of record `n` under `fieldName` (letter case
-  /// ignored); std::nullopt when the record holds no value for that field.
+  /// The value (UTF-8) of record `n` under `fieldName` (letter case ignored): as read, padding
+  /// included, for a record from the file; as stored by Add or Edit otherwise. std::nullopt
+  /// when the record holds no value for that field.
   std::optional<std::string> Value(std::int32_t n, std::string_view fieldName) const;
 
  private:
   void ClearData() noexcept;
   static void StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea);
   static std::string FuncFormatString(const std::string& text, std::uint8_t width);
-  // ... implementation members
+
+  // Where a record's values live. Records read from the file stay as their bytes in the file
+  // image and are decoded only when asked for; records made by Add and Edit hold just the
+  // values they were given.
+  enum class RecordSource : std::uint8_t {
+    File,     ///< a live record of the file: `index` is its position in the file
+    Deleted,  ///< a record the file marks deleted: no values at all
+    Memory,   ///< made by Add or Edit: `index` is its slot in colMemoryRecord
+  };
+  struct RecordRef {
+    std::uint32_t index = 0;
+    RecordSource source = RecordSource::Deleted;
+  };
+  /// Values by field position, in the order they were given.
+  using MemoryRecord = std::vector<std::pair<std::uint16_t, std::string>>;
+
+  std::optional<std::string> FieldValue(std::size_t record, std::size_t field) const;
+  const std::uint8_t* FileRecordBytes(std::uint32_t index) const noexcept;
+  int FindField(std::string_view name) const;
+  std::optional<std::string> ValueForField(std::size_t field, std::string_view text) const;
+  static void AppendFieldBytes(std::string_view text, std::uint8_t width,
+                               std::vector<std::uint8_t>& out);
+
+  std::optional<clsDbfHeader> mHeader;
+  std::vector<clsDbfField> colField;
+  std::vector<std::string> colFieldKey;         ///< UpperCaseKey of each FieldName
+  std::vector<std::uint32_t> colFieldOffset;    ///< where each field starts after the flag byte
+  std::vector<RecordRef> colRecord;
+  std::vector<MemoryRecord> colMemoryRecord;
+  /// The file as read; never changed after FileRead, so copies of the object share it.
+  std::shared_ptr<const std::vector<std::uint8_t>> mFileImage;
+  std::size_t mFirstRecordOffset = 0;
+  std::size_t mRecordBytes = 0;  ///< flag byte plus every FieldLength
+  std::string strPath;
 };

@@ -1,0 +1,490 @@
+#include "shapefile/clsDbfFile.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/CodePage932.h"
+#include "platform/FileSystem.h"
+#include "platform/Today.h"
+#include "shapefile/AttributeString.h"
+#include "shapefile/LittleEndian.h"
+#include "shapefile/NumberText.h"
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 32;
+constexpr std::size_t kDescriptorBytes = 32;
+constexpr std::size_t kNameBytes = 11;
+constexpr std::uint8_t kDeletedFlag = '*';
+constexpr std::uint8_t kLiveFlag = ' ';
+constexpr std::uint8_t kTerminator = 0x0D;
+constexpr std::uint8_t kEndOfFile = 0x1A;
+
+bool IsNumericType(std::uint8_t fieldType) {
+  return fieldType == 'N' || fieldType == 'F';
+}
+
+bool IsAscii(const std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t seen = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    seen |= bytes[i];
+  return seen < 0x80;
+}
+
+std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
+  return {reinterpret_cast<const char*>(bytes), size};
+}
+
+// Number of field descriptors a header length announces: (HeaderLength - 33) / 32 rounded to
+// the nearest whole number, a half going to the even one. Never below 0.
+std::int64_t DescriptorCount(std::int16_t headerLength) {
+  const std::int64_t excess = static_cast<std::int64_t>(headerLength) - 33;
+  std::int64_t quotient = excess >= 0 ? excess / 32 : -((-excess + 31) / 32); // floor
+  const std::int64_t remainder = excess - quotient * 32;                      // 0..31
+  if (remainder > 16 || (remainder == 16 && quotient % 2 != 0))
+    ++quotient;
+  return std::max<std::int64_t>(quotient, 0);
+}
+
+} // namespace
+
+bool clsDbfFile::Init(const std::string& sPath) noexcept {
+  try {
+    ClearData();
+    if (sPath.empty() || !platform::Files().PlainFileExists(sPath))
+      return false;
+    strPath = sPath;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsDbfFile::FileRead() noexcept {
+  try {
+    ClearData();
+    if (strPath.empty() || !platform::Files().PlainFileExists(strPath))
+      return false;
+    auto image = std::make_shared<std::vector<std::uint8_t>>();
+    if (!platform::Files().ReadWholeFile(strPath, *image))
+      return false;
+    const std::vector<std::uint8_t>& bytes = *image;
+    const std::size_t size = bytes.size();
+    if (size < kHeaderBytes)
+      return false;
+
+    clsDbfHeader header;
+    header.Info = bytes[0];
+    header.UpDateY = bytes[1];
+    header.UpDateM = bytes[2];
+    header.UpDateD = bytes[3];
+    header.RecordCount = shapefile::LoadLE<std::int32_t>(&bytes[4]);
+    header.HeaderLength = shapefile::LoadLE<std::int16_t>(&bytes[8]);
+    header.RecordLength = shapefile::LoadLE<std::int16_t>(&bytes[10]);
+    header.TranFlg = bytes[14];
+    header.AngoFlg = bytes[15];
+    header.MdxFlg = bytes[28];
+    header.LangDriverID = bytes[29];
+
+    // Descriptors are read from offset 32 on, whatever else the header says; the file must
+    // hold all of them and the terminator after them.
+    const std::int64_t fieldCount = DescriptorCount(header.HeaderLength);
+    const std::size_t terminatorOffset =
+        kHeaderBytes + static_cast<std::size_t>(fieldCount) * kDescriptorBytes;
+    if (terminatorOffset + 1 > size)
+      return false;
+
+    std::vector<clsDbfField> fields;
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> offsets;
+    fields.reserve(static_cast<std::size_t>(fieldCount));
+    std::size_t recordBytes = 1;
+    for (std::int64_t i = 0; i < fieldCount; ++i) {
+      const std::uint8_t* d = &bytes[kHeaderBytes + static_cast<std::size_t>(i) * kDescriptorBytes];
+      const std::size_t nameLength = static_cast<std::size_t>(std::find(d, d + kNameBytes, 0) - d);
+      clsDbfField field;
+      field.FieldName = platform::Cp932ToUtf8(AsText(d, nameLength));
+      field.FieldType = d[11];
+      field.FieldLength = d[16];
+      field.SyosuLength = d[17];
+      field.WorkID = d[20];
+      field.MdxFlg = d[31];
+      std::string key = shapefile::UpperCaseKey(field.FieldName);
+      if (std::find(keys.begin(), keys.end(), key) != keys.end())
+        return false;
+      offsets.push_back(static_cast<std::uint32_t>(recordBytes - 1));
+      recordBytes += field.FieldLength;
+      keys.push_back(std::move(key));
+      fields.push_back(std::move(field));
+    }
+
+    // Records follow the terminator directly. The count comes from the file, so it is checked
+    // against the bytes actually there before anything is sized by it.
+    const std::size_t firstRecord = terminatorOffset + 1;
+    const std::size_t recordCount =
+        header.RecordCount > 0 ? static_cast<std::size_t>(header.RecordCount) : 0;
+    if (recordCount > 0) {
+      const bool emptyField = std::any_of(fields.begin(), fields.end(),
+                                          [](const clsDbfField& f) { return f.FieldLength == 0; });
+      if (emptyField)
+        return false;
+      if ((size - firstRecord) / recordBytes < recordCount)
+        return false;
+    }
+    std::vector<RecordRef> records(recordCount);
+    for (std::size_t i = 0; i < recordCount; ++i) {
+      records[i].index = static_cast<std::uint32_t>(i);
+      records[i].source = bytes[firstRecord + i * recordBytes] == kDeletedFlag
+                              ? RecordSource::Deleted
+                              : RecordSource::File;
+    }
+
+    header.RecordCount = static_cast<std::int32_t>(recordCount);
+    mHeader = header;
+    colField = std::move(fields);
+    colFieldKey = std::move(keys);
+    colFieldOffset = std::move(offsets);
+    colRecord = std::move(records);
+    mFileImage = std::move(image);
+    mFirstRecordOffset = firstRecord;
+    mRecordBytes = recordBytes;
+    return true;
+  } catch (...) {
+    ClearData();
+    return false;
+  }
+}
+
+bool clsDbfFile::FileWrite() noexcept {
+  try {
+    if (strPath.empty() || !mHeader)
+      return false;
+    const clsDbfHeader& header = *mHeader;
+    if (colRecord.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      return false;
+    }
+    std::size_t fieldBytes = 0;
+    for (const clsDbfField& field : colField)
+      fieldBytes += field.FieldLength;
+
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaderBytes + colField.size() * kDescriptorBytes + 2 +
+                colRecord.size() * (1 + fieldBytes));
+
+    // Header: reserved bytes zero, today's date stamped, the lengths written back as held.
+    out.resize(kHeaderBytes, 0);
+    const platform::CivilDate today = platform::Today();
+    out[0] = header.Info;
+    out[1] = static_cast<std::uint8_t>(today.year % 100 + 100);
+    out[2] = static_cast<std::uint8_t>(today.month);
+    out[3] = static_cast<std::uint8_t>(today.day);
+    shapefile::StoreLE<std::int32_t>(&out[4], static_cast<std::int32_t>(colRecord.size()));
+    shapefile::StoreLE<std::int16_t>(&out[8], header.HeaderLength);
+    shapefile::StoreLE<std::int16_t>(&out[10], header.RecordLength);
+    out[14] = header.TranFlg;
+    out[15] = header.AngoFlg;
+    out[28] = header.MdxFlg;
+    out[29] = header.LangDriverID;
+
+    for (const clsDbfField& field : colField) {
+      std::array<std::uint8_t, 32> descriptor{};
+      std::array<std::uint8_t, 11> nameArea{};
+      StringToByte(field.FieldName, nameArea);
+      std::copy(nameArea.begin(), nameArea.end(), descriptor.begin());
+      descriptor[11] = field.FieldType;
+      descriptor[16] = field.FieldLength;
+      descriptor[17] = field.SyosuLength;
+      descriptor[20] = field.WorkID;
+      descriptor[31] = field.MdxFlg;
+      out.insert(out.end(), descriptor.begin(), descriptor.end());
+    }
+    out.push_back(kTerminator);
+
+    for (const RecordRef& ref : colRecord) {
+      out.push_back(kLiveFlag);
+      switch (ref.source) {
+      case RecordSource::Deleted:
+        out.insert(out.end(), fieldBytes, ' ');
+        break;
+      case RecordSource::File: {
+        // Bytes that decode and encode back unchanged are copied; any other field goes the
+        // long way (decode, fit to width, encode), which is what gets written in every case.
+        const std::uint8_t* values = FileRecordBytes(ref.index) + 1;
+        if (IsAscii(values, fieldBytes)) {
+          out.insert(out.end(), values, values + fieldBytes);
+          break;
+        }
+        for (std::size_t f = 0; f < colField.size(); ++f) {
+          const std::string_view value =
+              AsText(values + colFieldOffset[f], colField[f].FieldLength);
+          if (platform::IsCp932RoundTrip(value)) {
+            out.insert(out.end(), value.begin(), value.end());
+          } else {
+            AppendFieldBytes(platform::Cp932ToUtf8(value), colField[f].FieldLength, out);
+          }
+        }
+        break;
+      }
+      case RecordSource::Memory: {
+        const MemoryRecord& record = colMemoryRecord[ref.index];
+        for (std::size_t f = 0; f < colField.size(); ++f) {
+          const auto held = std::find_if(record.begin(), record.end(),
+                                         [&](const auto& value) { return value.first == f; });
+          AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
+                           colField[f].FieldLength, out);
+        }
+        break;
+      }
+      }
+    }
+    out.push_back(kEndOfFile);
+    return platform::Files().WriteWholeFile(strPath, out);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
+  try {
+    if (!mHeader || !platform::IsValidUtf8(strAttr))
+      return false;
+    if (colRecord.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      return false;
+    }
+    MemoryRecord record;
+    if (!blnNotIDFlg) {
+      if (colField.empty())
+        return false;
+      std::string previous;
+      if (!colRecord.empty()) {
+        std::optional<std::string> last = FieldValue(colRecord.size() - 1, 0);
+        if (!last)
+          return false;
+        previous = std::move(*last);
+      }
+      const std::optional<double> number = shapefile::ReadLeadingNumber(previous);
+      if (!number)
+        return false;
+      record.emplace_back(
+          0, shapefile::RightAlign(shapefile::FormatId(*number + 1), colField[0].FieldLength));
+    }
+    for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
+      const int field = FindField(pair.name);
+      if (field < 0)
+        continue;
+      const bool held = std::any_of(record.begin(), record.end(),
+                                    [&](const auto& value) { return value.first == field; });
+      if (held)
+        continue; // the first value given stays
+      std::optional<std::string> value = ValueForField(static_cast<std::size_t>(field), pair.value);
+      if (!value)
+        return false;
+      record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
+    }
+    colMemoryRecord.push_back(std::move(record));
+    try {
+      colRecord.push_back(
+          {static_cast<std::uint32_t>(colMemoryRecord.size() - 1), RecordSource::Memory});
+    } catch (...) {
+      colMemoryRecord.pop_back();
+      throw;
+    }
+    ++mHeader->RecordCount;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
+                      bool vblnNotIDFlg) noexcept {
+  try {
+    if (strAttr.empty() || !mHeader || colField.empty())
+      return false;
+    if (vlngEditIndex < 1 || static_cast<std::size_t>(vlngEditIndex) > colRecord.size()) {
+      return false;
+    }
+    if (!platform::IsValidUtf8(strAttr))
+      return false;
+    const std::size_t position = static_cast<std::size_t>(vlngEditIndex) - 1;
+    // The old ID is looked up even when it is not kept: a record without one cannot be edited.
+    const std::optional<std::string> oldId = FieldValue(position, 0);
+    if (!oldId)
+      return false;
+
+    MemoryRecord record;
+    if (!vblnNotIDFlg) {
+      record.emplace_back(0, shapefile::RightAlign(*oldId, colField[0].FieldLength));
+    }
+    for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
+      const int field = FindField(shapefile::TrimSpaces(pair.name));
+      if (field < 0)
+        continue;
+      const bool held = std::any_of(record.begin(), record.end(),
+                                    [&](const auto& value) { return value.first == field; });
+      if (held)
+        return false;
+      std::optional<std::string> value = ValueForField(static_cast<std::size_t>(field), pair.value);
+      if (!value)
+        return false;
+      record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
+    }
+
+    // The new record takes the old one's place; a slot of an earlier edit is reused.
+    RecordRef& ref = colRecord[position];
+    if (ref.source == RecordSource::Memory) {
+      colMemoryRecord[ref.index] = std::move(record);
+    } else {
+      colMemoryRecord.push_back(std::move(record));
+      ref = {static_cast<std::uint32_t>(colMemoryRecord.size() - 1), RecordSource::Memory};
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsDbfFile::Delete(std::int32_t Index) noexcept {
+  if (!mHeader || Index < 1 || static_cast<std::size_t>(Index) > colRecord.size())
+    return false;
+  const auto at = colRecord.begin() + (Index - 1);
+  // Undoing the latest Add gives its slot back, so add-and-remove cycles do not pile up.
+  if (at->source == RecordSource::Memory && at->index + 1 == colMemoryRecord.size()) {
+    colMemoryRecord.pop_back();
+  }
+  colRecord.erase(at);
+  --mHeader->RecordCount;
+  return true;
+}
+
+std::int32_t clsDbfFile::CurrentRec(const std::string& sKey, const std::string& sVal) noexcept {
+  try {
+    if (sKey.empty() || sVal.empty() || !mHeader)
+      return 0;
+    const int field = FindField(sKey);
+    const std::string_view wanted = shapefile::TrimSpaces(sVal);
+    for (std::size_t i = 0; i < colRecord.size(); ++i) {
+      if (field < 0)
+        return 0; // no record holds a value under an unknown name
+      const RecordRef& ref = colRecord[i];
+      if (ref.source == RecordSource::File) {
+        // ASCII decodes to itself: compare it where it lies, without decoding.
+        const std::uint8_t* value = FileRecordBytes(ref.index) + 1 + colFieldOffset[field];
+        const std::uint8_t width = colField[field].FieldLength;
+        if (IsAscii(value, width)) {
+          if (shapefile::TrimSpaces(AsText(value, width)) == wanted) {
+            return static_cast<std::int32_t>(i + 1);
+          }
+          continue;
+        }
+      }
+      const std::optional<std::string> value = FieldValue(i, static_cast<std::size_t>(field));
+      if (!value)
+        return 0;
+      if (shapefile::TrimSpaces(*value) == wanted)
+        return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+const clsDbfHeader* clsDbfFile::Header() const noexcept {
+  return mHeader ? &*mHeader : nullptr;
+}
+
+const std::vector<clsDbfField>& clsDbfFile::Fields() const noexcept {
+  return colField;
+}
+
+std::int32_t clsDbfFile::RecordCount() const noexcept {
+  return static_cast<std::int32_t>(colRecord.size());
+}
+
+std::optional<std::string> clsDbfFile::Value(std::int32_t n, std::string_view fieldName) const {
+  if (n < 1 || static_cast<std::size_t>(n) > colRecord.size())
+    return std::nullopt;
+  const int field = FindField(fieldName);
+  if (field < 0)
+    return std::nullopt;
+  return FieldValue(static_cast<std::size_t>(n) - 1, static_cast<std::size_t>(field));
+}
+
+void clsDbfFile::ClearData() noexcept {
+  mHeader.reset();
+  colField = {};
+  colFieldKey = {};
+  colFieldOffset = {};
+  colRecord = {};
+  colMemoryRecord = {};
+  mFileImage.reset();
+  mFirstRecordOffset = 0;
+  mRecordBytes = 0;
+}
+
+void clsDbfFile::StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea) {
+  nameArea.fill(0);
+  std::string bytes = platform::Utf8ToCp932Replacing(text);
+  if (bytes.size() > nameArea.size())
+    platform::FitCp932ToWidth(bytes, nameArea.size());
+  std::copy(bytes.begin(), bytes.end(), nameArea.begin());
+}
+
+std::string clsDbfFile::FuncFormatString(const std::string& text, std::uint8_t width) {
+  std::vector<std::uint8_t> bytes;
+  AppendFieldBytes(text, width, bytes);
+  return platform::Cp932ToUtf8(AsText(bytes.data(), bytes.size()));
+}
+
+// The bytes a field of `width` bytes receives for `text`: the text in code page 932,
+// left-aligned, padded with spaces or cut, never ending in half a character.
+void clsDbfFile::AppendFieldBytes(std::string_view text, std::uint8_t width,
+                                  std::vector<std::uint8_t>& out) {
+  std::string bytes = platform::Utf8ToCp932Replacing(text);
+  platform::FitCp932ToWidth(bytes, width);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+const std::uint8_t* clsDbfFile::FileRecordBytes(std::uint32_t index) const noexcept {
+  return mFileImage->data() + mFirstRecordOffset + static_cast<std::size_t>(index) * mRecordBytes;
+}
+
+std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_t field) const {
+  const RecordRef& ref = colRecord[record];
+  switch (ref.source) {
+  case RecordSource::File: {
+    const std::uint8_t* value = FileRecordBytes(ref.index) + 1 + colFieldOffset[field];
+    return platform::Cp932ToUtf8(AsText(value, colField[field].FieldLength));
+  }
+  case RecordSource::Memory: {
+    const MemoryRecord& values = colMemoryRecord[ref.index];
+    const auto held = std::find_if(values.begin(), values.end(),
+                                   [&](const auto& value) { return value.first == field; });
+    if (held == values.end())
+      return std::nullopt;
+    return held->second;
+  }
+  case RecordSource::Deleted:
+    break;
+  }
+  return std::nullopt;
+}
+
+int clsDbfFile::FindField(std::string_view name) const {
+  const std::string key = shapefile::UpperCaseKey(name);
+  const auto found = std::find(colFieldKey.begin(), colFieldKey.end(), key);
+  return found == colFieldKey.end() ? -1 : static_cast<int>(found - colFieldKey.begin());
+}
+
+std::optional<std::string> clsDbfFile::ValueForField(std::size_t field,
+                                                     std::string_view text) const {
+  const clsDbfField& descriptor = colField[field];
+  if (IsNumericType(descriptor.FieldType)) {
+    return shapefile::FormatNumericField(text, descriptor.SyosuLength, descriptor.FieldLength);
+  }
+  // Text the table cannot hold is refused rather than written as "?".
+  if (!platform::IsCp932Representable(text))
+    return std::nullopt;
+  return std::string(text);
+}

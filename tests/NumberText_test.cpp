@@ -1,0 +1,133 @@
+#include "shapefile/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+TEST(ReadLeadingNumber, ReadsTheNumberAtTheStartOfATextSkippingBlanksAnywhere) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"12abc", 12},
+      {"  -54395.672", -54395.672},
+      {" 1 2 . 5", 12.5}, // blanks between digits are skipped too
+      {"\t-\n3", -3},
+      {"+4", 4},
+      {"1.2.3", 1.2},
+      {".5", 0.5},
+      {"-.5", -0.5},
+      {"007", 7},
+      {"1e3", 1000},
+      {"1E-2", 0.01},
+      {"2 e 2", 200},
+      {"1e", 1}, // an exponent needs digits
+      {"1e+x", 1},
+      {"1,000", 1},
+      {"--1", 0},
+      {"-", 0},
+      {".", 0},
+      {"\r5", 0},          // a carriage return is no blank
+      {"\xEF\xBC\x91", 0}, // a full-width digit is no digit
+      {"0x10", 0},
+      {"1e-400", 0}, // too small for a double
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> value = shapefile::ReadLeadingNumber(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_DOUBLE_EQ(*value, c.value) << c.text;
+  }
+}
+
+TEST(ReadLeadingNumber, ReadsLongDigitStringsExactlyAndRefusesOverflow) {
+  EXPECT_EQ(shapefile::ReadLeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
+  EXPECT_EQ(shapefile::ReadLeadingNumber("123456789012345678901234567890"),
+            123456789012345678901234567890.0);
+  EXPECT_EQ(shapefile::ReadLeadingNumber("1e400"), std::nullopt);
+  EXPECT_EQ(shapefile::ReadLeadingNumber("-1" + std::string(400, '0')), std::nullopt);
+  EXPECT_EQ(shapefile::ReadLeadingNumber("1e99999999999999999999"), std::nullopt);
+}
+
+TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
+  struct Case {
+    const char* text;
+    int decimals;
+    size_t width;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"-54395.672", 3, 12, "  -54395.672"},
+      {"-54395.672", 3, 8, "-54395.6"}, // too long: the leftmost characters stay
+      {"2.5", 0, 3, "  3"},
+      {"-2.5", 0, 3, " -3"},
+      {"0.5", 0, 1, "1"},
+      {"1.5", 0, 1, "2"},
+      {"0.125", 2, 4, "0.13"},
+      {"-0.125", 2, 5, "-0.13"},
+      {"", 2, 6, "  0.00"},
+      {"abc", 1, 3, "0.0"},
+      {"5", 3, 5, "5.000"},
+      {"99.999", 2, 6, "100.00"},
+      {"9.5", 0, 2, "10"},
+      // Stored just below the half, so they round down although the text ends in 5.
+      {"1.005", 2, 4, "1.00"},
+      {"2.675", 2, 4, "2.67"},
+      {"0.12499999999999999", 2, 4, "0.12"},
+      {"-0.001", 2, 5, " 0.00"}, // no minus sign on a zero
+      {"-0", 0, 1, "0"},
+      {"123456789", 0, 5, "12345"},
+      {"1e20", 0, 21, "100000000000000000000"},
+      {"7", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shapefile::FormatNumericField(c.text, c.decimals, c.width),
+              std::optional<std::string>(c.formatted))
+        << c.text << " with " << c.decimals << " decimals in " << c.width;
+  }
+  EXPECT_EQ(shapefile::FormatNumericField("1e999", 2, 10), std::nullopt);
+}
+
+TEST(FormatFixed, KeepsEveryDigitOfLargeAndTinyValues) {
+  const std::string large = shapefile::FormatFixed(1e300, 0);
+  EXPECT_EQ(large.size(), 301u);
+  EXPECT_EQ(large.substr(0, 20), "10000000000000000525"); // the double's own digits
+  EXPECT_EQ(shapefile::FormatFixed(5e-324, 3), "0.000");
+  EXPECT_EQ(shapefile::FormatFixed(0.0005, 3), "0.001");
+}
+
+TEST(FormatId, WritesTheShortestFormWithAtMostFifteenSignificantDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, "1"},
+      {6, "6"},
+      {-6, "-6"},
+      {3.5, "3.5"},
+      {0.1 + 1, "1.1"},
+      {0.1 + 0.2, "0.3"},
+      {123456789012346, "123456789012346"},
+      {1234567890123456, "1.23456789012346e+15"},
+      {-0.0, "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shapefile::FormatId(c.value), c.text) << c.value;
+}
+
+TEST(RightAlign, CountsCharactersNotBytes) {
+  EXPECT_EQ(shapefile::RightAlign("6", 5), "    6");
+  EXPECT_EQ(shapefile::RightAlign("1000", 3), "100");
+  EXPECT_EQ(shapefile::RightAlign("東京", 3), " 東京");
+  EXPECT_EQ(shapefile::RightAlign("東京都", 2), "東京");
+  EXPECT_EQ(shapefile::RightAlign("", 2), "  ");
+}
+
+} // namespace
