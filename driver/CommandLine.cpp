@@ -19,6 +19,8 @@ std::string UserNameProblem(const std::string& user) {
   if (user == "." || user == "..") return "the user name may not be \".\" or \"..\"";
   if (user.find_first_of("/\\") != std::string::npos)
     return "the user name may not contain \"/\" or \"\\\"";
+  // "=" would break the USER=... pair of the attribute string and lose the user's name.
+  if (user.find('=') != std::string::npos) return "the user name may not contain \"=\"";
   if (HasControlCharacter(user)) return "the user name contains a control character";
   if (!platform::IsCp932Representable(user))
     return "the user name is not text that code page 932 can hold";

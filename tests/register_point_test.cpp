@@ -156,6 +156,7 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
       {"..", "1001A", "1", "2"},
       {"a/b", "1001A", "1", "2"},
       {"a\\b", "1001A", "1", "2"},
+      {"a=b", "1001A", "1", "2"},
       {"a\x01", "1001A", "1", "2"},
       {"\xff\xfe", "1001A", "1", "2"},
       {"😀", "1001A", "1", "2"},
@@ -266,8 +267,12 @@ TEST(RegisterPointInterop, GdalReadsTheLayer) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   ::pclose(pipe);
   EXPECT_NE(out.find("Feature Count: 1"), std::string::npos) << out;
-  EXPECT_NE(out.find("POINT (137.50802888"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 35.5092158"), std::string::npos) << out;
+  const auto at = out.find("POINT (");
+  ASSERT_NE(at, std::string::npos) << out;
+  double lon = 0, lat = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "POINT (%lf %lf)", &lon, &lat), 2) << out;
+  EXPECT_NEAR(lon, 137.50802888, 5e-9);
+  EXPECT_NEAR(lat, 35.50921580, 5e-9);
   EXPECT_NE(out.find("TENNAME (String) = 基準点A"), std::string::npos) << out;
   EXPECT_NE(out.find("USER (String) = a"), std::string::npos) << out;
   EXPECT_NE(out.find("ID[\"EPSG\",6668]"), std::string::npos) << out;
