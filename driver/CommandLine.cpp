@@ -21,6 +21,8 @@ std::string UserNameProblem(const std::string& user) {
     return "the user name may not contain \"/\" or \"\\\"";
   // "=" would break the USER=... pair of the attribute string and lose the user's name.
   if (user.find('=') != std::string::npos) return "the user name may not contain \"=\"";
+  // The user's folder is named after the user, and a folder name holds at most 255 bytes.
+  if (user.size() > 255) return "the user name is longer than 255 bytes";
   if (HasControlCharacter(user)) return "the user name contains a control character";
   if (!platform::IsCp932Representable(user))
     return "the user name is not text that code page 932 can hold";

@@ -48,6 +48,20 @@ void ReplaceLayerWithTemplate(platform::FileSystem& fs, const std::string& progr
   }
 }
 
+// Removes the three layer files before the edit puts its working copies in their place. The
+// edit copies each working copy over its layer file; with the old files still there, a run cut
+// short between two of those copies would leave three whole files from two states, which other
+// programs would take for a layer. Without them such a layer lacks a file instead. Nothing is
+// lost: the old files are the template's copies, and the edit keeps its backups beside them.
+bool RemoveLayerFiles(platform::FileSystem& fs, const std::string& userFolder) {
+  bool removed = true;
+  for (const char* ext : {".shp", ".shx", ".dbf"}) {
+    const std::string path = userFolder + kLayerName + ext;
+    if (!fs.DeleteFile(path) && fs.PlainFileExists(path)) removed = false;
+  }
+  return removed;
+}
+
 std::string AttributeString(const Registration& r) {
   return "TENNAME=" + r.pointName + "\tX=" + r.yText + "\tY=" + r.xText + "\tUSER=" + r.user;
 }
@@ -94,7 +108,8 @@ int Register(const std::string& programFolder, const Registration& r) {
     return kNotRegistered;
   }
   const bool added = edit.AddPoint(converted, AttributeString(r));
-  const bool saved = edit.EndEdit(true);
+  const bool cleared = !added || RemoveLayerFiles(fs, userFolder);
+  const bool saved = cleared && edit.EndEdit(true);
   if (!added || !saved) {
     Complain("the point could not be written to " + userFolder + kLayerName +
              ".shp; nothing was registered");

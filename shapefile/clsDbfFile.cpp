@@ -157,7 +157,7 @@ bool clsDbfFile::FileRead() noexcept {
 
 bool clsDbfFile::FileWrite() noexcept {
   try {
-    if (strPath.empty() || !mHeader)
+    if (strPath.empty() || !mHeader || !mFileImage)
       return false;
     const clsDbfHeader& header = *mHeader;
     if (colRecord.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -186,10 +186,21 @@ bool clsDbfFile::FileWrite() noexcept {
     out[28] = header.MdxFlg;
     out[29] = header.LangDriverID;
 
-    for (const clsDbfField& field : colField) {
+    for (std::size_t i = 0; i < colField.size(); ++i) {
+      const clsDbfField& field = colField[i];
       std::array<std::uint8_t, 32> descriptor{};
       std::array<std::uint8_t, 11> nameArea{};
-      StringToByte(field.FieldName, nameArea);
+      // A name goes back as the bytes it was read from. Bytes that are not code page 932
+      // would otherwise come back as "?" and could make two names equal, and the table would
+      // no longer load.
+      const std::uint8_t* read = mFileImage->data() + kHeaderBytes + i * kDescriptorBytes;
+      const std::size_t readLength =
+          static_cast<std::size_t>(std::find(read, read + kNameBytes, 0) - read);
+      if (platform::Cp932ToUtf8(AsText(read, readLength)) == field.FieldName) {
+        std::copy(read, read + readLength, nameArea.begin());
+      } else {
+        StringToByte(field.FieldName, nameArea);
+      }
       std::copy(nameArea.begin(), nameArea.end(), descriptor.begin());
       descriptor[11] = field.FieldType;
       descriptor[16] = field.FieldLength;

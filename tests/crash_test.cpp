@@ -1,0 +1,92 @@
+// A registration killed with SIGKILL at any instant leaves each layer file either absent or
+// whole (and never three whole files that disagree), and the next registration leaves a whole
+// layer again.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/LayerCheck.h"
+#include "support/PointTemplate.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono;
+using testsupport::InspectLayer;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Every run is several times slower under the sanitizers, and a killed run reports nothing from
+// them: a smaller layer proves the same there in bounded time.
+constexpr std::int32_t kTemplatePoints = 20000;
+#else
+constexpr std::int32_t kTemplatePoints = 100000;
+#endif
+constexpr int kKills = 100;
+constexpr int kKillsPerNormalRun = 4;
+constexpr std::uint32_t kSeed = 8061;
+
+const std::vector<std::string> kWords = {"surveyor", "K1", "-54395.672", "30965.011"};
+
+// After a normal run: all three files whole, agreeing, holding the template and one point.
+void ExpectRegistered(const std::string& base, const std::string& when) {
+  const auto state = InspectLayer(base);
+  EXPECT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
+  EXPECT_EQ(state.shp.features, kTemplatePoints + 1) << when;
+}
+
+} // namespace
+
+TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
+  testing_support::TempFolder dir;
+  const std::string program = testsupport::InstallProgram(BIN_DIR, dir.path());
+  testsupport::WritePointTemplate(dir.path() + "/NewData/point", kTemplatePoints,
+                                  std::string(BIN_DIR) + "/NewData/point.dbf");
+  const std::string base = dir.path() + "/" + kWords[0] + "/point";
+
+  // One whole run first: it makes the user's folders, and its length bounds the kill instants.
+  const auto start = steady_clock::now();
+  ASSERT_EQ(testsupport::RunProgram(program, kWords), 0);
+  const auto runTime = duration_cast<microseconds>(steady_clock::now() - start).count();
+  ExpectRegistered(base, "first run");
+
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<std::int64_t> instant(0, runTime);
+  // Kills until kKills of them have landed inside a run; a run that ends before its kill
+  // counts as a normal run.
+  int killedInFlight = 0;
+  for (int attempt = 0; killedInFlight < kKills && attempt < 2 * kKills; ++attempt) {
+    const std::int64_t delay = instant(random);
+    const pid_t pid = testsupport::StartProgram(program, kWords);
+    std::this_thread::sleep_for(microseconds(delay));
+    ::kill(pid, SIGKILL);
+    const int status = testsupport::WaitProgram(pid);
+    const std::string when =
+        "kill " + std::to_string(attempt) + " after " + std::to_string(delay) + " us";
+    if (status == -SIGKILL) {
+      ++killedInFlight;
+    } else {
+      EXPECT_EQ(status, 0) << when << ": the run ended on its own";
+    }
+    const auto state = InspectLayer(base);
+    ASSERT_TRUE(state.PresentFilesWhole()) << when << "\n" << state.Describe();
+    // Three whole files that disagree would pass for a layer; a missing one cannot.
+    if (state.AllPresent()) {
+      ASSERT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
+    }
+
+    // Every killed run starts by recovering from what the kill before it left; a run left to
+    // finish follows every few kills and the last, which keeps the test short.
+    if (killedInFlight % kKillsPerNormalRun == 0 || killedInFlight == kKills) {
+      ASSERT_EQ(testsupport::RunProgram(program, kWords), 0) << "the run after " << when;
+      ExpectRegistered(base, "the run after " + when);
+    }
+  }
+  EXPECT_EQ(killedInFlight, kKills) << "whole run: " << runTime << " us";
+}
