@@ -237,6 +237,9 @@ ConversionStatus ConvertPlaneToGeodetic(double X, double Y, double& B, double& L
 
 ConversionStatus SD0_TKXY2BL(double X, double Y, double& B, double& L, double& Gamma,
                              std::int32_t Zone) noexcept {
+  if (detail::ConvertPlaneToGeodeticFast(X, Y, B, L, Gamma, Zone)) {
+    return ConversionStatus::Converted;
+  }
   int passes = 0;
   return detail::ConvertPlaneToGeodetic(X, Y, B, L, Gamma, Zone, passes);
 }

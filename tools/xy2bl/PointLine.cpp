@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "convert/basConvert.h"
@@ -40,9 +41,44 @@ std::string_view WithoutPlus(std::string_view text) {
   return text;
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The text std::to_chars would give for `value` with `decimals` (<= 10) decimals, without its
+// general machinery: the value scaled by 10^decimals is rounded to a whole number and written
+// digit by digit. Below 2^42 the scaled product is off the exact one by at most half a unit of
+// its last place, 2^-11, so the rounding direction is certain unless the product lies within
+// 1e-3 of a half; those few values, and large ones, return nullptr for to_chars to decide.
+// Only zeros shown: no minus sign.
+char* WriteFixedQuickly(char* first, double value, int decimals) {
+  const double scaled = std::fabs(value) * kPowersOfTen[decimals];
+  if (!(scaled < 4398046511104.0)) return nullptr;  // 2^42, or not a number
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;  // exact
+  if (std::fabs(fraction - 0.5) <= 1e-3) return nullptr;
+  const std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  const auto unit = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
+  const std::uint64_t integer = n / unit;
+  std::uint64_t decimal = n % unit;
+  char* p = first;
+  if (value < 0 && n != 0) *p++ = '-';
+  p = std::to_chars(p, p + 24, integer).ptr;
+  if (decimals == 0) return p;
+  *p++ = '.';
+  for (int i = decimals - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + decimal % 10);
+    decimal /= 10;
+  }
+  return p + decimals;
+}
+
 // Writes `value` with `decimals` decimals; a result that shows only zeros loses its minus
 // sign, so that -1e-12 and -0.0 do not print as "-0.0000000000".
 char* WriteFixed(char* first, char* last, double value, int decimals) {
+  if (decimals >= 0 && decimals <= 10 && last - first >= 32) {
+    if (char* end = WriteFixedQuickly(first, value, decimals)) return end;
+  }
   const auto result = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc{})
     return first;
@@ -105,11 +141,46 @@ bool AppendDms(std::string& out, double value) {
 
 } // namespace
 
+// Plain decimals such as "-54395.672" read exactly as std::from_chars reads them, but faster:
+// up to 15 digits make a whole number below 2^53 and at most 22 decimals a power of ten that
+// doubles hold exactly, so one correctly rounded division gives the correctly rounded value.
+// Anything else (more digits, an exponent, no digit at all) returns false for from_chars.
+bool ParsePlainDecimal(std::string_view text, double& value) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (mantissa != 0) ++digits;  // leading zeros do not count
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  const bool anyDigit = text.size() > static_cast<std::size_t>(negative) + (point ? 1 : 0);
+  if (!anyDigit || digits > 15 || decimals > 22) return false;
+  double magnitude = static_cast<double>(mantissa);
+  if (decimals > 0) magnitude /= kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 std::optional<double> ParseNumber(std::string_view text) noexcept {
   text = WithoutPlus(text);
   if (text.empty())
     return std::nullopt;
   double value = 0;
+  if (ParsePlainDecimal(text, value))
+    return value;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
     return std::nullopt;
