@@ -74,12 +74,15 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     // A working copy that was not made could leave a stale one from an earlier edit in place,
     // and an edit without its backups could not be undone at EndEdit; both refuse the edit,
     // but only after every copy was tried, so that whatever backups could be made are there.
+    // Every file of a layer is only ever replaced whole (written to a temporary file and
+    // renamed into place), never changed in place, so the working copies and the backups can
+    // be second names of the layer files instead of copies of their bytes.
     bool allCopied = true;
     for (const auto& x : extensions) {
-      allCopied = files.CopyFile(layer + x, mWorkPath + x) && allCopied;
+      allCopied = files.LinkOrCopy(layer + x, mWorkPath + x) && allCopied;
     }
     for (const auto& x : extensions) {
-      allCopied = files.CopyFile(layer + x, layer + "@" + x) && allCopied;
+      allCopied = files.LinkOrCopy(layer + x, layer + "@" + x) && allCopied;
     }
     if (!allCopied) {
       ResetEdit();
@@ -179,14 +182,14 @@ bool clsEdit::PutInPlace(bool vblnWriteFlg) {
   // the backups stay until every layer file holds its working copy.
   bool allReplaced = true;
   for (const auto& x : extensions) {
-    if (!files.CopyFile(mWorkPath + x, layer + x)) {
+    if (!files.LinkOrCopy(mWorkPath + x, layer + x)) {
       allReplaced = false;
       break;
     }
   }
   if (!allReplaced) {
     // Put every file back, the failed one too: its copy may have landed all the same.
-    for (const auto& x : extensions) files.CopyFile(layer + "@" + x, layer + x);
+    for (const auto& x : extensions) files.LinkOrCopy(layer + "@" + x, layer + x);
     return false;
   }
   for (const auto& x : extensions) files.DeleteFile(layer + "@" + x);

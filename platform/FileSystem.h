@@ -38,6 +38,19 @@ class FileSystem {
   virtual bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
   /// Renames `from` to `to`, replacing `to` atomically.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  /// Gives `to` the content of `from` as CopyFile does, but where it can without copying the
+  /// bytes: `to` becomes a second name of the file `from` (put in place atomically, as a copy
+  /// is). Only for files that are always replaced whole and never written in place, for as
+  /// long as both names exist: then a second name is as good as a copy. The default copies.
+  virtual bool LinkOrCopy(const std::string& from, const std::string& to) {
+    return CopyFile(from, to);
+  }
+  /// Writes `pieces`, one after the other, as the whole new content of `path`, as
+  /// WriteWholeFile does; large unchanged stretches can so be written from where they lie. The
+  /// default joins the pieces and calls WriteWholeFile.
+  virtual bool WriteWholeFilePieces(const std::string& path,
+                                    std::span<const std::span<const std::uint8_t>> pieces);
 };
 
 /// The POSIX implementation used by the programs.

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/LargeBuffer.h"
 
 namespace platform {
 namespace {
@@ -135,7 +137,12 @@ class Posix final : public FileSystem {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     try {
-      bytes.resize(static_cast<size_t>(st.st_size));
+      const auto size = static_cast<size_t>(st.st_size);
+      if (size > bytes.capacity()) {
+        bytes = {};
+        ReserveLarge(bytes, size);
+      }
+      bytes.resize(size);
     } catch (...) {
       return false;
     }
@@ -162,6 +169,44 @@ class Posix final : public FileSystem {
            ::rename(from.c_str(), to.c_str()) == 0;
   }
 
+  bool LinkOrCopy(const std::string& from, const std::string& to) override {
+    if (from.empty() || to.empty()) return false;
+    struct stat source {};
+    if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    struct stat target {};
+    if (::lstat(to.c_str(), &target) == 0) {
+      if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0) return false;  // read-only
+      // Already the same file: renaming one of its names over another would do nothing and
+      // leave the temporary name behind.
+      if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return true;
+    }
+    // The new name is made beside `to` and renamed over it, so `to` is never missing.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const std::string temp =
+          to + ".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+      if (::link(from.c_str(), temp.c_str()) == 0) {
+        if (::rename(temp.c_str(), to.c_str()) == 0) return true;
+        ::unlink(temp.c_str());
+        return false;
+      }
+      if (errno != EEXIST) break;
+    }
+    // Another file system, no hard links there, or not allowed: copy.
+    return CopyFile(from, to);
+  }
+
+  bool WriteWholeFilePieces(const std::string& path,
+                            std::span<const std::span<const std::uint8_t>> pieces) override {
+    if (path.empty() || IsReadOnlyFile(path)) return false;
+    return ReplaceThroughTemp(path, DefaultFileMode(), [&](int fd) {
+      for (const auto& piece : pieces) {
+        if (!WriteAll(fd, piece.data(), piece.size())) return false;
+      }
+      return true;
+    });
+  }
+
  private:
   static bool CopyByReading(int in, int out) {
     if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0)
@@ -183,6 +228,20 @@ FileSystem*& Current() {
 }
 
 }  // namespace
+
+bool FileSystem::WriteWholeFilePieces(const std::string& path,
+                                      std::span<const std::span<const std::uint8_t>> pieces) {
+  std::vector<std::uint8_t> joined;
+  try {
+    size_t total = 0;
+    for (const auto& piece : pieces) total += piece.size();
+    ReserveLarge(joined, total);
+    for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+  } catch (...) {
+    return false;
+  }
+  return WriteWholeFile(path, joined);
+}
 
 FileSystem& PosixFileSystem() {
   static Posix posix;

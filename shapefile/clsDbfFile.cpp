@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "platform/CodePage932.h"
 #include "platform/FileSystem.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Today.h"
 #include "shapefile/AttributeString.h"
 #include "shapefile/LittleEndian.h"
@@ -131,7 +133,10 @@ bool clsDbfFile::FileRead() noexcept {
       if ((size - firstRecord) / recordBytes < recordCount)
         return false;
     }
-    std::vector<RecordRef> records(recordCount);
+    // One more than read: room for the record an edit is likely to add.
+    std::vector<RecordRef> records;
+    platform::ReserveLarge(records, recordCount + 1);
+    records.resize(recordCount);
     for (std::size_t i = 0; i < recordCount; ++i) {
       records[i].index = static_cast<std::uint32_t>(i);
       records[i].source = bytes[firstRecord + i * recordBytes] == kDeletedFlag
@@ -167,10 +172,11 @@ bool clsDbfFile::FileWrite() noexcept {
     for (const clsDbfField& field : colField)
       fieldBytes += field.FieldLength;
 
+    // The file is written as pieces: the header and descriptors, then the records. Records
+    // read from the file that go back byte for byte are written straight from the file image,
+    // in runs as long as they stay in file order; every other record is made in `made`.
     std::vector<std::uint8_t> out;
-    out.reserve(kHeaderBytes + colField.size() * kDescriptorBytes + 2 +
-                colRecord.size() * (1 + fieldBytes));
-
+    out.reserve(kHeaderBytes + colField.size() * kDescriptorBytes + 1);
     // Header: reserved bytes zero, today's date stamped, the lengths written back as held.
     out.resize(kHeaderBytes, 0);
     const platform::CivilDate today = platform::Today();
@@ -211,27 +217,55 @@ bool clsDbfFile::FileWrite() noexcept {
     }
     out.push_back(kTerminator);
 
+    struct Piece {
+      bool fromImage;
+      std::size_t offset;  // into the file image, or into `made`
+      std::size_t size;
+    };
+    std::vector<Piece> plan;
+    std::vector<std::uint8_t> made;
+    const auto addPiece = [&plan](bool fromImage, std::size_t offset, std::size_t size) {
+      if (!plan.empty() && plan.back().fromImage == fromImage &&
+          plan.back().offset + plan.back().size == offset) {
+        plan.back().size += size;
+      } else {
+        plan.push_back({fromImage, offset, size});
+      }
+    };
+
     for (const RecordRef& ref : colRecord) {
-      out.push_back(kLiveFlag);
-      switch (ref.source) {
-      case RecordSource::Deleted:
-        out.insert(out.end(), fieldBytes, ' ');
-        break;
-      case RecordSource::File: {
+      if (ref.source == RecordSource::File) {
         // Bytes that decode and encode back unchanged are copied; any other field goes the
         // long way (decode, fit to width, encode), which is what gets written in every case.
-        const std::uint8_t* values = FileRecordBytes(ref.index) + 1;
-        if (IsAscii(values, fieldBytes)) {
-          out.insert(out.end(), values, values + fieldBytes);
-          break;
+        const std::uint8_t* record = FileRecordBytes(ref.index);
+        const std::uint8_t* values = record + 1;
+        bool sameBytes = record[0] == kLiveFlag;
+        if (sameBytes && !IsAscii(values, fieldBytes)) {
+          for (std::size_t f = 0; f < colField.size() && sameBytes; ++f) {
+            sameBytes = platform::IsCp932RoundTrip(
+                AsText(values + colFieldOffset[f], colField[f].FieldLength));
+          }
         }
+        if (sameBytes) {
+          addPiece(true, static_cast<std::size_t>(record - mFileImage->data()), 1 + fieldBytes);
+          continue;
+        }
+      }
+      const std::size_t start = made.size();
+      made.push_back(kLiveFlag);
+      switch (ref.source) {
+      case RecordSource::Deleted:
+        made.insert(made.end(), fieldBytes, ' ');
+        break;
+      case RecordSource::File: {
+        const std::uint8_t* values = FileRecordBytes(ref.index) + 1;
         for (std::size_t f = 0; f < colField.size(); ++f) {
           const std::string_view value =
               AsText(values + colFieldOffset[f], colField[f].FieldLength);
           if (platform::IsCp932RoundTrip(value)) {
-            out.insert(out.end(), value.begin(), value.end());
+            made.insert(made.end(), value.begin(), value.end());
           } else {
-            AppendFieldBytes(platform::Cp932ToUtf8(value), colField[f].FieldLength, out);
+            AppendFieldBytes(platform::Cp932ToUtf8(value), colField[f].FieldLength, made);
           }
         }
         break;
@@ -242,14 +276,24 @@ bool clsDbfFile::FileWrite() noexcept {
           const auto held = std::find_if(record.begin(), record.end(),
                                          [&](const auto& value) { return value.first == f; });
           AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
-                           colField[f].FieldLength, out);
+                           colField[f].FieldLength, made);
         }
         break;
       }
       }
+      addPiece(false, start, made.size() - start);
     }
-    out.push_back(kEndOfFile);
-    return platform::Files().WriteWholeFile(strPath, out);
+    made.push_back(kEndOfFile);
+    addPiece(false, made.size() - 1, 1);
+
+    std::vector<std::span<const std::uint8_t>> pieces;
+    pieces.reserve(plan.size() + 1);
+    pieces.emplace_back(out);
+    for (const Piece& piece : plan) {
+      const std::uint8_t* base = piece.fromImage ? mFileImage->data() : made.data();
+      pieces.emplace_back(base + piece.offset, piece.size);
+    }
+    return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }

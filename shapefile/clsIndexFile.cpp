@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/FileSystem.h"
+#include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/basCommon.h"
 
@@ -67,7 +68,10 @@ bool clsIndexFile::FileRead() noexcept {
         (bytes.size() - clsMainFileHeader::kSize) / kEntryBytes) {
       return false;
     }
-    std::vector<clsIndexRecord> records(static_cast<std::size_t>(entries));
+    // One entry more than read: room for the feature an edit is likely to add.
+    std::vector<clsIndexRecord> records;
+    platform::ReserveLarge(records, static_cast<std::size_t>(entries) + 1);
+    records.resize(static_cast<std::size_t>(entries));
     const std::uint8_t* p = bytes.data() + clsMainFileHeader::kSize;
     for (auto& record : records) {
       record.Offset = basCommon::SwapLong(shapefile::LoadLE<std::int32_t>(p));
@@ -86,7 +90,10 @@ bool clsIndexFile::FileRead() noexcept {
 bool clsIndexFile::FileWrite() noexcept {
   try {
     if (strPath.empty() || !mHeader) return false;
-    std::vector<std::uint8_t> bytes(clsMainFileHeader::kSize + kEntryBytes * colRecord.size());
+    const std::size_t size = clsMainFileHeader::kSize + kEntryBytes * colRecord.size();
+    std::vector<std::uint8_t> bytes;
+    platform::ReserveLarge(bytes, size);
+    bytes.resize(size);
     mHeader->EncodeTo(bytes.data());
     std::uint8_t* p = bytes.data() + clsMainFileHeader::kSize;
     for (const auto& record : colRecord) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/FileSystem.h"
+#include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
 
 using shapefile::LoadLE;
@@ -169,15 +170,17 @@ bool clsMainFile::DecodeFile(const std::vector<std::uint8_t>& bytes) {
                   });
   if (!consistent) return false;
 
-  colRecordHeader.reserve(records);
+  // Room for one more record too: adding a feature is what a loaded layer is usually for, and
+  // growing a vector of a million records would copy it whole.
+  platform::ReserveLarge(colRecordHeader, records + 1);
   if (layout == Layout::Points) {
-    colPointRecord.reserve(records);
+    platform::ReserveLarge(colPointRecord, records + 1);
   } else {
-    colLineRecord.reserve(records);
+    platform::ReserveLarge(colLineRecord, records + 1);
   }
-  colPartPool.reserve(partTotal);
-  colVertexPool.reserve(vertexTotal);
-  colRawByte.reserve(rawTotal);
+  platform::ReserveLarge(colPartPool, partTotal);
+  platform::ReserveLarge(colVertexPool, vertexTotal);
+  platform::ReserveLarge(colRawByte, rawTotal);
 
   WalkRecords(bytes, fileType,
               [&](const clsMainRecordHeader& recordHeader, const std::uint8_t* p,
@@ -250,7 +253,9 @@ bool clsMainFile::FileWrite() noexcept {
     for (std::size_t i = 0; i < colRecordHeader.size(); ++i) {
       total += clsMainRecordHeader::kSize + ContentBytes(i);
     }
-    std::vector<std::uint8_t> bytes(total);
+    std::vector<std::uint8_t> bytes;
+    platform::ReserveLarge(bytes, total);
+    bytes.resize(total);
     std::uint8_t* out = bytes.data();
     mHeader->EncodeTo(out);
     out += clsMainFileHeader::kSize;

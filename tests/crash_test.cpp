@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -50,11 +51,17 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
                                   std::string(BIN_DIR) + "/NewData/point.dbf");
   const std::string base = dir.path() + "/" + kWords[0] + "/point";
 
-  // One whole run first: it makes the user's folders, and its length bounds the kill instants.
-  const auto start = steady_clock::now();
-  ASSERT_EQ(testsupport::RunProgram(program, kWords), 0);
-  const auto runTime = duration_cast<microseconds>(steady_clock::now() - start).count();
-  ExpectRegistered(base, "first run");
+  // Whole runs first: the first makes the user's folders, and the quickest of them bounds the
+  // kill instants (a run slowed down by a busy machine would send most kills past the end of
+  // the runs that follow).
+  std::int64_t runTime = 0;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = steady_clock::now();
+    ASSERT_EQ(testsupport::RunProgram(program, kWords), 0);
+    const auto took = duration_cast<microseconds>(steady_clock::now() - start).count();
+    runTime = run == 0 ? took : std::min(runTime, took);
+    ExpectRegistered(base, "whole run " + std::to_string(run + 1));
+  }
 
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<std::int64_t> instant(0, runTime);

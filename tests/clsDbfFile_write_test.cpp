@@ -1,0 +1,144 @@
+// Writing a table whose records go back partly as read and partly made anew: the records that
+// keep their bytes are written straight from the loaded file, in runs, and everything around
+// them must land in order and exactly as record-by-record writing would put it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Today.h"
+#include "shapefile/clsDbfFile.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ID N5 and NAME C10: records are 16 bytes.
+Bytes Table(const std::vector<std::string>& records) {
+  Bytes bytes(32, 0);
+  bytes[0] = 0x03;
+  bytes[4] = static_cast<std::uint8_t>(records.size());
+  bytes[8] = 32 * 2 + 33;
+  bytes[10] = 16;
+  const auto descriptor = [&](const char* name, char type, std::uint8_t length) {
+    Bytes d(32, 0);
+    for (int i = 0; name[i] != 0; ++i) d[i] = static_cast<std::uint8_t>(name[i]);
+    d[11] = static_cast<std::uint8_t>(type);
+    d[16] = length;
+    bytes.insert(bytes.end(), d.begin(), d.end());
+  };
+  descriptor("ID", 'N', 5);
+  descriptor("NAME", 'C', 10);
+  bytes.push_back(0x0D);
+  for (const std::string& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+  bytes.push_back(0x1A);
+  return bytes;
+}
+
+std::string Record(char flag, int id, const std::string& name) {
+  std::string id5 = std::to_string(id);
+  id5.insert(0, 5 - id5.size(), ' ');
+  std::string name10 = name;
+  name10.resize(10, ' ');
+  return std::string(1, flag) + id5 + name10;
+}
+
+TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
+  platform::SetTodayOverride(platform::CivilDate{2024, 6, 7});
+  const std::string ten = "\x93\x5F\x81\x40\x8A\xEE";  // code page 932 text that reads back
+  const std::string odd = "\x87\x9A";                    // a second code of U+2235, not preferred
+  const std::vector<std::string> read = {
+      Record(' ', 1, "A"),         Record(' ', 2, "B"),         Record('*', 3, "DELETED"),
+      Record('X', 4, "ODD FLAG"),  Record(' ', 5, ten),         Record(' ', 6, odd + "Q"),
+      Record(' ', 7, "TO EDIT"),   Record(' ', 8, "H"),         Record(' ', 9, "I"),
+      Record(' ', 10, "J"),
+  };
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/t.dbf";
+  {
+    const Bytes bytes = Table(read);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  }
+  clsDbfFile table;
+  ASSERT_TRUE(table.Init(path));
+  ASSERT_TRUE(table.FileRead());
+  ASSERT_TRUE(table.Delete(2));
+  ASSERT_TRUE(table.Delete(8));                      // the record read as number 9
+  ASSERT_TRUE(table.Edit("NAME=EDITED", 6, false));  // the record read as number 7
+  ASSERT_TRUE(table.Add("NAME=NEW"));
+  ASSERT_TRUE(table.FileWrite());
+
+  const std::vector<std::string> written = {
+      Record(' ', 1, "A"),
+      std::string(16, ' '),  // a deleted record goes back live and blank
+      Record(' ', 4, "ODD FLAG"),
+      Record(' ', 5, ten),
+      Record(' ', 6, "\x81\xE6Q"),  // written the way it reads
+      Record(' ', 7, "EDITED"),
+      Record(' ', 8, "H"),  // kept as read, but no longer next to the record kept after it
+      Record(' ', 10, "J"),
+      Record(' ', 11, "NEW"),
+  };
+  Bytes expected = Table(written);
+  expected[1] = 124;  // 2024
+  expected[2] = 6;
+  expected[3] = 7;
+  Bytes actual;
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, actual));
+  EXPECT_EQ(actual, expected);
+  platform::SetTodayOverride(std::nullopt);
+}
+
+// The same table written through a file system that only knows whole-buffer writes.
+class WholeWritesOnly final : public platform::FileSystem {
+ public:
+  int writes = 0;
+  bool FolderExists(const std::string& p) override { return posix().FolderExists(p); }
+  bool CreateFolder(const std::string& p) override { return posix().CreateFolder(p); }
+  bool PlainFileExists(const std::string& p) override { return posix().PlainFileExists(p); }
+  bool IsReadOnly(const std::string& p) override { return posix().IsReadOnly(p); }
+  bool DeleteFile(const std::string& p) override { return posix().DeleteFile(p); }
+  bool CopyFile(const std::string& a, const std::string& b) override {
+    return posix().CopyFile(a, b);
+  }
+  bool ReadWholeFile(const std::string& p, std::vector<std::uint8_t>& bytes) override {
+    return posix().ReadWholeFile(p, bytes);
+  }
+  bool WriteWholeFile(const std::string& p, std::span<const std::uint8_t> bytes) override {
+    ++writes;
+    return posix().WriteWholeFile(p, bytes);
+  }
+  bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
+
+ private:
+  static platform::FileSystem& posix() { return platform::PosixFileSystem(); }
+};
+
+TEST(DbfWrite, AFileSystemWithoutPieceWritesGetsTheSameBytesInOneWrite) {
+  testing_support::TempFolder dir;
+  const std::string a = dir.path() + "/a.dbf", b = dir.path() + "/b.dbf";
+  const Bytes bytes = Table({Record(' ', 1, "A"), Record('*', 2, "B"), Record(' ', 3, "C")});
+  for (const std::string& p : {a, b}) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  }
+  clsDbfFile first, second;
+  ASSERT_TRUE(first.Init(a) && first.FileRead() && first.Add("NAME=X") && first.FileWrite());
+  WholeWritesOnly files;
+  {
+    platform::ScopedFileSystem use(files);
+    ASSERT_TRUE(second.Init(b) && second.FileRead() && second.Add("NAME=X") && second.FileWrite());
+  }
+  EXPECT_EQ(files.writes, 1);
+  Bytes written, joined;
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(a, written));
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(b, joined));
+  EXPECT_EQ(written, joined);
+}
+
+}  // namespace
