@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,37 @@ bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes every piece in order, many pieces to a call.
+bool WriteAllPieces(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
+  constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
+  iovec batch[kBatch];
+  size_t next = 0;  // first piece not yet written whole
+  size_t skip = 0;  // bytes of pieces[next] already written
+  while (next < pieces.size()) {
+    size_t count = 0;
+    for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+      const size_t offset = i == next ? skip : 0;
+      if (pieces[i].size() == offset) continue;
+      batch[count].iov_base = const_cast<std::uint8_t*>(pieces[i].data() + offset);
+      batch[count].iov_len = pieces[i].size() - offset;
+      ++count;
+    }
+    if (count == 0) return true;
+    const ssize_t n = ::writev(fd, batch, static_cast<int>(count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    // Move past what was written, which may end inside a piece.
+    size_t left = static_cast<size_t>(n);
+    while (next < pieces.size() && left >= pieces[next].size() - skip) {
+      left -= pieces[next].size() - skip;
+      skip = 0;
+      ++next;
+    }
+    skip += left;
   }
   return true;
 }
@@ -199,12 +231,8 @@ class Posix final : public FileSystem {
   bool WriteWholeFilePieces(const std::string& path,
                             std::span<const std::span<const std::uint8_t>> pieces) override {
     if (path.empty() || IsReadOnlyFile(path)) return false;
-    return ReplaceThroughTemp(path, DefaultFileMode(), [&](int fd) {
-      for (const auto& piece : pieces) {
-        if (!WriteAll(fd, piece.data(), piece.size())) return false;
-      }
-      return true;
-    });
+    return ReplaceThroughTemp(path, DefaultFileMode(),
+                              [&](int fd) { return WriteAllPieces(fd, pieces); });
   }
 
  private:

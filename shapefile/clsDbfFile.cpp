@@ -233,6 +233,22 @@ bool clsDbfFile::FileWrite() noexcept {
       }
     };
 
+    // A short run of records kept as read is copied among the made ones before the next made
+    // record, so that a table whose records alternate between the two kinds is not written in
+    // a million small pieces.
+    constexpr std::size_t kShortRun = 64 * 1024;
+    const auto BeginMadeRecord = [&]() {
+      if (!plan.empty() && plan.back().fromImage && plan.back().size < kShortRun) {
+        const Piece run = plan.back();
+        plan.pop_back();
+        const std::uint8_t* from = mFileImage->data() + run.offset;
+        const std::size_t at = made.size();
+        made.insert(made.end(), from, from + run.size);
+        addPiece(false, at, run.size);
+      }
+      return made.size();
+    };
+
     for (const RecordRef& ref : colRecord) {
       if (ref.source == RecordSource::File) {
         // Bytes that decode and encode back unchanged are copied; any other field goes the
@@ -251,7 +267,7 @@ bool clsDbfFile::FileWrite() noexcept {
           continue;
         }
       }
-      const std::size_t start = made.size();
+      const std::size_t start = BeginMadeRecord();
       made.push_back(kLiveFlag);
       switch (ref.source) {
       case RecordSource::Deleted:

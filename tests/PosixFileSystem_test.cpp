@@ -119,6 +119,23 @@ TEST(WriteWholeFilePieces, WritesThePiecesInOrderThroughATemporaryFile) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"f"});
 }
 
+TEST(WriteWholeFilePieces, WritesMorePiecesThanOneCallTakes) {
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/f";
+  std::vector<Bytes> parts;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    Bytes part(static_cast<size_t>(i % 7), static_cast<std::uint8_t>('a' + i % 26));
+    expected.append(part.begin(), part.end());
+    parts.push_back(std::move(part));
+  }
+  parts.emplace_back(1 << 20, 'z');  // one large piece at the end
+  expected.append(1 << 20, 'z');
+  const std::vector<std::span<const std::uint8_t>> pieces(parts.begin(), parts.end());
+  ASSERT_TRUE(Posix().WriteWholeFilePieces(path, pieces));
+  EXPECT_TRUE(Read(path) == expected);
+}
+
 // A file system that implements only the required operations, recording what is called.
 class Minimal final : public platform::FileSystem {
  public:

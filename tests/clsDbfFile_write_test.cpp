@@ -3,6 +3,7 @@
 // them must land in order and exactly as record-by-record writing would put it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -92,6 +93,31 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
   ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, actual));
   EXPECT_EQ(actual, expected);
   platform::SetTodayOverride(std::nullopt);
+}
+
+TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
+  std::vector<std::string> read, written;
+  for (int i = 1; i <= 5000; ++i) {
+    // Every third record has a flag that is written back as a live one.
+    read.push_back(Record(i % 3 == 0 ? '?' : ' ', i, "R" + std::to_string(i)));
+    written.push_back(Record(' ', i, "R" + std::to_string(i)));
+  }
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/t.dbf";
+  Bytes bytes = Table(read);
+  bytes[4] = 5000 & 0xFF;  // the record count, which Table keeps to one byte
+  bytes[5] = 5000 >> 8;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  clsDbfFile table;
+  ASSERT_TRUE(table.Init(path) && table.FileRead() && table.FileWrite());
+  Bytes expected = Table(written), actual;
+  expected[4] = bytes[4];
+  expected[5] = bytes[5];
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, actual));
+  ASSERT_EQ(actual.size(), expected.size());
+  // From byte 4 on: bytes 1-3 hold the date of writing.
+  EXPECT_TRUE(std::equal(actual.begin() + 4, actual.end(), expected.begin() + 4));
 }
 
 // The same table written through a file system that only knows whole-buffer writes.
