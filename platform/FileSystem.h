@@ -3,11 +3,36 @@
 // FileSystem, so that tests can swap in one that fails a chosen step.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+/// A plain file opened for reading, as it was when opened. Reading never changes it; objects
+/// may be shared (every member is const).
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  /// The file's size when it was opened.
+  virtual std::uint64_t Size() const noexcept = 0;
+  /// Reads exactly `out.size()` bytes from `offset` into `out`. False when they are not there,
+  /// when reading fails, or when the file has been changed in place since it was opened (its
+  /// size or modification time differs): what was opened is then no longer there to read.
+  virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept = 0;
+  /// The whole content when it is held in memory; empty otherwise.
+  virtual std::span<const std::uint8_t> Bytes() const noexcept { return {}; }
+};
+
+/// One piece of a file being written: `bytes`, or, when `file` is set, `length` bytes of that
+/// file from `offset`.
+struct WritePiece {
+  std::span<const std::uint8_t> bytes;
+  const ReadableFile* file = nullptr;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
 
 /// File operations on exact paths. No operation throws; each reports success by its result.
 /// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
@@ -46,11 +71,16 @@ class FileSystem {
   virtual bool LinkOrCopy(const std::string& from, const std::string& to) {
     return CopyFile(from, to);
   }
+  /// Opens the plain file at `path` (never through a symbolic link) for reading; nullptr when
+  /// it cannot. Lets a caller that needs a large file's bytes only here and there, or only to
+  /// write them out again, do without a copy of all of them in memory. The default reads the
+  /// whole file with ReadWholeFile and serves it from memory.
+  virtual std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path);
   /// Writes `pieces`, one after the other, as the whole new content of `path`, as
-  /// WriteWholeFile does; large unchanged stretches can so be written from where they lie. The
-  /// default joins the pieces and calls WriteWholeFile.
-  virtual bool WriteWholeFilePieces(const std::string& path,
-                                    std::span<const std::span<const std::uint8_t>> pieces);
+  /// WriteWholeFile does; large unchanged stretches can so be written from where they lie,
+  /// in memory or in a file. False, with `path` as it was, when a file piece cannot be read.
+  /// The default joins the pieces in memory and calls WriteWholeFile.
+  virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
 };
 
 /// The POSIX implementation used by the programs.

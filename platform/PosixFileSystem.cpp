@@ -3,8 +3,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -45,8 +47,8 @@ bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
   return true;
 }
 
-// Writes every piece in order, many pieces to a call.
-bool WriteAllPieces(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
+// Writes every span in order, many to a call.
+bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
   constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
   iovec batch[kBatch];
   size_t next = 0;  // first piece not yet written whole
@@ -74,6 +76,112 @@ bool WriteAllPieces(int fd, std::span<const std::span<const std::uint8_t>> piece
     skip += left;
   }
   return true;
+}
+
+// A file held in memory: what the default OpenForReading serves.
+class MemoryFile final : public ReadableFile {
+ public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const noexcept override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
+    std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return true;
+  }
+  std::span<const std::uint8_t> Bytes() const noexcept override { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// An open descriptor of a plain file, and what the file was when opened.
+class PosixReadableFile final : public ReadableFile {
+ public:
+  PosixReadableFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
+  ~PosixReadableFile() override { ::close(fd_); }
+  PosixReadableFile(const PosixReadableFile&) = delete;
+  PosixReadableFile& operator=(const PosixReadableFile&) = delete;
+
+  std::uint64_t Size() const noexcept override {
+    return static_cast<std::uint64_t>(opened_.st_size);
+  }
+
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    if (offset > Size() || out.size() > Size() - offset || !Unchanged()) return false;
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // Whether the file still has the size and modification time it had when opened. (Not the
+  // change time: giving the file another name changes that, and the bytes stay the same.)
+  bool Unchanged() const noexcept {
+    struct stat now {};
+    return ::fstat(fd_, &now) == 0 && now.st_size == opened_.st_size &&
+           now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
+  }
+
+  int Descriptor() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+  struct stat opened_;
+};
+
+// Appends `length` bytes of `file` from `offset` at the position of `out`: copied inside the
+// kernel when the file is open here, from memory when it is held there, otherwise read.
+bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std::uint64_t length) {
+  if (offset > file.Size() || length > file.Size() - offset) return false;
+  if (const auto bytes = file.Bytes(); !bytes.empty()) {
+    return WriteAll(out, bytes.data() + offset, static_cast<size_t>(length));
+  }
+  if (const auto* posix = dynamic_cast<const PosixReadableFile*>(&file)) {
+    if (!posix->Unchanged()) return false;
+    auto from = static_cast<off_t>(offset);
+    while (length > 0) {
+      const ssize_t n = ::copy_file_range(posix->Descriptor(), &from, out, nullptr,
+                                          static_cast<size_t>(length), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+        break;  // not between these two: read and write what is left
+      if (n <= 0) return false;
+      length -= static_cast<std::uint64_t>(n);
+    }
+    offset = static_cast<std::uint64_t>(from);
+    // A change during the copy would have mixed two states of the file.
+    if (length == 0) return posix->Unchanged();
+  }
+  std::vector<std::uint8_t> buffer(static_cast<size_t>(std::min<std::uint64_t>(length, 1 << 20)));
+  while (length > 0) {
+    const auto n = static_cast<size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    if (!file.ReadAt(offset, {buffer.data(), n}) || !WriteAll(out, buffer.data(), n)) return false;
+    offset += n;
+    length -= n;
+  }
+  return true;
+}
+
+// Writes every piece in order: runs of pieces in memory many to a call, ranges of files each
+// by WriteFileRange.
+bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
+  std::vector<std::span<const std::uint8_t>> run;
+  for (const WritePiece& piece : pieces) {
+    if (piece.file == nullptr) {
+      run.push_back(piece.bytes);
+      continue;
+    }
+    if (!WriteAllSpans(fd, run)) return false;
+    run.clear();
+    if (!WriteFileRange(fd, *piece.file, piece.offset, piece.length)) return false;
+  }
+  return WriteAllSpans(fd, run);
 }
 
 // A temporary file in the folder of `target`, made with O_EXCL so nothing is followed or
@@ -228,11 +336,31 @@ class Posix final : public FileSystem {
     return CopyFile(from, to);
   }
 
-  bool WriteWholeFilePieces(const std::string& path,
-                            std::span<const std::span<const std::uint8_t>> pieces) override {
+  std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    try {
+      return std::make_shared<PosixReadableFile>(fd, st);
+    } catch (...) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+
+  bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
     if (path.empty() || IsReadOnlyFile(path)) return false;
-    return ReplaceThroughTemp(path, DefaultFileMode(),
-                              [&](int fd) { return WriteAllPieces(fd, pieces); });
+    try {
+      return ReplaceThroughTemp(path, DefaultFileMode(),
+                                [&](int fd) { return WriteAllPieces(fd, pieces); });
+    } catch (...) {
+      return false;
+    }
   }
 
  private:
@@ -257,14 +385,33 @@ FileSystem*& Current() {
 
 }  // namespace
 
+std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return nullptr;
+  try {
+    return std::make_shared<MemoryFile>(std::move(bytes));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 bool FileSystem::WriteWholeFilePieces(const std::string& path,
-                                      std::span<const std::span<const std::uint8_t>> pieces) {
+                                      std::span<const WritePiece> pieces) {
   std::vector<std::uint8_t> joined;
   try {
-    size_t total = 0;
-    for (const auto& piece : pieces) total += piece.size();
-    ReserveLarge(joined, total);
-    for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+    std::uint64_t total = 0;
+    for (const WritePiece& piece : pieces) total += piece.file ? piece.length : piece.bytes.size();
+    ReserveLarge(joined, static_cast<size_t>(total));
+    for (const WritePiece& piece : pieces) {
+      if (piece.file == nullptr) {
+        joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+        continue;
+      }
+      const size_t at = joined.size();
+      joined.resize(at + static_cast<size_t>(piece.length));
+      if (!piece.file->ReadAt(piece.offset, {joined.data() + at, static_cast<size_t>(piece.length)}))
+        return false;
+    }
   } catch (...) {
     return false;
   }

@@ -37,6 +37,46 @@ std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes), size};
 }
 
+// Reads the records of a table file in blocks of about a megabyte, so that a walk over all of
+// them costs a few large reads rather than one small read per record.
+class RecordReader {
+public:
+  RecordReader(const platform::ReadableFile& file, std::uint64_t first, std::size_t recordBytes)
+      : file_(file), first_(first), recordBytes_(recordBytes),
+        blockRecords_(std::max<std::size_t>(1, (std::size_t{1} << 20) / recordBytes)) {}
+
+  // The bytes of record `index` of the file, valid until the next call; nullptr when they
+  // cannot be read.
+  const std::uint8_t* Record(std::uint32_t index) {
+    const std::uint64_t at = first_ + std::uint64_t{index} * recordBytes_;
+    const std::uint64_t size = file_.Size();
+    if (at > size || size - at < recordBytes_)
+      return nullptr;
+    if (const auto bytes = file_.Bytes(); !bytes.empty())
+      return bytes.data() + at;
+    if (index < begin_ || index - begin_ >= count_) {
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(blockRecords_, (size - at) / recordBytes_));
+      block_.resize(n * recordBytes_);
+      count_ = 0;
+      if (!file_.ReadAt(at, block_))
+        return nullptr;
+      begin_ = index;
+      count_ = n;
+    }
+    return block_.data() + std::size_t{index - begin_} * recordBytes_;
+  }
+
+private:
+  const platform::ReadableFile& file_;
+  std::uint64_t first_;
+  std::size_t recordBytes_;
+  std::size_t blockRecords_;
+  std::vector<std::uint8_t> block_;
+  std::uint32_t begin_ = 0;
+  std::size_t count_ = 0;
+};
+
 // Number of field descriptors a header length announces: (HeaderLength - 33) / 32 rounded to
 // the nearest whole number, a half going to the even one. Never below 0.
 std::int64_t DescriptorCount(std::int16_t headerLength) {
@@ -67,12 +107,14 @@ bool clsDbfFile::FileRead() noexcept {
     ClearData();
     if (strPath.empty() || !platform::Files().PlainFileExists(strPath))
       return false;
-    auto image = std::make_shared<std::vector<std::uint8_t>>();
-    if (!platform::Files().ReadWholeFile(strPath, *image))
+    std::shared_ptr<const platform::ReadableFile> file = platform::Files().OpenForReading(strPath);
+    if (!file)
       return false;
-    const std::vector<std::uint8_t>& bytes = *image;
-    const std::size_t size = bytes.size();
+    const std::uint64_t size = file->Size();
     if (size < kHeaderBytes)
+      return false;
+    std::vector<std::uint8_t> bytes(kHeaderBytes);
+    if (!file->ReadAt(0, bytes))
       return false;
 
     clsDbfHeader header;
@@ -94,6 +136,9 @@ bool clsDbfFile::FileRead() noexcept {
     const std::size_t terminatorOffset =
         kHeaderBytes + static_cast<std::size_t>(fieldCount) * kDescriptorBytes;
     if (terminatorOffset + 1 > size)
+      return false;
+    bytes.resize(terminatorOffset + 1);
+    if (!file->ReadAt(0, bytes))
       return false;
 
     std::vector<clsDbfField> fields;
@@ -137,11 +182,23 @@ bool clsDbfFile::FileRead() noexcept {
     std::vector<RecordRef> records;
     platform::ReserveLarge(records, recordCount + 1);
     records.resize(recordCount);
+    RecordReader reader(*file, firstRecord, recordBytes);
     for (std::size_t i = 0; i < recordCount; ++i) {
-      records[i].index = static_cast<std::uint32_t>(i);
-      records[i].source = bytes[firstRecord + i * recordBytes] == kDeletedFlag
-                              ? RecordSource::Deleted
-                              : RecordSource::File;
+      const std::uint8_t* record = reader.Record(static_cast<std::uint32_t>(i));
+      if (record == nullptr)
+        return false;
+      RecordRef& ref = records[i];
+      ref.index = static_cast<std::uint32_t>(i);
+      ref.source = record[0] == kDeletedFlag ? RecordSource::Deleted : RecordSource::File;
+      // Bytes that decode and encode back unchanged go back as they are; any other field
+      // goes the long way (decode, fit to width, encode), which is what gets written anyway.
+      ref.asRead = record[0] == kLiveFlag;
+      if (ref.asRead && !IsAscii(record + 1, recordBytes - 1)) {
+        for (std::size_t f = 0; f < fields.size() && ref.asRead; ++f) {
+          ref.asRead = platform::IsCp932RoundTrip(
+              AsText(record + 1 + offsets[f], fields[f].FieldLength));
+        }
+      }
     }
 
     header.RecordCount = static_cast<std::int32_t>(recordCount);
@@ -150,7 +207,8 @@ bool clsDbfFile::FileRead() noexcept {
     colFieldKey = std::move(keys);
     colFieldOffset = std::move(offsets);
     colRecord = std::move(records);
-    mFileImage = std::move(image);
+    mFile = std::move(file);
+    colHeadByte = std::move(bytes);
     mFirstRecordOffset = firstRecord;
     mRecordBytes = recordBytes;
     return true;
@@ -162,7 +220,7 @@ bool clsDbfFile::FileRead() noexcept {
 
 bool clsDbfFile::FileWrite() noexcept {
   try {
-    if (strPath.empty() || !mHeader || !mFileImage)
+    if (strPath.empty() || !mHeader || !mFile)
       return false;
     const clsDbfHeader& header = *mHeader;
     if (colRecord.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -173,7 +231,7 @@ bool clsDbfFile::FileWrite() noexcept {
       fieldBytes += field.FieldLength;
 
     // The file is written as pieces: the header and descriptors, then the records. Records
-    // read from the file that go back byte for byte are written straight from the file image,
+    // read from the file that go back byte for byte are written straight from the file read,
     // in runs as long as they stay in file order; every other record is made in `made`.
     std::vector<std::uint8_t> out;
     out.reserve(kHeaderBytes + colField.size() * kDescriptorBytes + 1);
@@ -199,7 +257,7 @@ bool clsDbfFile::FileWrite() noexcept {
       // A name goes back as the bytes it was read from. Bytes that are not code page 932
       // would otherwise come back as "?" and could make two names equal, and the table would
       // no longer load.
-      const std::uint8_t* read = mFileImage->data() + kHeaderBytes + i * kDescriptorBytes;
+      const std::uint8_t* read = colHeadByte.data() + kHeaderBytes + i * kDescriptorBytes;
       const std::size_t readLength =
           static_cast<std::size_t>(std::find(read, read + kNameBytes, 0) - read);
       if (platform::Cp932ToUtf8(AsText(read, readLength)) == field.FieldName) {
@@ -218,18 +276,18 @@ bool clsDbfFile::FileWrite() noexcept {
     out.push_back(kTerminator);
 
     struct Piece {
-      bool fromImage;
-      std::size_t offset;  // into the file image, or into `made`
-      std::size_t size;
+      bool fromFile;
+      std::uint64_t offset;  // into the file read, or into `made`
+      std::uint64_t size;
     };
     std::vector<Piece> plan;
     std::vector<std::uint8_t> made;
-    const auto addPiece = [&plan](bool fromImage, std::size_t offset, std::size_t size) {
-      if (!plan.empty() && plan.back().fromImage == fromImage &&
+    const auto addPiece = [&plan](bool fromFile, std::uint64_t offset, std::uint64_t size) {
+      if (!plan.empty() && plan.back().fromFile == fromFile &&
           plan.back().offset + plan.back().size == offset) {
         plan.back().size += size;
       } else {
-        plan.push_back({fromImage, offset, size});
+        plan.push_back({fromFile, offset, size});
       }
     };
 
@@ -237,35 +295,24 @@ bool clsDbfFile::FileWrite() noexcept {
     // record, so that a table whose records alternate between the two kinds is not written in
     // a million small pieces.
     constexpr std::size_t kShortRun = 64 * 1024;
+    bool readable = true;
     const auto BeginMadeRecord = [&]() {
-      if (!plan.empty() && plan.back().fromImage && plan.back().size < kShortRun) {
+      if (!plan.empty() && plan.back().fromFile && plan.back().size < kShortRun) {
         const Piece run = plan.back();
         plan.pop_back();
-        const std::uint8_t* from = mFileImage->data() + run.offset;
         const std::size_t at = made.size();
-        made.insert(made.end(), from, from + run.size);
+        made.resize(at + static_cast<std::size_t>(run.size));
+        readable = readable && mFile->ReadAt(run.offset, {made.data() + at, made.size() - at});
         addPiece(false, at, run.size);
       }
       return made.size();
     };
+    RecordReader reader(*mFile, mFirstRecordOffset, mRecordBytes);
 
     for (const RecordRef& ref : colRecord) {
-      if (ref.source == RecordSource::File) {
-        // Bytes that decode and encode back unchanged are copied; any other field goes the
-        // long way (decode, fit to width, encode), which is what gets written in every case.
-        const std::uint8_t* record = FileRecordBytes(ref.index);
-        const std::uint8_t* values = record + 1;
-        bool sameBytes = record[0] == kLiveFlag;
-        if (sameBytes && !IsAscii(values, fieldBytes)) {
-          for (std::size_t f = 0; f < colField.size() && sameBytes; ++f) {
-            sameBytes = platform::IsCp932RoundTrip(
-                AsText(values + colFieldOffset[f], colField[f].FieldLength));
-          }
-        }
-        if (sameBytes) {
-          addPiece(true, static_cast<std::size_t>(record - mFileImage->data()), 1 + fieldBytes);
-          continue;
-        }
+      if (ref.source == RecordSource::File && ref.asRead) {
+        addPiece(true, FileRecordOffset(ref.index), mRecordBytes);
+        continue;
       }
       const std::size_t start = BeginMadeRecord();
       made.push_back(kLiveFlag);
@@ -274,7 +321,10 @@ bool clsDbfFile::FileWrite() noexcept {
         made.insert(made.end(), fieldBytes, ' ');
         break;
       case RecordSource::File: {
-        const std::uint8_t* values = FileRecordBytes(ref.index) + 1;
+        const std::uint8_t* record = reader.Record(ref.index);
+        if (record == nullptr)
+          return false;
+        const std::uint8_t* values = record + 1;
         for (std::size_t f = 0; f < colField.size(); ++f) {
           const std::string_view value =
               AsText(values + colFieldOffset[f], colField[f].FieldLength);
@@ -302,12 +352,18 @@ bool clsDbfFile::FileWrite() noexcept {
     made.push_back(kEndOfFile);
     addPiece(false, made.size() - 1, 1);
 
-    std::vector<std::span<const std::uint8_t>> pieces;
+    if (!readable)
+      return false;
+
+    std::vector<platform::WritePiece> pieces;
     pieces.reserve(plan.size() + 1);
-    pieces.emplace_back(out);
+    pieces.push_back({out});
     for (const Piece& piece : plan) {
-      const std::uint8_t* base = piece.fromImage ? mFileImage->data() : made.data();
-      pieces.emplace_back(base + piece.offset, piece.size);
+      if (piece.fromFile) {
+        pieces.push_back({{}, mFile.get(), piece.offset, piece.size});
+      } else {
+        pieces.push_back({{made.data() + piece.offset, static_cast<std::size_t>(piece.size)}});
+      }
     }
     return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
@@ -434,13 +490,19 @@ std::int32_t clsDbfFile::CurrentRec(const std::string& sKey, const std::string& 
       return 0;
     const int field = FindField(sKey);
     const std::string_view wanted = shapefile::TrimSpaces(sVal);
+    std::optional<RecordReader> reader;
+    if (mFile)
+      reader.emplace(*mFile, mFirstRecordOffset, mRecordBytes);
     for (std::size_t i = 0; i < colRecord.size(); ++i) {
       if (field < 0)
         return 0; // no record holds a value under an unknown name
       const RecordRef& ref = colRecord[i];
       if (ref.source == RecordSource::File) {
+        const std::uint8_t* record = reader ? reader->Record(ref.index) : nullptr;
+        if (record == nullptr)
+          return 0; // the record cannot be read: it holds no value to compare
         // ASCII decodes to itself: compare it where it lies, without decoding.
-        const std::uint8_t* value = FileRecordBytes(ref.index) + 1 + colFieldOffset[field];
+        const std::uint8_t* value = record + 1 + colFieldOffset[field];
         const std::uint8_t width = colField[field].FieldLength;
         if (IsAscii(value, width)) {
           if (shapefile::TrimSpaces(AsText(value, width)) == wanted) {
@@ -489,7 +551,8 @@ void clsDbfFile::ClearData() noexcept {
   colFieldOffset = {};
   colRecord = {};
   colMemoryRecord = {};
-  mFileImage.reset();
+  mFile.reset();
+  colHeadByte = {};
   mFirstRecordOffset = 0;
   mRecordBytes = 0;
 }
@@ -517,16 +580,21 @@ void clsDbfFile::AppendFieldBytes(std::string_view text, std::uint8_t width,
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-const std::uint8_t* clsDbfFile::FileRecordBytes(std::uint32_t index) const noexcept {
-  return mFileImage->data() + mFirstRecordOffset + static_cast<std::size_t>(index) * mRecordBytes;
+std::uint64_t clsDbfFile::FileRecordOffset(std::uint32_t index) const noexcept {
+  return mFirstRecordOffset + std::uint64_t{index} * mRecordBytes;
 }
 
 std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_t field) const {
   const RecordRef& ref = colRecord[record];
   switch (ref.source) {
   case RecordSource::File: {
-    const std::uint8_t* value = FileRecordBytes(ref.index) + 1 + colFieldOffset[field];
-    return platform::Cp932ToUtf8(AsText(value, colField[field].FieldLength));
+    std::uint8_t value[255];
+    const std::size_t width = colField[field].FieldLength;
+    // A record that can no longer be read holds no value.
+    if (!mFile || !mFile->ReadAt(FileRecordOffset(ref.index) + 1 + colFieldOffset[field],
+                                 {value, width}))
+      return std::nullopt;
+    return platform::Cp932ToUtf8(AsText(value, width));
   }
   case RecordSource::Memory: {
     const MemoryRecord& values = colMemoryRecord[ref.index];

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class ReadableFile;
+}
+
 /// The 32-byte table header as read; the date is stamped afresh on writing.
 class clsDbfHeader {
  public:
@@ -77,9 +81,9 @@ class clsDbfFile {
   static void StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea);
   static std::string FuncFormatString(const std::string& text, std::uint8_t width);
 
-  // Where a record's values live. Records read from the file stay as their bytes in the file
-  // image and are decoded only when asked for; records made by Add and Edit hold just the
-  // values they were given.
+  // Where a record's values live. Records read from the file stay as their bytes in the file,
+  // which the table keeps open, and are read and decoded only when asked for; records made by
+  // Add and Edit hold just the values they were given.
   enum class RecordSource : std::uint8_t {
     File,     ///< a live record of the file: `index` is its position in the file
     Deleted,  ///< a record the file marks deleted: no values at all
@@ -88,12 +92,16 @@ class clsDbfFile {
   struct RecordRef {
     std::uint32_t index = 0;
     RecordSource source = RecordSource::Deleted;
+    /// A File record whose bytes go back unchanged: a live flag and values that read and write
+    /// back the same.
+    bool asRead = false;
   };
   /// Values by field position, in the order they were given.
   using MemoryRecord = std::vector<std::pair<std::uint16_t, std::string>>;
 
   std::optional<std::string> FieldValue(std::size_t record, std::size_t field) const;
-  const std::uint8_t* FileRecordBytes(std::uint32_t index) const noexcept;
+  /// Where record `index` of the file starts in it.
+  std::uint64_t FileRecordOffset(std::uint32_t index) const noexcept;
   int FindField(std::string_view name) const;
   std::optional<std::string> ValueForField(std::size_t field, std::string_view text) const;
   static void AppendFieldBytes(std::string_view text, std::uint8_t width,
@@ -105,8 +113,10 @@ class clsDbfFile {
   std::vector<std::uint32_t> colFieldOffset;    ///< where each field starts after the flag byte
   std::vector<RecordRef> colRecord;
   std::vector<MemoryRecord> colMemoryRecord;
-  /// The file as read; never changed after FileRead, so copies of the object share it.
-  std::shared_ptr<const std::vector<std::uint8_t>> mFileImage;
+  /// The file as read, open for reading its records; shared by copies of the object.
+  std::shared_ptr<const platform::ReadableFile> mFile;
+  /// The file's bytes before its first record: header, descriptors and terminator.
+  std::vector<std::uint8_t> colHeadByte;
   std::size_t mFirstRecordOffset = 0;
   std::size_t mRecordBytes = 0;  ///< flag byte plus every FieldLength
   std::string strPath;

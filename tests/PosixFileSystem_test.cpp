@@ -1,5 +1,5 @@
-// The POSIX file seam's second names (LinkOrCopy) and piecewise writes, and the defaults every
-// other file system gets for them.
+// The POSIX file seam's second names (LinkOrCopy), files opened for reading and piecewise
+// writes, and the defaults every other file system gets for them.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,6 +34,12 @@ struct stat Stat(const std::string& path) {
   struct stat st {};
   ::lstat(path.c_str(), &st);
   return st;
+}
+
+std::vector<platform::WritePiece> Pieces(const std::vector<Bytes>& parts) {
+  std::vector<platform::WritePiece> pieces;
+  for (const Bytes& part : parts) pieces.push_back({part});
+  return pieces;
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -104,12 +110,29 @@ TEST(LinkOrCopy, CopiesAcrossFileSystems) {
   ::unlink(to.c_str());
 }
 
+TEST(WriteWholeFilePieces, RangesAreWrittenAcrossFileSystemsToo) {
+  testing_support::TempFolder dir;
+  struct stat a {}, b {};
+  if (::stat("/dev/shm", &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system to write to";
+  }
+  const std::string source = dir.path() + "/source";
+  const std::string to = "/dev/shm/pieces-" + std::to_string(::getpid());
+  Write(source, std::string(100000, 'q') + "end");
+  const auto file = Posix().OpenForReading(source);
+  ASSERT_NE(file, nullptr);
+  const std::vector<platform::WritePiece> pieces = {{{}, file.get(), 99000, 1003}};
+  ASSERT_TRUE(Posix().WriteWholeFilePieces(to, pieces));
+  EXPECT_EQ(Read(to), std::string(1000, 'q') + "end");
+  ::unlink(to.c_str());
+}
+
 TEST(WriteWholeFilePieces, WritesThePiecesInOrderThroughATemporaryFile) {
   testing_support::TempFolder dir;
   const std::string path = dir.path() + "/f";
   Write(path, "old content");
-  const Bytes a{'a', 'b'}, empty, c{'c'};
-  const std::vector<std::span<const std::uint8_t>> pieces = {a, empty, c, a};
+  const std::vector<Bytes> parts = {{'a', 'b'}, {}, {'c'}, {'a', 'b'}};
+  const auto pieces = Pieces(parts);
   ASSERT_TRUE(Posix().WriteWholeFilePieces(path, pieces));
   EXPECT_EQ(Read(path), "abcab");
   ASSERT_TRUE(Posix().WriteWholeFilePieces(path, {}));
@@ -131,9 +154,63 @@ TEST(WriteWholeFilePieces, WritesMorePiecesThanOneCallTakes) {
   }
   parts.emplace_back(1 << 20, 'z');  // one large piece at the end
   expected.append(1 << 20, 'z');
-  const std::vector<std::span<const std::uint8_t>> pieces(parts.begin(), parts.end());
-  ASSERT_TRUE(Posix().WriteWholeFilePieces(path, pieces));
+  ASSERT_TRUE(Posix().WriteWholeFilePieces(path, Pieces(parts)));
   EXPECT_TRUE(Read(path) == expected);
+}
+
+TEST(WriteWholeFilePieces, RangesOfOpenFilesGoInBetween) {
+  testing_support::TempFolder dir;
+  const std::string source = dir.path() + "/source", path = dir.path() + "/f";
+  std::string big(3 << 20, 'x');
+  for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('a' + i % 26);
+  Write(source, big);
+  const auto file = Posix().OpenForReading(source);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), big.size());
+  const Bytes head{'<'}, tail{'>'};
+  const std::vector<platform::WritePiece> pieces = {
+      {head}, {{}, file.get(), 5, 2 << 20}, {tail}, {{}, file.get(), 0, 0}, {{}, file.get(), 7, 3}};
+  ASSERT_TRUE(Posix().WriteWholeFilePieces(path, pieces));
+  EXPECT_TRUE(Read(path) == "<" + big.substr(5, 2 << 20) + ">" + big.substr(7, 3));
+  // The file itself may be rewritten, even from itself, while it is open.
+  const std::vector<platform::WritePiece> itself = {{{}, file.get(), 1, 10}};
+  ASSERT_TRUE(Posix().WriteWholeFilePieces(source, itself));
+  EXPECT_EQ(Read(source), big.substr(1, 10));
+  // A range past the end cannot be written, and nothing changes.
+  const std::vector<platform::WritePiece> beyond = {{head}, {{}, file.get(), big.size() - 1, 2}};
+  EXPECT_FALSE(Posix().WriteWholeFilePieces(path, beyond));
+  EXPECT_TRUE(Read(path) == "<" + big.substr(5, 2 << 20) + ">" + big.substr(7, 3));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"f", "source"}));
+}
+
+TEST(OpenForReading, ReadsTheFileAsOpenedAndRefusesOnceItChangesInPlace) {
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/f";
+  Write(path, "0123456789");
+  const auto file = Posix().OpenForReading(path);
+  ASSERT_NE(file, nullptr);
+  Bytes two(2);
+  ASSERT_TRUE(file->ReadAt(3, two));
+  EXPECT_EQ(two, (Bytes{'3', '4'}));
+  EXPECT_FALSE(file->ReadAt(9, two));  // past the end
+  EXPECT_TRUE(file->Bytes().empty());
+  // A new file under the name is another file: the one opened still reads.
+  ASSERT_TRUE(Posix().WriteWholeFile(path, Bytes{'n', 'e', 'w'}));
+  ASSERT_TRUE(file->ReadAt(8, two));
+  EXPECT_EQ(two, (Bytes{'8', '9'}));
+  // Changed in place (here: made longer), it no longer reads, and no range of it is written.
+  const auto second = Posix().OpenForReading(path);
+  ASSERT_NE(second, nullptr);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "er";
+  EXPECT_FALSE(second->ReadAt(0, two));
+  const std::vector<platform::WritePiece> pieces = {{{}, second.get(), 0, 2}};
+  EXPECT_FALSE(Posix().WriteWholeFilePieces(dir.path() + "/g", pieces));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"f"});
+
+  EXPECT_EQ(Posix().OpenForReading(dir.path() + "/missing"), nullptr);
+  ASSERT_EQ(::symlink(path.c_str(), (dir.path() + "/link").c_str()), 0);
+  EXPECT_EQ(Posix().OpenForReading(dir.path() + "/link"), nullptr);
+  EXPECT_EQ(Posix().OpenForReading(dir.path()), nullptr);
 }
 
 // A file system that implements only the required operations, recording what is called.
@@ -149,8 +226,9 @@ class Minimal final : public platform::FileSystem {
   bool CopyFile(const std::string& from, const std::string& to) override {
     return Call("CopyFile " + from + " " + to);
   }
-  bool ReadWholeFile(const std::string&, std::vector<std::uint8_t>&) override {
-    return Call("ReadWholeFile");
+  bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+    bytes.assign(path.begin(), path.end());  // a file holds its own name
+    return Call("ReadWholeFile " + path);
   }
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
     written.assign(bytes.begin(), bytes.end());
@@ -165,14 +243,27 @@ class Minimal final : public platform::FileSystem {
   }
 };
 
-TEST(FileSystemDefaults, LinkOrCopyCopiesAndPiecesAreWrittenWhole) {
+TEST(FileSystemDefaults, CopyReadWholeAndWriteWhole) {
   Minimal fs;
   EXPECT_TRUE(fs.LinkOrCopy("a", "b"));
+  const auto file = fs.OpenForReading("name");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Size(), 4u);
+  EXPECT_EQ(std::string(file->Bytes().begin(), file->Bytes().end()), "name");
+  Bytes two(2);
+  EXPECT_TRUE(file->ReadAt(2, two));
+  EXPECT_EQ(two, (Bytes{'m', 'e'}));
+  EXPECT_FALSE(file->ReadAt(3, two));
   const Bytes x{'x'}, yz{'y', 'z'};
-  const std::vector<std::span<const std::uint8_t>> pieces = {x, yz};
+  const std::vector<platform::WritePiece> pieces = {{x}, {{}, file.get(), 1, 2}, {yz}};
   EXPECT_TRUE(fs.WriteWholeFilePieces("p", pieces));
-  EXPECT_EQ(fs.calls, (std::vector<std::string>{"CopyFile a b", "WriteWholeFile p"}));
-  EXPECT_EQ(fs.written, "xyz");
+  EXPECT_EQ(fs.calls, (std::vector<std::string>{"CopyFile a b", "ReadWholeFile name",
+                                                "WriteWholeFile p"}));
+  EXPECT_EQ(fs.written, "xamyz");
+  // A range that is not there is not written at all.
+  const std::vector<platform::WritePiece> beyond = {{x}, {{}, file.get(), 3, 2}};
+  EXPECT_FALSE(fs.WriteWholeFilePieces("q", beyond));
+  EXPECT_EQ(fs.calls.back(), "WriteWholeFile p");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,32 @@ TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   ASSERT_EQ(actual.size(), expected.size());
   // From byte 4 on: bytes 1-3 hold the date of writing.
   EXPECT_TRUE(std::equal(actual.begin() + 4, actual.end(), expected.begin() + 4));
+}
+
+TEST(DbfWrite, ATableChangedInPlaceSinceItWasReadIsNotWrittenOver) {
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/t.dbf";
+  const Bytes bytes = Table({Record(' ', 1, "A"), Record(' ', 2, "B")});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  clsDbfFile table;
+  ASSERT_TRUE(table.Init(path) && table.FileRead());
+  ASSERT_EQ(table.Value(2, "NAME"), "B         ");
+  ASSERT_TRUE(table.Add("NAME=C"));
+  // Another program appends to the file in place: the records read are no longer there as
+  // read, so they are neither handed out nor written over what the other program wrote.
+  std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+  Bytes changed;
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, changed));
+  EXPECT_EQ(table.Value(2, "NAME"), std::nullopt);
+  EXPECT_EQ(table.Value(3, "NAME"), "C");
+  EXPECT_FALSE(table.FileWrite());
+  Bytes after;
+  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, after));
+  EXPECT_EQ(after, changed);
+  // Read again, the table is whole again.
+  ASSERT_TRUE(table.FileRead());
+  EXPECT_EQ(table.Value(2, "NAME"), "B         ");
 }
 
 // The same table written through a file system that only knows whole-buffer writes.
