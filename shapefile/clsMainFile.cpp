@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <limits>
 #include <stdexcept>
 
@@ -65,7 +67,7 @@ bool ClassifyRecord(std::int32_t fileType, const std::uint8_t* content, std::siz
 // Walks the records after the 100-byte header and hands each to `visit(header, content, size,
 // kind, parts, points)`. False when the file ends inside a record or a record is inconsistent.
 template <typename Visit>
-bool WalkRecords(const std::vector<std::uint8_t>& bytes, std::int32_t fileType, Visit visit) {
+bool WalkRecords(std::span<const std::uint8_t> bytes, std::int32_t fileType, Visit visit) {
   std::size_t pos = clsMainFileHeader::kSize;
   while (pos < bytes.size()) {
     if (bytes.size() - pos < clsMainRecordHeader::kSize) return false;
@@ -118,6 +120,9 @@ void clsMainFile::ClearData() noexcept {
   colVertexPool = {};
   colRawByte = {};
   mLayout = Layout::Points;
+  mFile.reset();
+  mUnchangedRecords = 0;
+  mUnchangedEnd = 0;
 }
 
 bool clsMainFile::Init(const std::string& sPath) noexcept {
@@ -137,16 +142,32 @@ bool clsMainFile::FileRead() noexcept {
     if (strPath.empty()) return false;
     auto& files = platform::Files();
     if (!files.PlainFileExists(strPath)) return false;
-    std::vector<std::uint8_t> bytes;
-    if (!files.ReadWholeFile(strPath, bytes)) return false;
-    if (DecodeFile(bytes)) return true;
+    std::shared_ptr<const platform::ReadableFile> file = files.OpenForReading(strPath);
+    if (!file) return false;
+    // Decoded from memory: the file's own bytes when it is held there, else read whole.
+    std::span<const std::uint8_t> bytes = file->Bytes();
+    std::vector<std::uint8_t> buffer;
+    if (bytes.size() != file->Size()) {
+      if (file->Size() > kMaxFileBytes) return false;
+      const auto size = static_cast<std::size_t>(file->Size());
+      platform::ReserveLarge(buffer, size);
+      buffer.resize(size);
+      if (!file->ReadAt(0, buffer)) return false;
+      bytes = buffer;
+    }
+    if (DecodeFile(bytes)) {
+      mFile = std::move(file);
+      mUnchangedRecords = colRecordHeader.size();
+      mUnchangedEnd = bytes.size();
+      return true;
+    }
   } catch (...) {
   }
   ClearData();
   return false;
 }
 
-bool clsMainFile::DecodeFile(const std::vector<std::uint8_t>& bytes) {
+bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < clsMainFileHeader::kSize || bytes.size() > kMaxFileBytes) return false;
   const auto header = clsMainFileHeader::Decode(bytes.data());
   const std::int32_t fileType = header.ShapeType;
@@ -249,64 +270,83 @@ std::size_t clsMainFile::ContentBytes(std::size_t i) const noexcept {
 bool clsMainFile::FileWrite() noexcept {
   try {
     if (strPath.empty() || !mHeader) return false;
-    std::size_t total = clsMainFileHeader::kSize;
-    for (std::size_t i = 0; i < colRecordHeader.size(); ++i) {
+    // The leading records still as read are written straight from the file; the others are
+    // made here.
+    const std::size_t kept = mFile ? mUnchangedRecords : 0;
+    std::size_t total = 0;
+    for (std::size_t i = kept; i < colRecordHeader.size(); ++i) {
       total += clsMainRecordHeader::kSize + ContentBytes(i);
     }
+    std::uint8_t head[clsMainFileHeader::kSize];
+    mHeader->EncodeTo(head);
     std::vector<std::uint8_t> bytes;
     platform::ReserveLarge(bytes, total);
     bytes.resize(total);
     std::uint8_t* out = bytes.data();
-    mHeader->EncodeTo(out);
-    out += clsMainFileHeader::kSize;
-    for (std::size_t i = 0; i < colRecordHeader.size(); ++i) {
-      colRecordHeader[i].EncodeTo(out);
-      out += clsMainRecordHeader::kSize;
-      const std::uint32_t raw =
-          mLayout == Layout::Points ? colPointRecord[i].Raw : colLineRecord[i].Raw;
-      if (raw != kNotRaw) {
-        const std::size_t size = ContentBytes(i);
-        if (size > 0) std::memcpy(out, colRawByte.data() + raw, size);
-        out += size;
-        continue;
-      }
-      if (mLayout == Layout::Points) {
-        const auto& slot = colPointRecord[i];
-        StoreLE(out, slot.ShapeType);
-        StoreLE(out + 4, slot.X);
-        StoreLE(out + 12, slot.Y);
-        out += kPointBytes;
-        continue;
-      }
-      const auto& slot = colLineRecord[i];
-      StoreLE(out, slot.ShapeType);
-      StoreLE(out + 4, slot.Xmin);
-      StoreLE(out + 12, slot.Ymin);
-      StoreLE(out + 20, slot.Xmax);
-      StoreLE(out + 28, slot.Ymax);
-      StoreLE(out + 36, slot.PartsCount);
-      StoreLE(out + 40, slot.PointsCount);
-      out += kLineFixedBytes;
-      for (std::int32_t k = 0; k < slot.PartsCount; ++k, out += 4) {
-        StoreLE(out, colPartPool[slot.PartsBegin + static_cast<std::size_t>(k)]);
-      }
-      const clsPoint* vertex = colVertexPool.data() + slot.PointsBegin;
-      const bool closeRing = slot.Built && slot.ShapeType == kPolygonType;
-      const std::int32_t copied = closeRing ? slot.PointsCount - 1 : slot.PointsCount;
-      for (std::int32_t k = 0; k < copied; ++k, out += 16) {
-        StoreLE(out, vertex[k].X);
-        StoreLE(out + 8, vertex[k].Y);
-      }
-      if (closeRing) {
-        StoreLE(out, vertex[0].X);
-        StoreLE(out + 8, vertex[0].Y);
-        out += 16;
-      }
+    for (std::size_t i = kept; i < colRecordHeader.size(); ++i) out = EncodeRecord(i, out);
+
+    std::vector<platform::WritePiece> pieces;
+    pieces.push_back({head});
+    if (kept > 0) {
+      pieces.push_back(
+          {{}, mFile.get(), clsMainFileHeader::kSize, mUnchangedEnd - clsMainFileHeader::kSize});
     }
-    return platform::Files().WriteWholeFile(strPath, bytes);
+    pieces.push_back({bytes});
+    return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }
+}
+
+std::uint8_t* clsMainFile::EncodeRecord(std::size_t i, std::uint8_t* out) const noexcept {
+  colRecordHeader[i].EncodeTo(out);
+  out += clsMainRecordHeader::kSize;
+  const std::uint32_t raw =
+      mLayout == Layout::Points ? colPointRecord[i].Raw : colLineRecord[i].Raw;
+  if (raw != kNotRaw) {
+    const std::size_t size = ContentBytes(i);
+    if (size > 0) std::memcpy(out, colRawByte.data() + raw, size);
+    return out + size;
+  }
+  if (mLayout == Layout::Points) {
+    const auto& slot = colPointRecord[i];
+    StoreLE(out, slot.ShapeType);
+    StoreLE(out + 4, slot.X);
+    StoreLE(out + 12, slot.Y);
+    return out + kPointBytes;
+  }
+  const auto& slot = colLineRecord[i];
+  StoreLE(out, slot.ShapeType);
+  StoreLE(out + 4, slot.Xmin);
+  StoreLE(out + 12, slot.Ymin);
+  StoreLE(out + 20, slot.Xmax);
+  StoreLE(out + 28, slot.Ymax);
+  StoreLE(out + 36, slot.PartsCount);
+  StoreLE(out + 40, slot.PointsCount);
+  out += kLineFixedBytes;
+  for (std::int32_t k = 0; k < slot.PartsCount; ++k, out += 4) {
+    StoreLE(out, colPartPool[slot.PartsBegin + static_cast<std::size_t>(k)]);
+  }
+  const clsPoint* vertex = colVertexPool.data() + slot.PointsBegin;
+  const bool closeRing = slot.Built && slot.ShapeType == kPolygonType;
+  const std::int32_t copied = closeRing ? slot.PointsCount - 1 : slot.PointsCount;
+  for (std::int32_t k = 0; k < copied; ++k, out += 16) {
+    StoreLE(out, vertex[k].X);
+    StoreLE(out + 8, vertex[k].Y);
+  }
+  if (closeRing) {
+    StoreLE(out, vertex[0].X);
+    StoreLE(out + 8, vertex[0].Y);
+    out += 16;
+  }
+  return out;
+}
+
+void clsMainFile::ChangedFrom(std::size_t i) noexcept {
+  if (i >= mUnchangedRecords) return;
+  mUnchangedRecords = i;
+  mUnchangedEnd = clsMainFileHeader::kSize;
+  for (std::size_t k = 0; k < i; ++k) mUnchangedEnd += clsMainRecordHeader::kSize + ContentBytes(k);
 }
 
 clsMainFileHeader* clsMainFile::FileHeader() noexcept { return mHeader ? &*mHeader : nullptr; }
@@ -397,6 +437,7 @@ std::int32_t clsMainFile::EditPoint(const MapPoint& vemoPoint,
   const auto i = static_cast<std::size_t>(vlngEditIndex - 1);
   auto& slot = colPointRecord[i];
   if (slot.Raw != kNotRaw) return 0;
+  ChangedFrom(i);
   colRecordHeader[i].RecordNo = vlngEditIndex;
   colRecordHeader[i].DataLength = kPointWords;
   slot.ShapeType = mHeader->ShapeType;
@@ -410,6 +451,7 @@ bool clsMainFile::EraseRecord(std::size_t i, bool renumber) noexcept {
   const std::int64_t fileLength = std::int64_t{mHeader->FileLength} -
                                   colRecordHeader[i].DataLength - kRecordHeaderWords;
   if (!FitsInt32(fileLength)) return false;
+  ChangedFrom(i);  // every later record moves, and may be renumbered
 
   // Close up the pools behind the record; nothing here allocates.
   std::uint32_t raw = kNotRaw;
@@ -535,6 +577,7 @@ std::int32_t clsMainFile::EditShape(std::span<const MapPoint> colPoint,
 
     // The only allocations; past them nothing can fail.
     LineSlot& slot = colLineRecord[i];
+    ChangedFrom(i);
     Reserve(colPartPool, 1);
     if (colPoint.size() > slot.PointsHeld) Reserve(colVertexPool, colPoint.size() - slot.PointsHeld);
 

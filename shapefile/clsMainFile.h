@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@
 #include "shapefile/clsMainFileHeader.h"
 #include "shapefile/clsMainRecord.h"
 #include "shapefile/clsMainRecordHeader.h"
+
+namespace platform {
+class ReadableFile;
+}
 
 /// Loads, edits and saves a .shp file of points (1), lines (3) or polygons (5). Records of
 /// kinds it does not model are kept undecoded and written back unchanged. Records are addressed
@@ -95,7 +100,11 @@ class clsMainFile {
 
   enum class Layout : std::uint8_t { Points, Lines };
 
-  bool DecodeFile(const std::vector<std::uint8_t>& bytes);
+  bool DecodeFile(std::span<const std::uint8_t> bytes);
+  /// Writes record `i` (header and content) at `out`; returns the end of what it wrote.
+  std::uint8_t* EncodeRecord(std::size_t i, std::uint8_t* out) const noexcept;
+  /// Records from `i` on may no longer be as read.
+  void ChangedFrom(std::size_t i) noexcept;
   std::size_t ContentBytes(std::size_t i) const noexcept;
   bool HoldsLines(std::int32_t shapeType) const noexcept;
   std::int32_t AddShape(std::span<const shapefile::MapPoint> colPoint, bool polygon) noexcept;
@@ -112,4 +121,8 @@ class clsMainFile {
   std::vector<std::uint8_t> colRawByte;
   Layout mLayout = Layout::Points;
   std::string strPath;
+  /// The file as read, kept open: the leading records still as read are written back from it.
+  std::shared_ptr<const platform::ReadableFile> mFile;
+  std::size_t mUnchangedRecords = 0;  ///< how many leading records are still as read
+  std::uint64_t mUnchangedEnd = 0;    ///< where they end in the file
 };
