@@ -1,5 +1,7 @@
 #pragma once
-// The attribute table of a layer: a dBASE .dbf file in code page 932, held whole in memory.
+// The attribute table of a layer: a dBASE .dbf file in code page 932. Its header, fields and
+// the records made by edits are held in memory; the records read stay in the file, which the
+// table keeps open from FileRead on.
 
 #include <array>
 #include <cstddef>
@@ -43,7 +45,8 @@ class clsDbfField {
 };
 
 /// Loads, edits and saves a .dbf table. Record numbers are 1-based positions. No operation
-/// lets an error out. Copyable: a copy is an independent snapshot.
+/// lets an error out. Copyable: a copy is an independent snapshot. A file changed in place by
+/// someone else after FileRead no longer yields the values of its records, and is not written.
 class clsDbfFile {
  public:
   /// Clears the object and takes `sPath` when a plain file exists there.

@@ -21,7 +21,8 @@ class ReadableFile;
 /// Loads, edits and saves a .shp file of points (1), lines (3) or polygons (5). Records of
 /// kinds it does not model are kept undecoded and written back unchanged. Records are addressed
 /// by their 1-based position. No operation but GetBound lets an error out. Copyable: a copy is
-/// an independent snapshot.
+/// an independent snapshot. The file read stays open: FileWrite copies the records still as
+/// read from it, and fails when someone else has changed it in place since.
 class clsMainFile {
  public:
   /// Clears the object and takes `sPath` when a plain file exists there.
