@@ -2,11 +2,21 @@
 // coordinates, X metres north, Y metres east) in the user's point layer beside this program.
 
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "driver/basMain.h"
 #include "platform/ProgramInfo.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A large layer's buffers are made and dropped one after another. Kept in the heap, the
+  // memory of one is reused by the next instead of going back to the system and being faulted
+  // in afresh, which costs more than the work done in it.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   // The words are taken as one argument text split at every blank, so that a doubled blank
   // makes an empty word, as the calling applications expect.
   std::string argumentText;
