@@ -30,6 +30,11 @@ using testsupport::ReadLayer;
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/edit/";
 
+// A copy step, whether made as a copy or as a second name of the file.
+bool IsCopy(const testsupport::FileOperation& op) {
+  return op.name == "CopyFile" || op.name == "LinkOrCopy";
+}
+
 std::string Trim(std::string s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -257,7 +262,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
          const std::string work = workFolder;
          files.FailIf([work](const testsupport::FileOperation& op) {
            return (op.name == "DeleteFile" && op.path.rfind(work, 0) == 0) ||
-                  (op.name == "CopyFile" && op.path2.rfind(work, 0) == 0);
+                  (IsCopy(op) && op.path2.rfind(work, 0) == 0);
          });
          platform::ScopedFileSystem use(files);
          EXPECT_FALSE(begin(e));
@@ -269,7 +274,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        [&](clsEdit& e) {
          testsupport::FaultInjectingFileSystem files;
          files.FailIf([](const testsupport::FileOperation& op) {
-           return op.name == "CopyFile" && op.path2.find("@.") != std::string::npos;
+           return IsCopy(op) && op.path2.find("@.") != std::string::npos;
          });
          platform::ScopedFileSystem use(files);
          EXPECT_FALSE(begin(e));
@@ -429,10 +434,10 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
         {"PlainFileExists", L + ".dbf", ""},  {"IsReadOnly", L + ".shp", ""},
         {"IsReadOnly", L + ".shx", ""},       {"IsReadOnly", L + ".dbf", ""},
         {"DeleteFile", W + ".shp", ""},       {"DeleteFile", W + ".shx", ""},
-        {"DeleteFile", W + ".dbf", ""},       {"CopyFile", L + ".shp", W + ".shp"},
-        {"CopyFile", L + ".shx", W + ".shx"}, {"CopyFile", L + ".dbf", W + ".dbf"},
-        {"CopyFile", L + ".shp", B + ".shp"}, {"CopyFile", L + ".shx", B + ".shx"},
-        {"CopyFile", L + ".dbf", B + ".dbf"},
+        {"DeleteFile", W + ".dbf", ""},       {"LinkOrCopy", L + ".shp", W + ".shp"},
+        {"LinkOrCopy", L + ".shx", W + ".shx"}, {"LinkOrCopy", L + ".dbf", W + ".dbf"},
+        {"LinkOrCopy", L + ".shp", B + ".shp"}, {"LinkOrCopy", L + ".shx", B + ".shx"},
+        {"LinkOrCopy", L + ".dbf", B + ".dbf"},
     };
     EXPECT_EQ(steps(0, begin.size()), begin) << files.LogText();
     // Nothing but the working copies is read to load the layer.
@@ -447,14 +452,15 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
   // The working copies are written .shp, .shx, .dbf; then put in place; then the backups go.
   std::vector<std::string> written;
   for (const auto& op : files.Log()) {
-    if (op.name == "WriteWholeFile" || op.name == "Rename") written.push_back(op.path);
+    if (op.name == "WriteWholeFile" || op.name == "WriteWholeFilePieces" || op.name == "Rename")
+      written.push_back(op.path);
   }
   ASSERT_FALSE(written.empty());
   EXPECT_THAT(written.front(), ::testing::StartsWith(W + ".shp"));
   EXPECT_THAT(written.back(), ::testing::StartsWith(W + ".dbf"));
   const std::vector<Step> end = {
-      {"CopyFile", W + ".shp", L + ".shp"}, {"CopyFile", W + ".shx", L + ".shx"},
-      {"CopyFile", W + ".dbf", L + ".dbf"}, {"DeleteFile", B + ".shp", ""},
+      {"LinkOrCopy", W + ".shp", L + ".shp"}, {"LinkOrCopy", W + ".shx", L + ".shx"},
+      {"LinkOrCopy", W + ".dbf", L + ".dbf"}, {"DeleteFile", B + ".shp", ""},
       {"DeleteFile", B + ".shx", ""},       {"DeleteFile", B + ".dbf", ""},
   };
   ASSERT_GE(files.Log().size(), end.size());

@@ -100,4 +100,24 @@ bool FaultInjectingFileSystem::Rename(const std::string& from, const std::string
   return Run("Rename", from, to, [&] { return inner_.Rename(from, to); });
 }
 
+bool FaultInjectingFileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
+  return Run("LinkOrCopy", from, to, [&] { return inner_.LinkOrCopy(from, to); });
+}
+
+std::shared_ptr<const platform::ReadableFile> FaultInjectingFileSystem::OpenForReading(
+    const std::string& path) {
+  std::shared_ptr<const platform::ReadableFile> file;
+  const bool ok = Run("OpenForReading", path, {}, [&] {
+    file = inner_.OpenForReading(path);
+    return file != nullptr;
+  });
+  return ok ? file : nullptr;
+}
+
+bool FaultInjectingFileSystem::WriteWholeFilePieces(const std::string& path,
+                                                    std::span<const platform::WritePiece> pieces) {
+  return Run("WriteWholeFilePieces", path, {},
+             [&] { return inner_.WriteWholeFilePieces(path, pieces); });
+}
+
 }  // namespace testsupport

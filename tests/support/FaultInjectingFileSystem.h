@@ -66,6 +66,12 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override;
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
   bool Rename(const std::string& from, const std::string& to) override;
+  // The fast paths are forwarded as themselves, so a sweep fails the steps the programs really
+  // take (a second name instead of a copy, a file kept open, a write from pieces).
+  bool LinkOrCopy(const std::string& from, const std::string& to) override;
+  std::shared_ptr<const platform::ReadableFile> OpenForReading(const std::string& path) override;
+  bool WriteWholeFilePieces(const std::string& path,
+                            std::span<const platform::WritePiece> pieces) override;
 
  private:
   template <typename Call>
