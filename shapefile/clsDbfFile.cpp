@@ -6,6 +6,7 @@
 
 #include "platform/CodePage932.h"
 #include "platform/FileSystem.h"
+#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "platform/Today.h"
 #include "shapefile/AttributeString.h"
@@ -93,7 +94,7 @@ std::int64_t DescriptorCount(std::int16_t headerLength) {
 bool clsDbfFile::Init(const std::string& sPath) noexcept {
   try {
     ClearData();
-    if (sPath.empty() || !platform::Files().PlainFileExists(sPath))
+    if (!shapefile::NamesPlainFile(sPath))
       return false;
     strPath = sPath;
     return true;
@@ -105,7 +106,7 @@ bool clsDbfFile::Init(const std::string& sPath) noexcept {
 bool clsDbfFile::FileRead() noexcept {
   try {
     ClearData();
-    if (strPath.empty() || !platform::Files().PlainFileExists(strPath))
+    if (!shapefile::NamesPlainFile(strPath))
       return false;
     std::shared_ptr<const platform::ReadableFile> file = platform::Files().OpenForReading(strPath);
     if (!file)

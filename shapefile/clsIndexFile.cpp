@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/FileSystem.h"
+#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/basCommon.h"
@@ -43,7 +44,7 @@ void clsIndexFile::ClearData() noexcept {
 bool clsIndexFile::Init(const std::string& sPath) noexcept {
   ClearData();
   try {
-    if (sPath.empty() || !platform::Files().PlainFileExists(sPath)) return false;
+    if (!shapefile::NamesPlainFile(sPath)) return false;
     strPath = sPath;
     return true;
   } catch (...) {
@@ -54,9 +55,8 @@ bool clsIndexFile::Init(const std::string& sPath) noexcept {
 bool clsIndexFile::FileRead() noexcept {
   ClearData();
   try {
-    if (strPath.empty()) return false;
+    if (!shapefile::NamesPlainFile(strPath)) return false;
     auto& files = platform::Files();
-    if (!files.PlainFileExists(strPath)) return false;
     std::vector<std::uint8_t> bytes;
     if (!files.ReadWholeFile(strPath, bytes)) return false;
     if (bytes.size() < clsMainFileHeader::kSize) return false;

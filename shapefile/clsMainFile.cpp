@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/FileSystem.h"
+#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
 
@@ -128,7 +129,7 @@ void clsMainFile::ClearData() noexcept {
 bool clsMainFile::Init(const std::string& sPath) noexcept {
   ClearData();
   try {
-    if (sPath.empty() || !platform::Files().PlainFileExists(sPath)) return false;
+    if (!shapefile::NamesPlainFile(sPath)) return false;
     strPath = sPath;
     return true;
   } catch (...) {
@@ -139,9 +140,8 @@ bool clsMainFile::Init(const std::string& sPath) noexcept {
 bool clsMainFile::FileRead() noexcept {
   ClearData();
   try {
-    if (strPath.empty()) return false;
+    if (!shapefile::NamesPlainFile(strPath)) return false;
     auto& files = platform::Files();
-    if (!files.PlainFileExists(strPath)) return false;
     std::shared_ptr<const platform::ReadableFile> file = files.OpenForReading(strPath);
     if (!file) return false;
     // Decoded from memory: the file's own bytes when it is held there, else read whole.

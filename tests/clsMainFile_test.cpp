@@ -15,10 +15,14 @@
 #include "platform/FileSystem.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/basCommon.h"
+#include "support/BigEndian.h"
 #include "support/TempFolder.h"
 
 using shapefile::MapPoint;
+using testing_support::GetBE;
+using testing_support::PutBE;
 using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 using testing_support::TempFolder;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,17 +30,6 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(FIXTURE_DIR) + "/shp/" + name; }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::int32_t GetBE(const Bytes& b, std::size_t at) {
-  return basCommon::SwapLong(shapefile::LoadLE<std::int32_t>(b.data() + at));
-}
-void PutBE(Bytes& b, std::size_t at, std::int32_t v) {
-  shapefile::StoreLE(b.data() + at, basCommon::SwapLong(v));
-}
 std::int32_t GetLE(const Bytes& b, std::size_t at) {
   return shapefile::LoadLE<std::int32_t>(b.data() + at);
 }

@@ -23,6 +23,8 @@ class TempFolder {
 
 /// The whole content of a file (empty when it cannot be read).
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
+/// Writes `bytes` as the whole content of the file at `path`.
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 /// True when a file or folder exists at `path` (symbolic links not followed).
 bool Exists(const std::string& path);
 /// Copies the files of folder `from` (not recursively) into folder `to`, made when missing.
