@@ -1,5 +1,6 @@
 #include "driver/CommandLine.h"
 
+#include "driver/Workspace.h"
 #include "platform/CodePage932.h"
 #include "shapefile/DecimalText.h"
 
@@ -17,6 +18,9 @@ bool HasControlCharacter(const std::string& text) {
 std::string UserNameProblem(const std::string& user) {
   if (user.empty()) return "the user name is empty";
   if (user == "." || user == "..") return "the user name may not be \".\" or \"..\"";
+  // The template's folder sits beside the users' folders; its name is no user's.
+  if (registration::IsReservedUserName(user))
+    return "the user name \"" + user + "\" names the template folder";
   if (user.find_first_of("/\\") != std::string::npos)
     return "the user name may not contain \"/\" or \"\\\"";
   // "=" would break the USER=... pair of the attribute string and lose the user's name.

@@ -5,10 +5,11 @@
 
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
+#include "driver/TemplateLayer.h"
+#include "driver/Workspace.h"
 #include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
-#include "platform/FileSystem.h"
-#include "platform/FolderLock.h"
+#include "platform/Message.h"
 #include "shapefile/MapPoint.h"
 
 namespace basMain {
@@ -18,48 +19,11 @@ std::string gstrUserName;
 namespace {
 
 constexpr std::int32_t kZone = 7;
-constexpr const char* kLayerName = "point";
-// The three layer files, then the two that tell GIS software the CRS and the encoding.
-constexpr const char* kLayerExtensions[] = {".shp", ".shx", ".dbf", ".prj", ".cpg"};
+constexpr const char* kEditTitle = "図形編集";
 
 void Complain(const std::string& text) {
   std::string line = "register-point: " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-// Makes the user's folder and its Temp folder when missing. Another run may make them at the
-// same moment, so a folder that exists afterwards is as good as one we made.
-bool PrepareUserFolder(platform::FileSystem& fs, const std::string& userFolder) {
-  const std::string temp = userFolder + "Temp/";
-  if (!fs.FolderExists(userFolder) && !fs.CreateFolder(userFolder) && !fs.FolderExists(userFolder))
-    return false;
-  if (!fs.FolderExists(temp) && !fs.CreateFolder(temp) && !fs.FolderExists(temp)) return false;
-  return true;
-}
-
-// Starts the user's layer afresh from the template. Failures are not final here: the edit that
-// follows finds a missing or read-only layer file and says so.
-void ReplaceLayerWithTemplate(platform::FileSystem& fs, const std::string& programFolder,
-                              const std::string& userFolder) {
-  for (const char* ext : kLayerExtensions) fs.DeleteFile(userFolder + kLayerName + ext);
-  for (const char* ext : kLayerExtensions) {
-    const std::string source = programFolder + "/NewData/" + kLayerName + ext;
-    if (fs.PlainFileExists(source)) fs.CopyFile(source, userFolder + kLayerName + ext);
-  }
-}
-
-// Removes the three layer files before the edit puts its working copies in their place. The
-// edit copies each working copy over its layer file; with the old files still there, a run cut
-// short between two of those copies would leave three whole files from two states, which other
-// programs would take for a layer. Without them such a layer lacks a file instead. Nothing is
-// lost: the old files are the template's copies, and the edit keeps its backups beside them.
-bool RemoveLayerFiles(platform::FileSystem& fs, const std::string& userFolder) {
-  bool removed = true;
-  for (const char* ext : {".shp", ".shx", ".dbf"}) {
-    const std::string path = userFolder + kLayerName + ext;
-    if (!fs.DeleteFile(path) && fs.PlainFileExists(path)) removed = false;
-  }
-  return removed;
 }
 
 std::string AttributeString(const Registration& r) {
@@ -68,10 +32,17 @@ std::string AttributeString(const Registration& r) {
 
 int Register(const std::string& programFolder, const Registration& r) {
   gstrUserName = r.user;
+  std::string why;
+
+  const std::string root = registration::Workspace::Locate(programFolder, why);
+  if (root.empty()) {
+    Complain(why + "; nothing was registered");
+    return kNotRegistered;
+  }
+  registration::Workspace workspace(root);
 
   // The typed point: easting horizontal, northing vertical.
   shapefile::MapPoint typed{r.y, r.x};
-
   // Convert before the workspace is touched, so a point that cannot be converted changes
   // nothing anywhere.
   double B = 0, L = 0, Gamma = 0;
@@ -85,34 +56,61 @@ int Register(const std::string& programFolder, const Registration& r) {
     return kNotRegistered;
   }
 
-  platform::FileSystem& fs = platform::Files();
-  const std::string userFolder = programFolder + "/" + gstrUserName + "/";
-  if (!PrepareUserFolder(fs, userFolder)) {
-    Complain("cannot make the folder " + userFolder + "Temp/; nothing was registered");
+  // The template must be able to take the point before the user's layer is touched.
+  registration::TemplateLayer templateLayer;
+  if (const auto missing = templateLayer.FirstMissingFile(workspace.TemplateBase());
+      !missing.empty()) {
+    platform::ShowMessage("ファイルが存在しません。[" + missing + "]", kEditTitle,
+                          platform::MessageIcon::Warning);
     return kNotRegistered;
   }
-  // Runs for the same user take turns on the same files.
-  platform::FolderLock lock(userFolder);
-  if (!lock.locked()) {
-    Complain("cannot lock the folder " + userFolder + "; nothing was registered");
+  if (!templateLayer.Load(workspace.TemplateBase(), why) || !templateLayer.IdsFit(1, why)) {
+    Complain(why + "; nothing was registered");
+    return kNotRegistered;
+  }
+  for (const registration::FieldValue& value :
+       {registration::FieldValue{"TENNAME", r.pointName}, {"X", r.yText}, {"Y", r.xText},
+        {"USER", r.user}}) {
+    if (!templateLayer.Fits(value, why)) {
+      Complain(why);
+      return kBadCommandLine;
+    }
+  }
+
+  if (!workspace.OpenUser(gstrUserName, why)) {
+    Complain(why + "; nothing was registered");
+    return kNotRegistered;
+  }
+  if (const auto readOnly = workspace.FirstReadOnlyLayerFile(); !readOnly.empty()) {
+    platform::ShowMessage("ファイルが読取専用になっています。[" + readOnly + "]", kEditTitle,
+                          platform::MessageIcon::Warning);
+    return kNotRegistered;
+  }
+  if (const auto unusable = workspace.FirstUnusableLayerFile(); !unusable.empty()) {
+    Complain(unusable + " is not a plain file; nothing was registered");
     return kNotRegistered;
   }
 
-  ReplaceLayerWithTemplate(fs, programFolder, userFolder);
-  gstrWorkFolder = programFolder + "/" + gstrUserName + "/Temp/";
-
+  // The new layer is built whole beside the old one and put in its place only at the end.
+  if (!workspace.Stage(workspace.TemplateBase(), why)) {
+    Complain(why + "; nothing was registered");
+    return kNotRegistered;
+  }
+  gstrWorkFolder = workspace.WorkFolder();
   const shapefile::MapPoint converted{L, B};
   clsEdit edit;
-  if (!edit.BeginEdit(kLayerName, userFolder)) {
-    Complain("the layer " + userFolder + kLayerName + " could not be opened; nothing was registered");
+  if (!edit.BeginEdit(std::string(registration::kLayerName), workspace.StagingFolder())) {
+    Complain("the template copied to " + workspace.StagingFolder() +
+             " could not be opened; nothing was registered");
     return kNotRegistered;
   }
-  const bool added = edit.AddPoint(converted, AttributeString(r));
-  const bool cleared = !added || RemoveLayerFiles(fs, userFolder);
-  const bool saved = cleared && edit.EndEdit(true);
-  if (!added || !saved) {
-    Complain("the point could not be written to " + userFolder + kLayerName +
-             ".shp; nothing was registered");
+  if (!edit.AddPoint(converted, AttributeString(r)) || !edit.EndEdit(true)) {
+    Complain("the point could not be written to " + workspace.StagingFolder() +
+             "; nothing was registered");
+    return kNotRegistered;
+  }
+  if (!workspace.PutInPlace(why)) {
+    Complain(why + "; nothing was registered");
     return kNotRegistered;
   }
   return kRegistered;

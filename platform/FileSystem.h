@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ struct WritePiece {
   const ReadableFile* file = nullptr;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
+};
+
+/// What a path names, looked at without following a symbolic link at it.
+enum class EntryKind {
+  Missing,  ///< nothing (or nothing this system may use: a hidden or system file on Windows)
+  File,     ///< a regular file
+  Folder,   ///< a folder
+  Link,     ///< a symbolic link (or another reparse point), whatever it points to
+  Other,    ///< anything else: a device, a pipe, a socket
+  Unknown,  ///< the question could not be answered (an I/O error, no permission to look)
 };
 
 /// File operations on exact paths. No operation throws; each reports success by its result.
@@ -63,6 +74,33 @@ class FileSystem {
   virtual bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
   /// Renames `from` to `to`, replacing `to` atomically.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  /// What `path` itself is; a symbolic link is reported as a link, never followed. The default
+  /// can tell only files and folders apart.
+  virtual EntryKind Kind(const std::string& path);
+  /// Removes the empty folder at `path` (a link there is not followed). True when it is gone.
+  virtual bool DeleteFolder(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  /// The names of the entries of folder `path` ("." and ".." left out), in no particular order;
+  /// std::nullopt when it cannot be read.
+  virtual std::optional<std::vector<std::string>> ListFolder(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  /// Makes the content of the plain file at `path` reach stable storage (fsync). False when it
+  /// cannot be made sure of, which is what the default says.
+  virtual bool FlushFile(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  /// Makes the entries of folder `path` (names made, renamed or removed in it) reach stable
+  /// storage. False when it cannot be made sure of, which is what the default says.
+  virtual bool FlushFolder(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   /// Gives `to` the content of `from` as CopyFile does, but where it can without copying the
   /// bytes: `to` becomes a second name of the file `from` (put in place atomically, as a copy

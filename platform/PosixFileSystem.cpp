@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -216,10 +217,27 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-mode_t DefaultFileMode() {
+mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  return mask;
+}
+
+// Files this system makes stay writable by their owner whatever the umask or the mode of the
+// file they were copied from: a copy without write permission would count as read-only, and
+// every later run for that user would refuse to replace it.
+mode_t DefaultFileMode() { return (0666 & ~CurrentUmask()) | S_IWUSR; }
+
+// Flushes what `path` names to stable storage: a file's content, or a folder's entries.
+bool Flush(const std::string& path, int flags) {
+  if (path.empty()) return false;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
+  if (fd.get() < 0) return false;
+  int rc;
+  do {
+    rc = ::fsync(fd.get());
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
 }
 
 class Posix final : public FileSystem {
@@ -230,7 +248,12 @@ class Posix final : public FileSystem {
   }
 
   bool CreateFolder(const std::string& path) override {
-    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+    if (path.empty() || ::mkdir(path.c_str(), 0777) != 0) return false;
+    // Under a umask that takes the owner's rights, the folder could not even be filled.
+    if (const mode_t mask = CurrentUmask(); (mask & S_IRWXU) != 0) {
+      ::chmod(path.c_str(), (0777 & ~mask) | S_IRWXU);
+    }
+    return true;
   }
 
   bool PlainFileExists(const std::string& path) override {
@@ -254,7 +277,7 @@ class Posix final : public FileSystem {
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ReplaceThroughTemp(to, st.st_mode & 07777, [&](int out) {
+    return ReplaceThroughTemp(to, (st.st_mode & 0777) | S_IWUSR, [&](int out) {
       off_t left = st.st_size;
       while (left > 0) {
         const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr,
@@ -308,6 +331,54 @@ class Posix final : public FileSystem {
     return !from.empty() && !to.empty() && !IsReadOnlyFile(to) &&
            ::rename(from.c_str(), to.c_str()) == 0;
   }
+
+  EntryKind Kind(const std::string& path) override {
+    struct stat st {};
+    if (path.empty()) return EntryKind::Missing;
+    if (::lstat(path.c_str(), &st) != 0) {
+      return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unknown;
+    }
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    return EntryKind::Other;
+  }
+
+  bool DeleteFolder(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::rmdir(path.c_str()) == 0;
+  }
+
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> names;
+    try {
+      names.emplace();
+      errno = 0;
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names->emplace_back(name);
+        errno = 0;
+      }
+      if (errno != 0) names.reset();
+    } catch (...) {
+      names.reset();
+    }
+    ::closedir(dir);
+    return names;
+  }
+
+  bool FlushFile(const std::string& path) override { return Flush(path, 0); }
+
+  bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
 
   bool LinkOrCopy(const std::string& from, const std::string& to) override {
     if (from.empty() || to.empty()) return false;
@@ -384,6 +455,12 @@ FileSystem*& Current() {
 }
 
 }  // namespace
+
+EntryKind FileSystem::Kind(const std::string& path) {
+  if (PlainFileExists(path)) return EntryKind::File;
+  if (FolderExists(path)) return EntryKind::Folder;
+  return EntryKind::Missing;
+}
 
 std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string& path) {
   std::vector<std::uint8_t> bytes;

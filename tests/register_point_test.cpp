@@ -14,6 +14,7 @@
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsIndexFile.h"
 #include "shapefile/clsMainFile.h"
+#include "support/LayerSnapshot.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -137,14 +138,19 @@ TEST(RegisterPoint, AReadOnlyLayerFileIsReportedAndNothingIsRegistered) {
   EXPECT_EQ(testing_support::ReadBytes(shp), before);
 }
 
-TEST(RegisterPoint, AMissingTemplateIsReportedAndLeavesNoLayer) {
+TEST(RegisterPoint, AMissingTemplateIsReportedAndLeavesTheLayerAsItWas) {
   ProgramFolder program;
-  fs::remove_all(program.path() + "/NewData");
-  EXPECT_EQ(program.Run(kSample), basMain::kNotRegistered);
+  ASSERT_EQ(program.Run(kSample), basMain::kRegistered);
+  const auto before = testsupport::SnapshotLayer(program.user("a"));
+  fs::remove(program.path() + "/NewData/point.shp");
+  program.messages.clear();
+
+  EXPECT_EQ(program.Run({"a", "1002B", "-54000", "31000"}), basMain::kNotRegistered);
   ASSERT_EQ(program.messages.size(), 1u);
   EXPECT_EQ(program.messages[0].text,
-            "ファイルが存在しません。[" + program.user("a") + "point.shp]");
-  EXPECT_FALSE(Exists(program.user("a") + "point.shp"));
+            "ファイルが存在しません。[" + program.path() + "/NewData/point.shp]");
+  EXPECT_EQ(program.messages[0].title, "図形編集");
+  EXPECT_EQ(testsupport::SnapshotLayer(program.user("a")), before);
 }
 
 TEST(RegisterPoint, BadCommandLinesTouchNothing) {
@@ -171,6 +177,14 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
       {"a", "1001A", "1,5", "2"},
       {"a", "1001A", "12a", "2"},
       {"a", "1001A", "", "2"},
+      // The template's folder is no user's, in any letter case.
+      {"NewData", "1001A", "1", "2"},
+      {"newdata", "1001A", "1", "2"},
+      {"NEWDATA", "1001A", "1", "2"},
+      // Longer than the template's fields (40 bytes each), counted in code page 932 bytes.
+      {std::string(41, 'u'), "1001A", "1", "2"},
+      {"a", std::string(41, 'p'), "1", "2"},
+      {"a", "点点点点点点点点点点点点点点点点点点点点点", "1", "2"},
   };
   for (const auto& words : cases) {
     ProgramFolder program;

@@ -1,6 +1,6 @@
 // Every file step of a whole registration, failed in turn: the run either registers the point
-// or says it did not, never leaves a layer whose files disagree, never touches the template,
-// and the next undisturbed run registers again.
+// or says it did not and leaves the user's layer files exactly as they were, byte for byte,
+// never touches the template, and the next undisturbed run registers again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +18,9 @@
 #include "shapefile/clsMainFile.h"
 #include "support/EditLayerFiles.h"
 #include "support/FaultInjectingFileSystem.h"
+#include "driver/Workspace.h"
 #include "support/LayerCheck.h"
+#include "support/LayerSnapshot.h"
 #include "support/PointTemplate.h"
 #include "support/TempFolder.h"
 
@@ -72,6 +74,7 @@ struct Program {
   }
   std::string TemplateBase() const { return dir.path() + "/NewData/point"; }
   std::string LayerBase() const { return dir.path() + "/" + kWords[0] + "/point"; }
+  std::string UserFolder() const { return dir.path() + "/" + kWords[0] + "/"; }
 
   int Run(const std::vector<std::string>& words = kWords) {
     messages.clear();
@@ -139,6 +142,7 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
   for (std::int64_t k = 1; k <= steps; ++k) {
     auto program = Prepare();
     const auto templateBefore = testsupport::ReadLayer(program->TemplateBase());
+    const auto layerBefore = testsupport::SnapshotLayer(program->UserFolder());
 
     FaultInjectingFileSystem faulty;
     faulty.RecordLog(true);
@@ -153,9 +157,20 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
       status = program->Run();
     }
     std::string when = "step " + std::to_string(k) + " of " + std::to_string(steps);
+    // The one window no run can close: the new layer was marked as in place (the step was
+    // carried out, or the flush after it could not be), and the device died before the run
+    // could take the mark back. The run must say it failed; the next run finds the layer
+    // marked in place and keeps it.
+    bool outcomeUnknowable = false;
     if (k <= static_cast<std::int64_t>(faulty.Log().size())) {
       const auto& op = faulty.Log()[static_cast<std::size_t>(k - 1)];
       when += ": " + op.name + "(" + op.path + (op.path2.empty() ? "" : ", " + op.path2) + ")";
+      const bool markedInPlace = op.name == "Rename" && op.path2.ends_with("-in-place");
+      outcomeUnknowable =
+          c.staysBroken && ((markedInPlace && c.mode == FaultMode::FailAfter) ||
+                            (op.name == "FlushFolder" && k > 1 &&
+                             faulty.Log()[static_cast<std::size_t>(k - 2)].path2.ends_with(
+                                 "-in-place")));
     }
     SCOPED_TRACE(when);
 
@@ -165,10 +180,19 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
       ExpectRegistered(*program, when);
     } else {
       EXPECT_EQ(status, basMain::kNotRegistered);
-      const auto state = testsupport::InspectLayer(program->LayerBase());
-      EXPECT_TRUE(state.PresentFilesWhole()) << state.Describe();
-      if (state.AllPresent()) {
-        EXPECT_TRUE(state.WholeAndAgreeing()) << state.Describe();
+      // A single failed step is undone by the run itself. A device that stays broken can
+      // undo nothing; then the next run, under the user's lock, must.
+      if (c.staysBroken) {
+        registration::Workspace workspace(program->dir.path());
+        std::string why;
+        ASSERT_TRUE(workspace.OpenUser(kWords[0], why)) << why;
+      }
+      const auto layerAfter = testsupport::SnapshotLayer(program->UserFolder());
+      if (outcomeUnknowable && layerAfter != layerBefore) {
+        ExpectRegistered(*program, when);
+      } else {
+        EXPECT_EQ(layerAfter, layerBefore)
+            << testsupport::DescribeDifference(layerBefore, layerAfter) << faulty.LogText();
       }
     }
     EXPECT_EQ(testsupport::ReadLayer(program->TemplateBase()), templateBefore);

@@ -100,6 +100,38 @@ bool FaultInjectingFileSystem::Rename(const std::string& from, const std::string
   return Run("Rename", from, to, [&] { return inner_.Rename(from, to); });
 }
 
+platform::EntryKind FaultInjectingFileSystem::Kind(const std::string& path) {
+  platform::EntryKind kind = platform::EntryKind::Unknown;
+  const bool ok = Run("Kind", path, {}, [&] {
+    kind = inner_.Kind(path);
+    return kind != platform::EntryKind::Unknown;
+  });
+  return ok ? kind : platform::EntryKind::Unknown;
+}
+
+bool FaultInjectingFileSystem::DeleteFolder(const std::string& path) {
+  return Run("DeleteFolder", path, {}, [&] { return inner_.DeleteFolder(path); });
+}
+
+std::optional<std::vector<std::string>> FaultInjectingFileSystem::ListFolder(
+    const std::string& path) {
+  std::optional<std::vector<std::string>> names;
+  const bool ok = Run("ListFolder", path, {}, [&] {
+    names = inner_.ListFolder(path);
+    return names.has_value();
+  });
+  if (!ok) names.reset();
+  return names;
+}
+
+bool FaultInjectingFileSystem::FlushFile(const std::string& path) {
+  return Run("FlushFile", path, {}, [&] { return inner_.FlushFile(path); });
+}
+
+bool FaultInjectingFileSystem::FlushFolder(const std::string& path) {
+  return Run("FlushFolder", path, {}, [&] { return inner_.FlushFolder(path); });
+}
+
 bool FaultInjectingFileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
   return Run("LinkOrCopy", from, to, [&] { return inner_.LinkOrCopy(from, to); });
 }

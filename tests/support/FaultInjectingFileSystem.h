@@ -68,6 +68,12 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   bool Rename(const std::string& from, const std::string& to) override;
   // The fast paths are forwarded as themselves, so a sweep fails the steps the programs really
   // take (a second name instead of a copy, a file kept open, a write from pieces).
+  /// A failed Kind answers Unknown.
+  platform::EntryKind Kind(const std::string& path) override;
+  bool DeleteFolder(const std::string& path) override;
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override;
+  bool FlushFile(const std::string& path) override;
+  bool FlushFolder(const std::string& path) override;
   bool LinkOrCopy(const std::string& from, const std::string& to) override;
   std::shared_ptr<const platform::ReadableFile> OpenForReading(const std::string& path) override;
   bool WriteWholeFilePieces(const std::string& path,

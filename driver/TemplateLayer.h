@@ -1,0 +1,48 @@
+#pragma once
+// The template layer as a registration needs it: checked before the user's layer is touched,
+// so that a template that cannot take the new point refuses the run instead of damaging the
+// user's layer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shapefile/clsDbfFile.h"
+
+namespace registration {
+
+/// One value a registration writes: the field it goes to and its text.
+struct FieldValue {
+  std::string field; ///< field name, e.g. "TENNAME"
+  std::string text;  ///< the value as the attribute string carries it (UTF-8)
+};
+
+class TemplateLayer {
+public:
+  /// The full path of the first of the layer's .shp, .shx and .dbf at `base` that does not
+  /// exist, or empty when all three are there.
+  static std::string FirstMissingFile(const std::string& base);
+
+  /// Loads the layer at `base` (path without extension) and checks that its .shp, .shx and
+  /// .dbf are plain files, load as a point layer, agree on the number of features, and that
+  /// its table has a first field for the record ID and the fields TENNAME, X, Y and USER.
+  /// False, with `why` naming the file and what is wrong, otherwise.
+  bool Load(const std::string& base, std::string& why);
+
+  /// Whether `count` more records can be numbered: every new ID fits the ID field. False,
+  /// with `why` set, when they cannot (the table is full, or its last record has no ID).
+  bool IdsFit(std::int64_t count, std::string& why) const;
+
+  /// Whether `value` fits its field as the table would store it: text in the table's encoding
+  /// within the field's width in bytes, a number within it once formatted with the field's
+  /// decimals. False, with `why` giving the field and its width, otherwise.
+  bool Fits(const FieldValue& value, std::string& why) const;
+
+private:
+  std::string dbfPath_;
+  std::vector<clsDbfField> fields_;
+  std::string lastId_;
+  std::int32_t records_ = 0;
+};
+
+} // namespace registration

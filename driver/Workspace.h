@@ -1,0 +1,104 @@
+#pragma once
+// The workspace of the registration programs: the folder that holds the template layer
+// (NewData/) and one folder per user with that user's point layer. Every change to a user's
+// layer goes through here, one user at a time under the lock of the user's folder, and follows
+// one rule: the new layer is built whole in a staging folder first and then put in place of the
+// old one, all files or none. A run that fails or dies before the new layer is wholly in place
+// leaves, or has the next run restore, the old layer exactly as it was.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/FolderLock.h"
+
+namespace registration {
+
+/// The name of the layer every registration writes.
+inline constexpr std::string_view kLayerName = "point";
+/// The files that make up a layer: the three of the shapefile, then the one that tells GIS
+/// software the coordinate reference system and the one that tells it the table's encoding.
+inline constexpr std::array<std::string_view, 5> kLayerExtensions = {".shp", ".shx", ".dbf", ".prj",
+                                                                     ".cpg"};
+/// The folder of the template layer inside the workspace.
+inline constexpr std::string_view kTemplateFolderName = "NewData";
+
+/// True when `user` names the template folder (letter case ignored, as on the file systems
+/// that ignore it): such a user's layer would be the template.
+bool IsReservedUserName(std::string_view user) noexcept;
+
+class Workspace {
+public:
+  /// The workspace at `root`, an absolute folder path without a trailing "/".
+  explicit Workspace(std::string root);
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  /// The workspace folder to use: `programFolder` (the folder of the running program). Empty,
+  /// with `why` set, when there is none to trust: a folder that could not be found, or a
+  /// path that is not absolute.
+  static std::string Locate(const std::string& programFolder, std::string& why);
+
+  const std::string& Root() const noexcept { return root_; }
+  /// The template layer's files without extension: root + "/NewData/point".
+  std::string TemplateBase() const;
+
+  /// Opens the folder of `user` for one change of its layer: makes the user's folder and its
+  /// Temp folder when missing, refuses either when it is a symbolic link or not a folder,
+  /// waits for the folder's lock, and restores or completes whatever an earlier run that died
+  /// left half done, then removes the temporary files such runs left behind. False, with `why`
+  /// set, when the folder cannot be used; nothing of the user's layer has changed then.
+  bool OpenUser(const std::string& user, std::string& why);
+
+  /// The user's folder, ending with "/" (after OpenUser).
+  const std::string& UserFolder() const noexcept { return userFolder_; }
+  /// The user's working folder Temp/, ending with "/": where the edit keeps its working copies.
+  std::string WorkFolder() const;
+  /// The folder where the new layer is built, ending with "/".
+  std::string StagingFolder() const;
+  /// The user's layer without extension: UserFolder() + "point".
+  std::string LayerBase() const;
+
+  /// Checks the files of the user's layer before anything is changed. Returns the full path
+  /// of the first one (in the order of kLayerExtensions) that is read-only, or empty.
+  std::string FirstReadOnlyLayerFile();
+  /// The full path of the first file of the user's layer that is there but is not a plain
+  /// file (a folder, a link), or that cannot be looked at; empty when there is none.
+  std::string FirstUnusableLayerFile();
+
+  /// Starts the new layer in the staging folder as a copy of the layer at `base` (path without
+  /// extension): the template, or the user's own layer when points are added to it. Its .shp,
+  /// .shx and .dbf must be there; .prj and .cpg come along when present. False, with `why`
+  /// set, when the copy cannot be made.
+  bool Stage(const std::string& base, std::string& why);
+
+  /// Puts the staged layer in place of the user's layer, all its files or none, flushed to
+  /// stable storage: each new file, then the user's folder. On failure the old layer is
+  /// restored exactly and the result is false, with `why` set.
+  bool PutInPlace(std::string& why);
+
+  /// Brings the user's folder back to a settled state after a run that died or failed: a layer
+  /// change that was not completed is undone, one that was completed is tidied up. Called by
+  /// OpenUser; exposed for tests. False when something could not be done (the next run tries
+  /// again).
+  bool Recover();
+
+private:
+  enum class Step;
+  std::string MarkerPath(Step step) const;
+  std::string ReplacedFolder() const;
+  bool RemoveLeftovers();
+  bool ClearFolder(const std::string& folder);
+  bool EnsureFolder(const std::string& folder, std::string& why);
+  bool Advance(Step from, Step to);
+  bool MoveIn(const std::string& from, const std::string& to);
+
+  std::string root_;
+  std::string user_;
+  std::string userFolder_;
+  std::optional<platform::FolderLock> lock_;
+};
+
+} // namespace registration
