@@ -1,0 +1,390 @@
+// A registration either registers the point or leaves every file of the user's layer exactly as
+// it was, whatever the workspace holds: links where folders belong, a template that cannot take
+// the point, read-only files, restrictive modes, leftovers of runs that died.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/Workspace.h"
+#include "driver/basMain.h"
+#include "platform/FileSystem.h"
+#include "platform/Message.h"
+#include "support/FaultInjectingFileSystem.h"
+#include "support/LayerSnapshot.h"
+#include "support/PointTemplate.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::Exists;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+using testsupport::SnapshotLayer;
+
+namespace {
+
+const std::vector<std::string> kFirst = {"a", "FIRST", "-54000", "31000"};
+const std::vector<std::string> kSecond = {"a", "SECOND", "-54395.672", "30965.011"};
+
+// A program folder with the shipped template, and the messages its runs show.
+struct Workspace {
+  TempFolder dir;
+  std::vector<platform::Message> messages;
+  platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
+
+  Workspace() {
+    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
+  }
+  const std::string& path() const { return dir.path(); }
+  std::string user(const std::string& name = "a") const { return path() + "/" + name + "/"; }
+  std::string templateFile(const char* ext) const { return path() + "/NewData/point" + ext; }
+  int Run(const std::vector<std::string>& words) { return basMain::Main(path(), words); }
+};
+
+// Every file under `folder` with its bytes (links as their targets' names), to see that a run
+// changed nothing there.
+std::vector<std::pair<std::string, std::string>> Tree(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    std::string content;
+    if (e.is_symlink()) {
+      content = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      const auto bytes = ReadBytes(e.path().string());
+      content.assign(bytes.begin(), bytes.end());
+    }
+    entries.emplace_back(e.path().string(), content);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST(RegistrationSafety, LinkedUserOrTempFoldersAreNotFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void(Workspace&, const std::string& outside)> prepare;
+  };
+  const Case cases[] = {
+      {"user folder is a link",
+       [](Workspace& w, const std::string& outside) {
+         fs::create_directory_symlink(outside, w.user().substr(0, w.user().size() - 1));
+       }},
+      {"Temp is a link",
+       [](Workspace& w, const std::string& outside) {
+         ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+         fs::remove_all(w.user() + "Temp");
+         fs::create_directory_symlink(outside, w.user() + "Temp");
+       }},
+      {"Temp is a file",
+       [](Workspace& w, const std::string&) {
+         ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+         fs::remove_all(w.user() + "Temp");
+         WriteBytes(w.user() + "Temp", {'x'});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    TempFolder outside;
+    // What a link would lead to: another user's layer, or anything else outside.
+    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", outside.path());
+    WriteBytes(outside.path() + "/point.shp.tmp-AbCdEf", {'k', 'e', 'e', 'p'});
+    c.prepare(w, outside.path());
+    const auto outsideBefore = Tree(outside.path());
+    const auto layerBefore = SnapshotLayer(w.user());
+
+    EXPECT_EQ(w.Run(kSecond), basMain::kNotRegistered);
+    EXPECT_EQ(Tree(outside.path()), outsideBefore);
+    EXPECT_EQ(SnapshotLayer(w.user()), layerBefore);
+  }
+}
+
+TEST(RegistrationSafety, TwoUsersCannotShareATempFolderThroughALink) {
+  Workspace w;
+  ASSERT_EQ(w.Run({"a", "A1", "-54000", "31000"}), basMain::kRegistered);
+  ASSERT_EQ(w.Run({"b", "B1", "-54000", "31000"}), basMain::kRegistered);
+  fs::remove_all(w.user("b") + "Temp");
+  fs::create_directory_symlink(w.user("a") + "Temp", w.user("b") + "Temp");
+  const auto a = SnapshotLayer(w.user("a"));
+  const auto b = SnapshotLayer(w.user("b"));
+
+  EXPECT_EQ(w.Run({"b", "B2", "-54000", "31000"}), basMain::kNotRegistered);
+  EXPECT_EQ(SnapshotLayer(w.user("a")), a);
+  EXPECT_EQ(SnapshotLayer(w.user("b")), b);
+  EXPECT_EQ(w.Run({"a", "A2", "-54000", "31000"}), basMain::kRegistered);
+}
+
+TEST(RegistrationSafety, WithoutAProgramFolderNothingIsWrittenAnywhere) {
+  TempFolder cwd;
+  const auto saved = fs::current_path();
+  fs::current_path(cwd.path());
+  for (const char* folder : {"", "relative/folder"}) {
+    EXPECT_EQ(basMain::Main(folder, kSecond), basMain::kNotRegistered) << folder;
+  }
+  fs::current_path(saved);
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
+  EXPECT_FALSE(Exists("/" + kSecond[0]));
+}
+
+// dBASE header helpers for templates patched byte by byte: field i's descriptor starts at
+// 32 + 32 * i; its name takes 11 bytes, its width byte is at 16 and its decimals at 17.
+void SetFieldWidth(std::vector<std::uint8_t>& dbf, int field, int width, int decimals) {
+  const std::size_t at = 32 + 32 * static_cast<std::size_t>(field);
+  const int change = width - dbf[at + 16];
+  dbf[at + 16] = static_cast<std::uint8_t>(width);
+  dbf[at + 17] = static_cast<std::uint8_t>(decimals);
+  const int recordLength = dbf[10] | (dbf[11] << 8);
+  dbf[10] = static_cast<std::uint8_t>((recordLength + change) & 0xFF);
+  dbf[11] = static_cast<std::uint8_t>((recordLength + change) >> 8);
+}
+
+void RenameField(std::vector<std::uint8_t>& dbf, int field, const char* name) {
+  const std::size_t at = 32 + 32 * static_cast<std::size_t>(field);
+  std::fill(dbf.begin() + static_cast<std::ptrdiff_t>(at),
+            dbf.begin() + static_cast<std::ptrdiff_t>(at + 11), 0);
+  std::copy(name, name + std::strlen(name), dbf.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// A template that cannot take the point refuses the run before the user's layer is touched,
+// with a message that names the template's file.
+TEST(RegistrationSafety, ATemplateThatCannotTakeThePointChangesNothing) {
+  struct Case {
+    const char* name;
+    const char* namedFile; // the template file the message must name
+    std::function<void(Workspace&)> damage;
+  };
+  const auto patchDbf = [](std::function<void(std::vector<std::uint8_t>&)> patch) {
+    return [patch](Workspace& w) {
+      auto bytes = ReadBytes(w.templateFile(".dbf"));
+      patch(bytes);
+      WriteBytes(w.templateFile(".dbf"), bytes);
+    };
+  };
+  const Case cases[] = {
+      {"missing .shx", ".shx", [](Workspace& w) { fs::remove(w.templateFile(".shx")); }},
+      {".dbf is a folder", ".dbf",
+       [](Workspace& w) {
+         fs::remove(w.templateFile(".dbf"));
+         fs::create_directory(w.templateFile(".dbf"));
+       }},
+      {".shp is a link", ".shp",
+       [](Workspace& w) {
+         fs::rename(w.templateFile(".shp"), w.path() + "/elsewhere.shp");
+         fs::create_symlink(w.path() + "/elsewhere.shp", w.templateFile(".shp"));
+       }},
+      {".shp cut short", ".shp",
+       [](Workspace& w) {
+         auto bytes = ReadBytes(w.templateFile(".shp"));
+         bytes.resize(50);
+         WriteBytes(w.templateFile(".shp"), bytes);
+       }},
+      {"a line layer", ".shp",
+       [](Workspace& w) {
+         for (const char* ext : {".shp", ".shx"}) {
+           auto bytes = ReadBytes(w.templateFile(ext));
+           bytes[32] = 3; // shape type, little-endian at byte 32
+           WriteBytes(w.templateFile(ext), bytes);
+         }
+       }},
+      {".shx of another layer", ".shx",
+       [](Workspace& w) {
+         TempFolder other;
+         testsupport::WritePointTemplate(other.path() + "/point", 2, w.templateFile(".dbf"));
+         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"),
+                       fs::copy_options::overwrite_existing);
+       }},
+      {"no TENNAME field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 1, "NAME"); })},
+      {"no USER field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 4, "OWNER"); })},
+      {"an ID field too narrow for the next ID", ".dbf",
+       [](Workspace& w) {
+         testsupport::WritePointTemplate(w.path() + "/NewData/point", 9, w.templateFile(".dbf"));
+         auto bytes = ReadBytes(w.templateFile(".dbf"));
+         // Nine records numbered in one-character IDs: the tenth cannot be numbered.
+         const std::size_t headerLength = bytes[8] | (bytes[9] << 8);
+         const std::size_t recordLength = bytes[10] | (bytes[11] << 8);
+         std::vector<std::uint8_t> rebuilt(bytes.begin(), bytes.begin() + headerLength);
+         for (int i = 0; i < 9; ++i) {
+           const auto record =
+               bytes.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength * i);
+           rebuilt.push_back(record[0]);
+           rebuilt.push_back(record[10]); // the last of the ten ID characters
+           rebuilt.insert(rebuilt.end(), record + 11,
+                          record + static_cast<std::ptrdiff_t>(recordLength));
+         }
+         rebuilt.push_back(0x1A);
+         SetFieldWidth(rebuilt, 0, 1, 0);
+         WriteBytes(w.templateFile(".dbf"), rebuilt);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+    const auto before = SnapshotLayer(w.user());
+    c.damage(w);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w.Run(kSecond), basMain::kNotRegistered);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SnapshotLayer(w.user()), before);
+    std::string shown = said;
+    for (const auto& m : w.messages)
+      shown += m.text;
+    EXPECT_NE(shown.find(w.templateFile(c.namedFile)), std::string::npos) << shown;
+  }
+}
+
+TEST(RegistrationSafety, ValuesWiderThanTheTemplateFieldsAreABadCommandLine) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* field;
+    const char* width;
+  };
+  const Case cases[] = {
+      {{"a", "P", "-54395.672", "30965.011"}, "X", "7 bytes wide with 3 decimals"},
+      {{"a", "P", "-54395.672", "1.5"}, "Y", "9 bytes wide with 3 decimals"},
+      {{"a", "ABCDEFGHIJK", "0", "0"}, "TENNAME", "10 bytes wide"},
+      {{"a", "点点点点点点", "0", "0"}, "TENNAME", "10 bytes wide"}, // 12 bytes in code page 932
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1] + " " + c.words[2] + " " + c.words[3]);
+    Workspace w;
+    auto dbf = ReadBytes(w.templateFile(".dbf"));
+    SetFieldWidth(dbf, 1, 10, 0); // TENNAME
+    SetFieldWidth(dbf, 2, 7, 3);  // X: "30965.011" does not fit, "0.000" does
+    SetFieldWidth(dbf, 3, 9, 3);  // Y: "-54395.672" does not fit, "0.000" does
+    WriteBytes(w.templateFile(".dbf"), dbf);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(w.Run(c.words), basMain::kBadCommandLine);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("field ") + c.field + " "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.width), std::string::npos) << said;
+    EXPECT_FALSE(Exists(w.user()));
+  }
+  // What fits is registered.
+  Workspace w;
+  auto dbf = ReadBytes(w.templateFile(".dbf"));
+  SetFieldWidth(dbf, 1, 10, 0);
+  WriteBytes(w.templateFile(".dbf"), dbf);
+  EXPECT_EQ(w.Run({"a", "点点点点点", "0", "0"}), basMain::kRegistered);
+}
+
+TEST(RegistrationSafety, AnyReadOnlyLayerFileIsReportedAndTheLayerStaysWhole) {
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    SCOPED_TRACE(ext);
+    Workspace w;
+    ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+    const std::string file = w.user() + "point" + ext;
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const auto before = SnapshotLayer(w.user());
+    w.messages.clear();
+
+    EXPECT_EQ(w.Run(kSecond), basMain::kNotRegistered);
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].text, "ファイルが読取専用になっています。[" + file + "]");
+    EXPECT_EQ(w.messages[0].title, "図形編集");
+    EXPECT_EQ(w.messages[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(SnapshotLayer(w.user()), before);
+  }
+}
+
+// A write-protected template and a umask that takes every write bit must not leave files that
+// block the next run.
+TEST(RegistrationSafety, RestrictiveModesNeverBlockTheNextRun) {
+  Workspace w;
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    ASSERT_EQ(::chmod(w.templateFile(ext).c_str(), 0444), 0);
+  }
+  const mode_t saved = ::umask(0222);
+  const int first = w.Run(kFirst);
+  const int second = w.Run(kSecond);
+  const int other = w.Run({"b", "B", "0", "0"});
+  ::umask(saved);
+  EXPECT_EQ(first, basMain::kRegistered);
+  EXPECT_EQ(second, basMain::kRegistered);
+  EXPECT_EQ(other, basMain::kRegistered);
+  EXPECT_TRUE(w.messages.empty());
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((w.user() + "point" + ext).c_str(), &st), 0) << ext;
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << ext;
+  }
+}
+
+TEST(RegistrationSafety, TheNextRunRemovesWhatKilledRunsLeftAndNothingElse) {
+  Workspace w;
+  ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  const std::vector<std::string> leftovers = {
+      "point.shp.tmp-Ab12Cd",      "point.dbf.tmp-zzzzzz",    "point@.shx.lnk-4242-7",
+      "Temp/point.dbf.tmp-Q1w2E3", "Temp/point.shp.lnk-17-1", ".point-change-1-old-out.tmp-aaaaaa"};
+  const std::vector<std::string> keep = {
+      "notes.txt",     "point.shp.tmp-toolong1", "other.shp.tmp-Ab12Cd", "point.txt.tmp-Ab12Cd",
+      "Temp/mine.dbf", "point.shp.lnk-12-x"};
+  for (const auto& name : leftovers)
+    WriteBytes(w.user() + name, {'x'});
+  for (const auto& name : keep)
+    WriteBytes(w.user() + name, {'k'});
+
+  ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
+  for (const auto& name : leftovers)
+    EXPECT_FALSE(Exists(w.user() + name)) << name;
+  for (const auto& name : keep)
+    EXPECT_TRUE(Exists(w.user() + name)) << name;
+}
+
+// The end state of a registration: the layer, the working copies in Temp, nothing else of ours.
+TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
+  Workspace w;
+  ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(w.user())) {
+    names.push_back(e.path().string().substr(w.user().size()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Temp", "Temp/point.dbf", "Temp/point.shp",
+                                             "Temp/point.shx", "point.cpg", "point.dbf",
+                                             "point.prj", "point.shp", "point.shx"}));
+}
+
+// Before a successful run ends, every new layer file was flushed before it was given its name in
+// the user's folder, and the user's folder was flushed after the last name was given.
+TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
+  Workspace w;
+  ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  testsupport::FaultInjectingFileSystem logging;
+  logging.RecordLog(true);
+  {
+    platform::ScopedFileSystem installed(logging);
+    ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
+  }
+  const auto& log = logging.Log();
+  const std::string folder = w.user().substr(0, w.user().size() - 1);
+  std::size_t lastIntoPlace = 0;
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    const std::string target = w.user() + "point" + ext;
+    const auto rename = std::find_if(log.begin(), log.end(), [&](const auto& op) {
+      return op.name == "Rename" && op.path2 == target && op.result;
+    });
+    ASSERT_NE(rename, log.end()) << ext;
+    const auto flush = std::find_if(log.begin(), rename, [&](const auto& op) {
+      return op.name == "FlushFile" && op.path == rename->path && op.result;
+    });
+    EXPECT_NE(flush, rename) << ext << " was not flushed before it was put in place";
+    lastIntoPlace = std::max(lastIntoPlace, static_cast<std::size_t>(rename - log.begin()));
+  }
+  const auto folderFlush =
+      std::find_if(log.begin() + static_cast<std::ptrdiff_t>(lastIntoPlace), log.end(),
+                   [&](const auto& op) { return op.name == "FlushFolder" && op.path == folder; });
+  EXPECT_NE(folderFlush, log.end()) << logging.LogText();
+}
+
+} // namespace
