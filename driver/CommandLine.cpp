@@ -9,25 +9,31 @@ namespace {
 
 bool HasControlCharacter(const std::string& text) {
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
+    if (c < 0x20 || c == 0x7F)
+      return true;
   }
   return false;
 }
 
 // Why `user` cannot name a folder and the USER attribute, or empty when it can.
 std::string UserNameProblem(const std::string& user) {
-  if (user.empty()) return "the user name is empty";
-  if (user == "." || user == "..") return "the user name may not be \".\" or \"..\"";
+  if (user.empty())
+    return "the user name is empty";
+  if (user == "." || user == "..")
+    return "the user name may not be \".\" or \"..\"";
   // The template's folder sits beside the users' folders; its name is no user's.
   if (registration::IsReservedUserName(user))
     return "the user name \"" + user + "\" names the template folder";
   if (user.find_first_of("/\\") != std::string::npos)
     return "the user name may not contain \"/\" or \"\\\"";
   // "=" would break the USER=... pair of the attribute string and lose the user's name.
-  if (user.find('=') != std::string::npos) return "the user name may not contain \"=\"";
+  if (user.find('=') != std::string::npos)
+    return "the user name may not contain \"=\"";
   // The user's folder is named after the user, and a folder name holds at most 255 bytes.
-  if (user.size() > 255) return "the user name is longer than 255 bytes";
-  if (HasControlCharacter(user)) return "the user name contains a control character";
+  if (user.size() > 255)
+    return "the user name is longer than 255 bytes";
+  if (HasControlCharacter(user))
+    return "the user name contains a control character";
   if (!platform::IsCp932Representable(user))
     return "the user name is not text that code page 932 can hold";
   return {};
@@ -36,15 +42,18 @@ std::string UserNameProblem(const std::string& user) {
 // Why `name` cannot be stored as the point name, or empty when it can. A tab or "=" would split
 // or forge name=value pairs of the attribute string.
 std::string PointNameProblem(const std::string& name) {
-  if (name.empty()) return "the point name is empty";
-  if (name.find('=') != std::string::npos) return "the point name may not contain \"=\"";
-  if (HasControlCharacter(name)) return "the point name contains a tab or control character";
+  if (name.empty())
+    return "the point name is empty";
+  if (name.find('=') != std::string::npos)
+    return "the point name may not contain \"=\"";
+  if (HasControlCharacter(name))
+    return "the point name contains a tab or control character";
   if (!platform::IsCp932Representable(name))
     return "the point name is not text that code page 932 can hold";
   return {};
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why) {
   if (words.size() < 4) {
@@ -52,8 +61,10 @@ std::optional<Registration> CheckWords(const std::vector<std::string>& words, st
     return std::nullopt;
   }
   Registration r{words[0], words[1], words[2], words[3]};
-  if (why = UserNameProblem(r.user); !why.empty()) return std::nullopt;
-  if (why = PointNameProblem(r.pointName); !why.empty()) return std::nullopt;
+  if (why = UserNameProblem(r.user); !why.empty())
+    return std::nullopt;
+  if (why = PointNameProblem(r.pointName); !why.empty())
+    return std::nullopt;
   const auto x = shapefile::ParsePlainDecimal(r.xText);
   if (!x) {
     why = "X \"" + r.xText + "\" is not a plain decimal number";
@@ -69,4 +80,4 @@ std::optional<Registration> CheckWords(const std::vector<std::string>& words, st
   return r;
 }
 
-}  // namespace basMain
+} // namespace basMain

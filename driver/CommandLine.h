@@ -9,16 +9,16 @@ namespace basMain {
 
 /// The words of a registration, checked.
 struct Registration {
-  std::string user;       ///< word 1: folder name and attribute USER
-  std::string pointName;  ///< word 2: attribute TENNAME
-  std::string xText;      ///< word 3 as typed: plane X, metres north
-  std::string yText;      ///< word 4 as typed: plane Y, metres east
-  double x = 0;           ///< word 3 as a number
-  double y = 0;           ///< word 4 as a number
+  std::string user;      ///< word 1: folder name and attribute USER
+  std::string pointName; ///< word 2: attribute TENNAME
+  std::string xText;     ///< word 3 as typed: plane X, metres north
+  std::string yText;     ///< word 4 as typed: plane Y, metres east
+  double x = 0;          ///< word 3 as a number
+  double y = 0;          ///< word 4 as a number
 };
 
 /// Checks `words` (words after the fourth are ignored). On success returns the registration;
 /// otherwise std::nullopt and `why` says what is wrong, for a person to read.
 std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why);
 
-}  // namespace basMain
+} // namespace basMain

@@ -39,7 +39,8 @@ std::string TemplateLayer::FirstMissingFile(const std::string& base) {
   return {};
 }
 
-bool TemplateLayer::Load(const std::string& base, std::string& why) {
+bool TemplateLayer::Load(const std::string& base, const std::string& role, std::string& why) {
+  const std::string file = role + " file ";
   auto& fs = platform::Files();
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
     const std::string path = base + ext;
@@ -47,50 +48,51 @@ bool TemplateLayer::Load(const std::string& base, std::string& why) {
     case platform::EntryKind::File:
       break;
     case platform::EntryKind::Missing:
-      why = "the template file " + path + " does not exist";
+      why = file + path + " does not exist";
       return false;
     default:
-      why = "the template file " + path + " is not a plain file";
+      why = file + path + " is not a plain file";
       return false;
     }
   }
   clsMainFile shp;
   if (!shp.Init(base + ".shp") || !shp.FileRead()) {
-    why = "the template file " + base + ".shp does not load as a main file";
+    why = file + base + ".shp does not load as a main file";
     return false;
   }
   if (shp.FileHeader() == nullptr || shp.FileHeader()->ShapeType != kPointShapeType) {
-    why = "the template file " + base + ".shp does not hold points";
+    why = file + base + ".shp does not hold points";
     return false;
   }
   clsIndexFile shx;
   if (!shx.Init(base + ".shx") || !shx.FileRead()) {
-    why = "the template file " + base + ".shx does not load as an index file";
+    why = file + base + ".shx does not load as an index file";
     return false;
   }
   if (shx.Header() == nullptr || shx.Header()->ShapeType != kPointShapeType ||
       shx.RecordCount() != shp.RecordCount()) {
-    why = "the template file " + base + ".shx does not agree with " + base + ".shp";
+    why = file + base + ".shx does not agree with " + base + ".shp";
     return false;
   }
   dbfPath_ = base + ".dbf";
+  role_ = role;
   clsDbfFile dbf;
   if (!dbf.Init(dbfPath_) || !dbf.FileRead()) {
-    why = "the template file " + dbfPath_ + " does not load as an attribute table";
+    why = file + dbfPath_ + " does not load as an attribute table";
     return false;
   }
   if (dbf.RecordCount() != shp.RecordCount()) {
-    why = "the template file " + dbfPath_ + " does not agree with " + base + ".shp";
+    why = file + dbfPath_ + " does not agree with " + base + ".shp";
     return false;
   }
   fields_ = dbf.Fields();
   if (fields_.empty()) {
-    why = "the template file " + dbfPath_ + " has no fields, so no ID field first";
+    why = file + dbfPath_ + " has no fields, so no ID field first";
     return false;
   }
   for (const char* name : kRequiredFields) {
     if (FindField(fields_, name) == nullptr) {
-      why = "the template file " + dbfPath_ + " has no field " + name;
+      why = file + dbfPath_ + " has no field " + name;
       return false;
     }
   }
@@ -99,7 +101,7 @@ bool TemplateLayer::Load(const std::string& base, std::string& why) {
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);
     if (!id) {
-      why = "the last record of the template file " + dbfPath_ + " has no ID";
+      why = "the last record of " + file + dbfPath_ + " has no ID";
       return false;
     }
     lastId_ = *id;
@@ -111,14 +113,14 @@ bool TemplateLayer::IdsFit(std::int64_t count, std::string& why) const {
   const clsDbfField& idField = fields_.front();
   const auto last = shapefile::ReadLeadingNumber(lastId_);
   if (!last) {
-    why = "the last ID of the template file " + dbfPath_ + " is too large";
+    why = "the last ID of " + role_ + " file " + dbfPath_ + " is too large";
     return false;
   }
   // IDs grow one by one from the last, so the last new one is the widest.
   const double highest = *last + static_cast<double>(count);
   const std::string text = shapefile::FormatId(highest);
   if (!std::isfinite(highest) || text.size() > idField.FieldLength) {
-    why = "the ID field " + idField.FieldName + " of the template file " + dbfPath_ + " (" +
+    why = "the ID field " + idField.FieldName + " of " + role_ + " file " + dbfPath_ + " (" +
           std::to_string(idField.FieldLength) + " characters) cannot hold the ID " + text;
     return false;
   }
@@ -144,7 +146,7 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
   if (size <= field->FieldLength)
     return true;
   why = value.field + " \"" + value.text + "\" does not fit the field " + field->FieldName +
-        " of the template, which is " + std::to_string(field->FieldLength) + " bytes wide";
+        " of " + role_ + ", which is " + std::to_string(field->FieldLength) + " bytes wide";
   if (IsNumeric(*field)) {
     why += " with " + std::to_string(field->SyosuLength) + " decimals";
   }

@@ -27,7 +27,8 @@ public:
   /// .dbf are plain files, load as a point layer, agree on the number of features, and that
   /// its table has a first field for the record ID and the fields TENNAME, X, Y and USER.
   /// False, with `why` naming the file and what is wrong, otherwise.
-  bool Load(const std::string& base, std::string& why);
+  /// `role` names the layer in messages ("the template", "the layer").
+  bool Load(const std::string& base, const std::string& role, std::string& why);
 
   /// Whether `count` more records can be numbered: every new ID fits the ID field. False,
   /// with `why` set, when they cannot (the table is full, or its last record has no ID).
@@ -40,6 +41,7 @@ public:
 
 private:
   std::string dbfPath_;
+  std::string role_;
   std::vector<clsDbfField> fields_;
   std::string lastId_;
   std::int32_t records_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -73,15 +74,28 @@ Workspace::~Workspace() {
 }
 
 std::string Workspace::Locate(const std::string& programFolder, std::string& why) {
-  if (programFolder.empty()) {
+  std::string root = programFolder;
+  std::string what = "the program's folder";
+  if (const char* set = std::getenv(kWorkspaceVariable); set != nullptr && *set != '\0') {
+    root = set;
+    what = std::string("the workspace ") + kWorkspaceVariable;
+    while (root.size() > 1 && root.back() == '/')
+      root.pop_back();
+  }
+  if (root.empty()) {
     why = "cannot tell which folder this program is in";
     return {};
   }
-  if (programFolder.front() != '/') {
-    why = "the program's folder \"" + programFolder + "\" is not an absolute path";
+  if (root.front() != '/') {
+    why = what + " \"" + root + "\" is not an absolute path";
     return {};
   }
-  return programFolder;
+  // The workspace itself is the user's choice and may be reached through a link.
+  if (!platform::Files().FolderExists(root)) {
+    why = what + " \"" + root + "\" is not a folder";
+    return {};
+  }
+  return root;
 }
 
 std::string Workspace::TemplateBase() const {
@@ -146,7 +160,7 @@ bool Workspace::EnsureFolder(const std::string& folder, std::string& why) {
 bool Workspace::OpenUser(const std::string& user, std::string& why) {
   lock_.reset();
   user_ = user;
-  userFolder_ = root_ + "/" + user + "/";
+  userFolder_ = UserFolder(user);
   if (!EnsureFolder(userFolder_, why))
     return false;
   // Runs for the same user take turns; the lock is taken before anything inside is looked at.
@@ -232,8 +246,15 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
       why = from + (kind == EntryKind::Missing ? " does not exist" : " is not a plain file");
       return false;
     }
-    // Always a copy: the edit must never reach the files it started from through a second name.
-    if (!fs.CopyFile(from, staged + Layer() + std::string(ext))) {
+    // The edit writes its .shp, .shx and .dbf anew (each a new file, renamed over the working
+    // copy and then given the staged name) and never writes a file in place, so those three can
+    // start as second names of the files they come from: the files of the template (or of the
+    // user's layer) are only ever read. The others go to the user's layer as they are, and must
+    // not be second names of the template's. A read-only file is copied: a second name of it
+    // would be read-only too, and the edit refuses read-only files.
+    const std::string to = staged + Layer() + std::string(ext);
+    const bool link = required && !fs.IsReadOnly(from);
+    if (!(link ? fs.LinkOrCopy(from, to) : fs.CopyFile(from, to))) {
       why = "cannot copy " + from + " to " + staged;
       return false;
     }
@@ -246,6 +267,41 @@ bool Workspace::Advance(Step from, Step to) {
 }
 
 // Moves a layer file that is known to be there; the target must be free.
+// Whether the two plain files hold the same bytes (false when either cannot be read).
+bool Workspace::SameBytes(const std::string& a, const std::string& b) {
+  auto& fs = platform::Files();
+  if (fs.Kind(b) != EntryKind::File)
+    return false;
+  std::vector<std::uint8_t> left, right;
+  return fs.ReadWholeFile(a, left) && fs.ReadWholeFile(b, right) && left == right;
+}
+
+// The layer files a change marker names, one a line; std::nullopt when it cannot be read or
+// names anything else.
+std::optional<std::vector<std::string>> Workspace::MarkedFiles(const std::string& marker) {
+  std::vector<std::uint8_t> bytes;
+  if (!platform::Files().ReadWholeFile(marker, bytes))
+    return std::nullopt;
+  std::vector<std::string> names;
+  std::string line;
+  for (const std::uint8_t byte : bytes) {
+    if (byte != '\n') {
+      line += static_cast<char>(byte);
+      continue;
+    }
+    const bool known =
+        std::any_of(kLayerExtensions.begin(), kLayerExtensions.end(),
+                    [&](std::string_view ext) { return line == Layer() + std::string(ext); });
+    if (!known)
+      return std::nullopt;
+    names.push_back(line);
+    line.clear();
+  }
+  if (!line.empty())
+    return std::nullopt;
+  return names;
+}
+
 bool Workspace::MoveIn(const std::string& from, const std::string& to) {
   auto& fs = platform::Files();
   return fs.Kind(to) == EntryKind::Missing && fs.Rename(from, to);
@@ -256,15 +312,24 @@ bool Workspace::PutInPlace(std::string& why) {
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
 
+  // The files that go in place, and those of the user's layer that need not be replaced: a
+  // .prj or .cpg with the same bytes as the new one stays as it is (nothing to flush).
   std::vector<std::string> newFiles;
+  std::vector<std::string> kept;
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
     const EntryKind kind = fs.Kind(staged + name);
-    if (kind == EntryKind::File) {
-      newFiles.push_back(name);
-    } else if (kind != EntryKind::Missing || ext == ".shp" || ext == ".shx" || ext == ".dbf") {
+    const bool required = ext == ".shp" || ext == ".shx" || ext == ".dbf";
+    if (kind != EntryKind::File && (kind != EntryKind::Missing || required)) {
       why = "the new layer in " + staged + " is incomplete";
       return false;
+    }
+    if (kind == EntryKind::Missing)
+      continue;
+    if (!required && SameBytes(staged + name, userFolder_ + name)) {
+      kept.push_back(name);
+    } else {
+      newFiles.push_back(name);
     }
   }
   // The new files reach the disk before any name points at them.
@@ -289,11 +354,19 @@ bool Workspace::PutInPlace(std::string& why) {
     Recover();
     return false;
   };
-  if (!fs.WriteWholeFile(MarkerPath(Step::OldOut), {})) {
+  // The marker names the files that go in, so that taking the change back removes those and
+  // only those.
+  std::string names;
+  for (const auto& name : newFiles)
+    names += name + "\n";
+  if (!fs.WriteWholeFile(MarkerPath(Step::OldOut),
+                         {reinterpret_cast<const std::uint8_t*>(names.data()), names.size()})) {
     return fail("cannot write in the folder " + userFolder_);
   }
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
+    if (std::find(kept.begin(), kept.end(), name) != kept.end())
+      continue;
     const EntryKind kind = fs.Kind(userFolder_ + name);
     if (kind == EntryKind::Missing)
       continue;
@@ -341,12 +414,15 @@ bool Workspace::Recover() {
       return false;
   } else {
     if (newIn == EntryKind::File) {
-      // Every file in the user's folder is a new one: remove them, then bring the old back.
-      for (const auto ext : kLayerExtensions) {
-        const std::string path = LayerBase() + std::string(ext);
-        const EntryKind kind = fs.Kind(path);
+      // The files the marker names are new ones (or not yet moved in): remove them, then bring
+      // the old back.
+      const auto newFiles = MarkedFiles(MarkerPath(Step::NewIn));
+      if (!newFiles)
+        return false;
+      for (const auto& name : *newFiles) {
+        const EntryKind kind = fs.Kind(userFolder_ + name);
         if (kind == EntryKind::File) {
-          if (!fs.DeleteFile(path))
+          if (!fs.DeleteFile(userFolder_ + name))
             return false;
         } else if (kind != EntryKind::Missing) {
           return false;

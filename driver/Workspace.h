@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FolderLock.h"
 
@@ -21,6 +22,9 @@ inline constexpr std::string_view kLayerName = "point";
 /// software the coordinate reference system and the one that tells it the table's encoding.
 inline constexpr std::array<std::string_view, 5> kLayerExtensions = {".shp", ".shx", ".dbf", ".prj",
                                                                      ".cpg"};
+/// The environment variable that names the workspace folder when set (an installed program
+/// keeps no user data beside itself).
+inline constexpr const char* kWorkspaceVariable = "REGISTER_POINT_WORKSPACE";
 /// The folder of the template layer inside the workspace.
 inline constexpr std::string_view kTemplateFolderName = "NewData";
 
@@ -36,9 +40,10 @@ public:
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
-  /// The workspace folder to use: `programFolder` (the folder of the running program). Empty,
-  /// with `why` set, when there is none to trust: a folder that could not be found, or a
-  /// path that is not absolute.
+  /// The workspace folder to use: the environment variable REGISTER_POINT_WORKSPACE when it is
+  /// set, else `programFolder` (the folder of the running program). Empty, with `why` set, when
+  /// there is none to trust: a folder that could not be found, a path that is not absolute, or
+  /// a workspace that is not a folder.
   static std::string Locate(const std::string& programFolder, std::string& why);
 
   const std::string& Root() const noexcept { return root_; }
@@ -52,7 +57,9 @@ public:
   /// set, when the folder cannot be used; nothing of the user's layer has changed then.
   bool OpenUser(const std::string& user, std::string& why);
 
-  /// The user's folder, ending with "/" (after OpenUser).
+  /// The folder of `user`, ending with "/".
+  std::string UserFolder(const std::string& user) const { return root_ + "/" + user + "/"; }
+  /// The open user's folder, ending with "/" (after OpenUser).
   const std::string& UserFolder() const noexcept { return userFolder_; }
   /// The user's working folder Temp/, ending with "/": where the edit keeps its working copies.
   std::string WorkFolder() const;
@@ -94,6 +101,8 @@ private:
   bool EnsureFolder(const std::string& folder, std::string& why);
   bool Advance(Step from, Step to);
   bool MoveIn(const std::string& from, const std::string& to);
+  static bool SameBytes(const std::string& a, const std::string& b);
+  static std::optional<std::vector<std::string>> MarkedFiles(const std::string& marker);
 
   std::string root_;
   std::string user_;

@@ -5,11 +5,9 @@
 
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
-#include "driver/TemplateLayer.h"
+#include "driver/Registrar.h"
+#include "driver/Version.h"
 #include "driver/Workspace.h"
-#include "edit/WorkFolder.h"
-#include "edit/clsEdit.h"
-#include "platform/Message.h"
 #include "shapefile/MapPoint.h"
 
 namespace basMain {
@@ -19,15 +17,30 @@ std::string gstrUserName;
 namespace {
 
 constexpr std::int32_t kZone = 7;
-constexpr const char* kEditTitle = "図形編集";
+
+constexpr const char* kHelp =
+    R"(usage: register-point USER NAME X Y
+
+Registers one surveyed point for USER: NAME is the point's name, X and Y its plane
+rectangular coordinates in zone 7 (X metres north, Y metres east of the zone origin).
+The point is converted to latitude and longitude on GRS-80 (JGD2011) and written, with
+its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
+.dbf, .prj, .cpg), which every run starts afresh from the template NewData/point.*.
+
+The workspace (the folder holding NewData/ and the users' folders) is the folder of this
+program, or the folder named by the environment variable REGISTER_POINT_WORKSPACE.
+
+A run either registers the point or leaves the user's layer exactly as it was.
+Exit status: 0 registered; 1 not registered (the reason on standard error or in a
+warning); 2 the command line is wrong (nothing touched).
+
+  register-point --help       show this help
+  register-point --version    show the version
+)";
 
 void Complain(const std::string& text) {
   std::string line = "register-point: " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-std::string AttributeString(const Registration& r) {
-  return "TENNAME=" + r.pointName + "\tX=" + r.yText + "\tY=" + r.xText + "\tUSER=" + r.user;
 }
 
 int Register(const std::string& programFolder, const Registration& r) {
@@ -41,10 +54,9 @@ int Register(const std::string& programFolder, const Registration& r) {
   }
   registration::Workspace workspace(root);
 
-  // The typed point: easting horizontal, northing vertical.
-  shapefile::MapPoint typed{r.y, r.x};
   // Convert before the workspace is touched, so a point that cannot be converted changes
-  // nothing anywhere.
+  // nothing anywhere. The typed point: easting horizontal, northing vertical.
+  const shapefile::MapPoint typed{r.y, r.x};
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(typed.Y, typed.X, B, L, Gamma, kZone);
   if (status != basConvert::ConversionStatus::Converted) {
@@ -55,75 +67,38 @@ int Register(const std::string& programFolder, const Registration& r) {
     Complain("the point converts to a position off the globe; nothing was registered");
     return kNotRegistered;
   }
+  const registration::SurveyedPoint point{r.pointName, r.xText, r.yText, B, L};
 
   // The template must be able to take the point before the user's layer is touched.
-  registration::TemplateLayer templateLayer;
-  if (const auto missing = templateLayer.FirstMissingFile(workspace.TemplateBase());
-      !missing.empty()) {
-    platform::ShowMessage("ファイルが存在しません。[" + missing + "]", kEditTitle,
-                          platform::MessageIcon::Warning);
+  registration::Registrar registrar(workspace, gstrUserName, false);
+  if (registrar.Prepare(why) != registration::Outcome::Registered) {
+    if (!why.empty())
+      Complain(why + "; nothing was registered");
     return kNotRegistered;
   }
-  if (!templateLayer.Load(workspace.TemplateBase(), why) || !templateLayer.IdsFit(1, why)) {
-    Complain(why + "; nothing was registered");
-    return kNotRegistered;
-  }
-  for (const registration::FieldValue& value :
-       {registration::FieldValue{"TENNAME", r.pointName}, {"X", r.yText}, {"Y", r.xText},
-        {"USER", r.user}}) {
-    if (!templateLayer.Fits(value, why)) {
+  for (const auto& value : registration::FieldValues(point, gstrUserName)) {
+    if (!registrar.Base().Fits(value, why)) {
       Complain(why);
       return kBadCommandLine;
     }
   }
-
-  if (!workspace.OpenUser(gstrUserName, why)) {
-    Complain(why + "; nothing was registered");
-    return kNotRegistered;
-  }
-  if (const auto readOnly = workspace.FirstReadOnlyLayerFile(); !readOnly.empty()) {
-    platform::ShowMessage("ファイルが読取専用になっています。[" + readOnly + "]", kEditTitle,
-                          platform::MessageIcon::Warning);
-    return kNotRegistered;
-  }
-  if (const auto unusable = workspace.FirstUnusableLayerFile(); !unusable.empty()) {
-    Complain(unusable + " is not a plain file; nothing was registered");
-    return kNotRegistered;
-  }
-
-  // The new layer is built whole beside the old one and put in its place only at the end.
-  if (!workspace.Stage(workspace.TemplateBase(), why)) {
-    Complain(why + "; nothing was registered");
-    return kNotRegistered;
-  }
-  gstrWorkFolder = workspace.WorkFolder();
-  const shapefile::MapPoint converted{L, B};
-  clsEdit edit;
-  if (!edit.BeginEdit(std::string(registration::kLayerName), workspace.StagingFolder())) {
-    Complain("the template copied to " + workspace.StagingFolder() +
-             " could not be opened; nothing was registered");
-    return kNotRegistered;
-  }
-  if (!edit.AddPoint(converted, AttributeString(r)) || !edit.EndEdit(true)) {
-    Complain("the point could not be written to " + workspace.StagingFolder() +
-             "; nothing was registered");
-    return kNotRegistered;
-  }
-  if (!workspace.PutInPlace(why)) {
-    Complain(why + "; nothing was registered");
+  if (registrar.Register({&point, 1}, why) != registration::Outcome::Registered) {
+    if (!why.empty())
+      Complain(why + "; nothing was registered");
     return kNotRegistered;
   }
   return kRegistered;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SplitWords(std::string_view argumentText) {
   std::vector<std::string> words;
   for (;;) {
     const auto blank = argumentText.find(' ');
     words.emplace_back(argumentText.substr(0, blank));
-    if (blank == std::string_view::npos) break;
+    if (blank == std::string_view::npos)
+      break;
     argumentText.remove_prefix(blank + 1);
   }
   return words;
@@ -131,6 +106,16 @@ std::vector<std::string> SplitWords(std::string_view argumentText) {
 
 int Main(const std::string& programFolder, const std::vector<std::string>& words) noexcept {
   try {
+    // Only a single word can be an option: four words are always a registration.
+    if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+      std::fputs(kHelp, stdout);
+      return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
+    }
+    if (words.size() == 1 && words[0] == "--version") {
+      const std::string line = "register-point " + std::string(registration::Version()) + "\n";
+      std::fputs(line.c_str(), stdout);
+      return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
+    }
     std::string why;
     const auto registration = CheckWords(words, why);
     if (!registration) {
@@ -145,4 +130,4 @@ int Main(const std::string& programFolder, const std::vector<std::string>& words
   }
 }
 
-}  // namespace basMain
+} // namespace basMain

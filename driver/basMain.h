@@ -24,4 +24,4 @@ std::vector<std::string> SplitWords(std::string_view argumentText);
 /// status.
 int Main(const std::string& programFolder, const std::vector<std::string>& words) noexcept;
 
-}  // namespace basMain
+} // namespace basMain

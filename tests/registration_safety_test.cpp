@@ -356,10 +356,12 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
 }
 
 // Before a successful run ends, every new layer file was flushed before it was given its name in
-// the user's folder, and the user's folder was flushed after the last name was given.
+// the user's folder, and the user's folder was flushed after the last name was given. A .prj or
+// .cpg that already holds the template's bytes is left as it is; one that differs is replaced.
 TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
   Workspace w;
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  WriteBytes(w.user() + "point.cpg", {'U', 'T', 'F', '-', '8'});
   testsupport::FaultInjectingFileSystem logging;
   logging.RecordLog(true);
   {
@@ -374,6 +376,10 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
     const auto rename = std::find_if(log.begin(), log.end(), [&](const auto& op) {
       return op.name == "Rename" && op.path2 == target && op.result;
     });
+    if (std::string(ext) == ".prj") {
+      EXPECT_EQ(rename, log.end()) << "an unchanged .prj was replaced";
+      continue;
+    }
     ASSERT_NE(rename, log.end()) << ext;
     const auto flush = std::find_if(log.begin(), rename, [&](const auto& op) {
       return op.name == "FlushFile" && op.path == rename->path && op.result;
@@ -385,6 +391,7 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
       std::find_if(log.begin() + static_cast<std::ptrdiff_t>(lastIntoPlace), log.end(),
                    [&](const auto& op) { return op.name == "FlushFolder" && op.path == folder; });
   EXPECT_NE(folderFlush, log.end()) << logging.LogText();
+  EXPECT_EQ(ReadBytes(w.user() + "point.cpg"), ReadBytes(w.templateFile(".cpg")));
 }
 
 } // namespace

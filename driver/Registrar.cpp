@@ -1,0 +1,100 @@
+#include "driver/Registrar.h"
+
+#include "edit/WorkFolder.h"
+#include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
+#include "platform/Message.h"
+#include "shapefile/MapPoint.h"
+
+namespace registration {
+namespace {
+
+constexpr const char* kEditTitle = "図形編集";
+
+void ShowWarning(const std::string& text) {
+  platform::ShowMessage(text, kEditTitle, platform::MessageIcon::Warning);
+}
+
+} // namespace
+
+std::string AttributeString(const SurveyedPoint& point, const std::string& user) {
+  return "TENNAME=" + point.name + "\tX=" + point.yText + "\tY=" + point.xText + "\tUSER=" + user;
+}
+
+std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user) {
+  return {FieldValue{"TENNAME", point.name}, FieldValue{"X", point.yText},
+          FieldValue{"Y", point.xText}, FieldValue{"USER", user}};
+}
+
+Registrar::Registrar(Workspace& workspace, std::string user, bool append)
+    : workspace_(workspace), user_(std::move(user)), append_(append) {}
+
+Outcome Registrar::Prepare(std::string& why) {
+  baseFiles_ = workspace_.TemplateBase();
+  std::string role = "the template";
+  if (append_) {
+    // The user's own layer is read under the lock of the user's folder; a user without a folder
+    // starts from the template, and gets a folder only once the input is known to be good.
+    const std::string folder = workspace_.UserFolder(user_);
+    if (platform::Files().Kind(folder.substr(0, folder.size() - 1)) !=
+        platform::EntryKind::Missing) {
+      if (!workspace_.OpenUser(user_, why))
+        return Outcome::NotRegistered;
+      userOpen_ = true;
+      if (TemplateLayer::FirstMissingFile(workspace_.LayerBase()).empty()) {
+        baseFiles_ = workspace_.LayerBase();
+        role = "the layer";
+      }
+    }
+  }
+  if (const auto missing = TemplateLayer::FirstMissingFile(baseFiles_); !missing.empty()) {
+    ShowWarning("ファイルが存在しません。[" + missing + "]");
+    return Outcome::NotRegistered;
+  }
+  if (!base_.Load(baseFiles_, role, why))
+    return Outcome::NotRegistered;
+  return Outcome::Registered;
+}
+
+Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& why) {
+  if (!base_.IdsFit(static_cast<std::int64_t>(points.size()), why))
+    return Outcome::NotRegistered;
+  if (!userOpen_ && !workspace_.OpenUser(user_, why))
+    return Outcome::NotRegistered;
+  userOpen_ = true;
+  if (const auto readOnly = workspace_.FirstReadOnlyLayerFile(); !readOnly.empty()) {
+    ShowWarning("ファイルが読取専用になっています。[" + readOnly + "]");
+    return Outcome::NotRegistered;
+  }
+  if (const auto unusable = workspace_.FirstUnusableLayerFile(); !unusable.empty()) {
+    why = unusable + " is not a plain file";
+    return Outcome::NotRegistered;
+  }
+
+  // The new layer is built whole beside the old one and put in its place only at the end.
+  if (!workspace_.Stage(baseFiles_, why))
+    return Outcome::NotRegistered;
+  gstrWorkFolder = workspace_.WorkFolder();
+  clsEdit edit;
+  if (!edit.BeginEdit(std::string(kLayerName), workspace_.StagingFolder())) {
+    why =
+        "the copy of " + baseFiles_ + " in " + workspace_.StagingFolder() + " could not be opened";
+    return Outcome::NotRegistered;
+  }
+  for (const SurveyedPoint& point : points) {
+    if (!edit.AddPoint(shapefile::MapPoint{point.longitude, point.latitude},
+                       AttributeString(point, user_))) {
+      why = "the point " + point.name + " could not be added to " + workspace_.StagingFolder();
+      return Outcome::NotRegistered;
+    }
+  }
+  if (!edit.EndEdit(true)) {
+    why = "the new layer could not be written to " + workspace_.StagingFolder();
+    return Outcome::NotRegistered;
+  }
+  if (!workspace_.PutInPlace(why))
+    return Outcome::NotRegistered;
+  return Outcome::Registered;
+}
+
+} // namespace registration

@@ -1,0 +1,63 @@
+#pragma once
+// Registering surveyed points in a user's point layer, one or many in one edit: what
+// register-point and register-points share once their input is read.
+
+#include <span>
+#include <string>
+
+#include "driver/TemplateLayer.h"
+#include "driver/Workspace.h"
+
+namespace registration {
+
+/// One point to register: its name and plane coordinates as typed, and where it lies.
+struct SurveyedPoint {
+  std::string name;     ///< the point name (attribute TENNAME)
+  std::string xText;    ///< plane X as typed, metres north (attribute Y)
+  std::string yText;    ///< plane Y as typed, metres east (attribute X)
+  double latitude = 0;  ///< degrees north on GRS-80
+  double longitude = 0; ///< degrees east on GRS-80
+};
+
+/// The attribute string of `point` registered by `user`: TENNAME, X (the typed Y), Y (the
+/// typed X) and USER, joined by tabs.
+std::string AttributeString(const SurveyedPoint& point, const std::string& user);
+
+/// The values of `point` registered by `user`, with the fields they go to.
+std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user);
+
+/// How a registration ended.
+enum class Outcome {
+  Registered,    ///< the layer holds the new points, flushed to the disk
+  NotRegistered, ///< nothing of the user's layer changed
+};
+
+/// One registration for one user: finds the layer the new one starts from, then adds the
+/// points to it and puts the result in place of the user's layer, all or nothing.
+class Registrar {
+public:
+  /// `append`: start from the user's own layer when it has one, instead of the template.
+  Registrar(Workspace& workspace, std::string user, bool append);
+
+  /// Finds and checks the layer the new one starts from: the template, or with `append` the
+  /// user's layer when its three files are there. A missing file of the template is shown as a
+  /// warning; other faults are described in `why`.
+  Outcome Prepare(std::string& why);
+  /// The layer the new one starts from (after a successful Prepare).
+  const TemplateLayer& Base() const noexcept { return base_; }
+
+  /// Adds `points`, in order, in one edit of a copy of the base layer and puts it in place of
+  /// the user's layer. The points' values must fit the base layer's fields (Base().Fits). A
+  /// read-only layer file is shown as a warning; other faults are described in `why`.
+  Outcome Register(std::span<const SurveyedPoint> points, std::string& why);
+
+private:
+  Workspace& workspace_;
+  std::string user_;
+  bool append_;
+  bool userOpen_ = false;
+  std::string baseFiles_;
+  TemplateLayer base_;
+};
+
+} // namespace registration
