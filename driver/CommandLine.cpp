@@ -15,7 +15,8 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
-// Why `user` cannot name a folder and the USER attribute, or empty when it can.
+} // namespace
+
 std::string UserNameProblem(const std::string& user) {
   if (user.empty())
     return "the user name is empty";
@@ -39,8 +40,7 @@ std::string UserNameProblem(const std::string& user) {
   return {};
 }
 
-// Why `name` cannot be stored as the point name, or empty when it can. A tab or "=" would split
-// or forge name=value pairs of the attribute string.
+// A tab or "=" would split or forge name=value pairs of the attribute string.
 std::string PointNameProblem(const std::string& name) {
   if (name.empty())
     return "the point name is empty";
@@ -52,8 +52,6 @@ std::string PointNameProblem(const std::string& name) {
     return "the point name is not text that code page 932 can hold";
   return {};
 }
-
-} // namespace
 
 std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why) {
   if (words.size() < 4) {

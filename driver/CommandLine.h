@@ -17,6 +17,12 @@ struct Registration {
   double y = 0;          ///< word 4 as a number
 };
 
+/// Why `user` cannot name the user's folder and the USER attribute, or empty when it can.
+std::string UserNameProblem(const std::string& user);
+
+/// Why `name` cannot be stored as a point name (attribute TENNAME), or empty when it can.
+std::string PointNameProblem(const std::string& name);
+
 /// Checks `words` (words after the fourth are ignored). On success returns the registration;
 /// otherwise std::nullopt and `why` says what is wrong, for a person to read.
 std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why);

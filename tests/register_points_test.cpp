@@ -1,0 +1,327 @@
+// register-points end to end: a field book registered in one run, all or nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/basConvert.h"
+#include "driver/RegisterPoints.h"
+#include "driver/basMain.h"
+#include "platform/FileSystem.h"
+#include "platform/Message.h"
+#include "shapefile/clsDbfFile.h"
+#include "shapefile/clsMainFile.h"
+#include "support/FaultInjectingFileSystem.h"
+#include "support/LayerSnapshot.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::Exists;
+using testing_support::TempFolder;
+using testsupport::SnapshotLayer;
+
+namespace {
+
+struct Workspace {
+  TempFolder dir;
+  std::vector<platform::Message> messages;
+  platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
+
+  Workspace() {
+    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
+  }
+  const std::string& path() const { return dir.path(); }
+  std::string user(const std::string& name = "u") const { return path() + "/" + name + "/"; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string file = path() + "/" + name;
+    testing_support::WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+    return file;
+  }
+  int Run(const std::vector<std::string>& args, std::string* said = nullptr) {
+    testing::internal::CaptureStderr();
+    const int status = registration::RegisterPointsMain(path(), args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (said)
+      *said = err;
+    return status;
+  }
+};
+
+std::string Trim(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// The layer's points in order: "ID NAME X Y" from the table, with the geometry.
+struct Feature {
+  std::string id, name, x, y, user;
+  double lon = 0, lat = 0;
+};
+
+std::vector<Feature> ReadLayer(const std::string& base) {
+  clsMainFile shp;
+  clsDbfFile dbf;
+  std::vector<Feature> out;
+  if (!(shp.Init(base + ".shp") && shp.FileRead() && dbf.Init(base + ".dbf") && dbf.FileRead()))
+    return out;
+  for (std::int32_t n = 1; n <= dbf.RecordCount(); ++n) {
+    Feature f;
+    f.id = Trim(dbf.Value(n, "ID").value_or("?"));
+    f.name = Trim(dbf.Value(n, "TENNAME").value_or("?"));
+    f.x = Trim(dbf.Value(n, "X").value_or("?"));
+    f.y = Trim(dbf.Value(n, "Y").value_or("?"));
+    f.user = Trim(dbf.Value(n, "USER").value_or("?"));
+    if (const auto p = shp.PointRecord(n)) {
+      f.lon = p->X;
+      f.lat = p->Y;
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+TEST(RegisterPoints, RegistersEveryPointInInputOrderAsRegisterPointWould) {
+  Workspace w;
+  const auto book = w.Write("book.txt", "NAME X Y\nA1 -54395.672 30965.011\nA2 0 0\n");
+  ASSERT_EQ(w.Run({"u", book}), 0);
+  auto features = ReadLayer(w.user() + "point");
+  ASSERT_EQ(features.size(), 2u);
+  EXPECT_EQ(features[0].id, "1");
+  EXPECT_EQ(features[0].name, "A1");
+  EXPECT_EQ(features[0].x, "30965.011");
+  EXPECT_EQ(features[0].y, "-54395.672");
+  EXPECT_EQ(features[0].user, "u");
+  EXPECT_NEAR(features[0].lon, 137.50802888, 5e-9);
+  EXPECT_NEAR(features[0].lat, 35.50921580, 5e-9);
+  EXPECT_EQ(features[1].id, "2");
+  EXPECT_NEAR(features[1].lon, 137.0 + 10.0 / 60, 1e-12);
+  EXPECT_NEAR(features[1].lat, 36.0, 1e-12);
+
+  // The same point through register-point gives the same layer record for record.
+  Workspace single;
+  ASSERT_EQ(basMain::Main(single.path(), {"u", "A1", "-54395.672", "30965.011"}), 0);
+  Workspace batch;
+  const auto one = batch.Write("one.txt", "A1 -54395.672 30965.011\n");
+  ASSERT_EQ(batch.Run({"u", one}), 0);
+  EXPECT_EQ(SnapshotLayer(batch.user()), SnapshotLayer(single.user()));
+}
+
+TEST(RegisterPoints, TheZoneOptionChoosesTheZone) {
+  for (int zone : {1, 9, 19}) {
+    Workspace w;
+    const auto book = w.Write("book.txt", "P 1000 2000\n");
+    ASSERT_EQ(w.Run({"--zone", std::to_string(zone), "u", book}), 0);
+    double B = 0, L = 0, G = 0;
+    basConvert::SD0_TKXY2BL(1000, 2000, B, L, G, zone);
+    const auto features = ReadLayer(w.user() + "point");
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0].lon, L) << zone;
+    EXPECT_EQ(features[0].lat, B) << zone;
+  }
+}
+
+TEST(RegisterPoints, AppendAddsToTheUsersLayerAndOtherwiseStartsFromTheTemplate) {
+  Workspace w;
+  // Appending for a user who has no layer yet starts from the template.
+  ASSERT_EQ(w.Run({"--append", "u", w.Write("a.txt", "A1 0 0\nA2 10 10\n")}), 0);
+  ASSERT_EQ(w.Run({"--append", "u", w.Write("b.txt", "B1 20 20\n")}), 0);
+  auto features = ReadLayer(w.user() + "point");
+  ASSERT_EQ(features.size(), 3u);
+  EXPECT_EQ(features[2].name, "B1");
+  EXPECT_EQ(features[2].id, "3");
+  // Without --append the layer starts afresh.
+  ASSERT_EQ(w.Run({"u", w.Write("c.txt", "C1 30 30\n")}), 0);
+  features = ReadLayer(w.user() + "point");
+  ASSERT_EQ(features.size(), 1u);
+  EXPECT_EQ(features[0].name, "C1");
+  EXPECT_EQ(features[0].id, "1");
+}
+
+TEST(RegisterPoints, OneBadLineRegistersNothingAndEveryBadLineIsReported) {
+  Workspace w;
+  ASSERT_EQ(w.Run({"u", w.Write("first.txt", "F1 0 0\n")}), 0);
+  const auto before = SnapshotLayer(w.user());
+  const auto good = w.Write("good.txt", "G1 1 1\n");
+  const auto bad = w.Write("bad.txt", "B1 1 1\n"
+                                      "B2 x 1\n"
+                                      "B3 1\n"
+                                      "B=4 1 1\n"
+                                      "B5 1e308 0\n"
+                                      "B6 4e7 0\n"
+                                      "B7 1 nan\n"
+                                      "ＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢ 1 1\n");
+  for (const bool append : {false, true}) {
+    std::vector<std::string> args;
+    if (append)
+      args.push_back("--append");
+    args.insert(args.end(), {"u", good, bad});
+    std::string said;
+    EXPECT_EQ(w.Run(args, &said), 2);
+    EXPECT_EQ(SnapshotLayer(w.user()), before);
+    for (const char* line : {":2: ", ":3: ", ":4: ", ":5: ", ":6: ", ":7: "}) {
+      EXPECT_NE(said.find(bad + line), std::string::npos) << line << "\n" << said;
+    }
+    EXPECT_EQ(said.find(bad + ":1:"), std::string::npos) << said;
+    EXPECT_EQ(said.find(good + ":"), std::string::npos) << said;
+  }
+  // The name that is too long for TENNAME is found once the rest is good.
+  std::string said;
+  EXPECT_EQ(w.Run(
+                {
+                    "u",
+                    w.Write("long.txt", "OK 1 1\nＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢＢ 1 1\n"),
+                },
+                &said),
+            2);
+  EXPECT_NE(said.find("long.txt:2: "), std::string::npos) << said;
+  EXPECT_NE(said.find("40 bytes"), std::string::npos) << said;
+  EXPECT_EQ(SnapshotLayer(w.user()), before);
+  // A new user gets no folder from a run that registers nothing.
+  EXPECT_EQ(w.Run({"v", bad}), 2);
+  EXPECT_FALSE(Exists(w.user("v")));
+}
+
+TEST(RegisterPoints, BadCommandLinesTouchNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--zone"},
+      {"--zone", "0", "u"},
+      {"--zone", "20", "u"},
+      {"--zone", "x", "u"},
+      {"--zone=7x", "u"},
+      {"--fast", "u"},
+      {"NewData"},
+      {"a/b"},
+      {""},
+      {"u", "/no/such/file"},
+  };
+  for (const auto& args : cases) {
+    Workspace w;
+    std::string said;
+    EXPECT_EQ(w.Run(args, &said), 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_FALSE(said.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(w.path()), {}), 1); // NewData only
+  }
+}
+
+TEST(RegisterPoints, AnEmptyFieldBookRegistersNothing) {
+  Workspace w;
+  ASSERT_EQ(w.Run({"u", w.Write("empty.txt", "# nothing today\nNAME X Y\n")}), 2);
+  EXPECT_FALSE(Exists(w.user()));
+}
+
+// Every file step of a batch, failed in turn: all points or none.
+TEST(RegisterPoints, EveryFailedStepRegistersAllOrNothing) {
+  const auto prepare = [](Workspace& w) {
+    EXPECT_EQ(w.Run({"u", w.Write("first.txt", "F1 0 0\nF2 1 1\n")}), 0);
+    return std::vector<std::string>{"--append", "u", w.Write("more.txt", "M1 2 2\nM2 3 3\n")};
+  };
+  std::int64_t steps = 0;
+  {
+    Workspace w;
+    const auto args = prepare(w);
+    testsupport::FaultInjectingFileSystem counting;
+    platform::ScopedFileSystem installed(counting);
+    ASSERT_EQ(w.Run(args), 0);
+    steps = counting.Calls();
+  }
+  for (std::int64_t k = 1; k <= steps; ++k) {
+    Workspace w;
+    const auto args = prepare(w);
+    const auto before = SnapshotLayer(w.user());
+    testsupport::FaultInjectingFileSystem faulty;
+    faulty.FailAt(k);
+    int status;
+    {
+      platform::ScopedFileSystem installed(faulty);
+      status = w.Run(args);
+    }
+    if (status == 0) {
+      EXPECT_EQ(ReadLayer(w.user() + "point").size(), 4u) << "step " << k;
+    } else {
+      EXPECT_EQ(status, 1) << "step " << k;
+      EXPECT_EQ(SnapshotLayer(w.user()), before) << "step " << k;
+    }
+  }
+}
+
+// The programs themselves, as a user or another program starts them.
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+Outcome Shell(const std::string& command) {
+  Outcome o;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return o;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    o.out.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return o;
+}
+
+TEST(RegisterPointsProgram, ReadsStandardInputAndNamesIt) {
+  Workspace w;
+  const std::string env = "REGISTER_POINT_WORKSPACE='" + w.path() + "' ";
+  const std::string program = std::string(BIN_DIR) + "/register-points";
+  auto o = Shell("printf 'P1 1 2\\nP2 1\\n' | " + env + program + " u 2>&1");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.out.find("<stdin>:2: "), std::string::npos) << o.out;
+  o = Shell("printf 'P1 1 2\\n' | " + env + program + " u - 2>&1");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(ReadLayer(w.user() + "point").size(), 1u);
+}
+
+TEST(RegisterPointsProgram, HelpAndVersionAreTheOnlyWordAndTouchNothing) {
+  for (const char* program : {"register-point", "register-points"}) {
+    Workspace w;
+    const std::string env = "REGISTER_POINT_WORKSPACE='" + w.path() + "' ";
+    const std::string path = std::string(BIN_DIR) + "/" + program;
+    auto o = Shell(env + path + " --help 2>/dev/null");
+    EXPECT_EQ(o.status, 0) << program;
+    EXPECT_NE(o.out.find("usage: " + std::string(program)), std::string::npos) << o.out;
+    o = Shell(env + path + " --version 2>/dev/null");
+    EXPECT_EQ(o.status, 0) << program;
+    EXPECT_EQ(o.out.rfind(std::string(program) + " ", 0), 0u) << o.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(w.path()), {}), 1) << program;
+  }
+  // Four words are a registration even when one looks like an option.
+  Workspace w;
+  const std::string env = "REGISTER_POINT_WORKSPACE='" + w.path() + "' ";
+  const auto o = Shell(env + std::string(BIN_DIR) + "/register-point --help P 1 2 2>&1");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_TRUE(Exists(w.user("--help") + "point.shp"));
+}
+
+// The workspace variable: where an installed program keeps the users' layers.
+TEST(RegisterPointsProgram, TheWorkspaceVariableIsUsedOnlyWhenItIsSafe) {
+  TempFolder elsewhere;
+  Workspace w;
+  const std::string program = std::string(BIN_DIR) + "/register-point";
+  // A program folder without a template of its own: only the variable can make this work.
+  auto o = Shell("REGISTER_POINT_WORKSPACE='" + w.path() + "' " + program + " u P 1 2 2>&1");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_TRUE(Exists(w.user() + "point.shp"));
+  EXPECT_FALSE(Exists(std::string(BIN_DIR) + "/u"));
+  for (const std::string& bad : {std::string("relative/folder"), elsewhere.path() + "/missing",
+                                w.path() + "/NewData/point.shp"}) {
+    o = Shell("cd '" + elsewhere.path() + "' && REGISTER_POINT_WORKSPACE='" + bad + "' " + program +
+              " u P 1 2 2>&1");
+    EXPECT_EQ(o.status, 1) << bad << "\n" << o.out;
+    EXPECT_NE(o.out.find("REGISTER_POINT_WORKSPACE"), std::string::npos) << o.out;
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << bad;
+  }
+}
+
+} // namespace
