@@ -25,22 +25,22 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-void ReadFieldBook(std::string_view text, std::vector<FieldBookLine>& lines,
-                   std::vector<FieldBookError>& errors) {
-  if (text.starts_with(kByteOrderMark))
-    text.remove_prefix(kByteOrderMark.size());
-  bool headerPossible = true;
-  std::int64_t number = 0;
-  std::array<std::string_view, 4> fields;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+FieldBookReader::FieldBookReader(std::string_view text) : rest_(text) {
+  if (rest_.starts_with(kByteOrderMark))
+    rest_.remove_prefix(kByteOrderMark.size());
+}
+
+bool FieldBookReader::Next(FieldBookLine& point, std::string& error) {
+  error.clear();
+  std::array<std::string_view, 3> fields;
+  while (!rest_.empty()) {
+    ++number_;
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
     if (line.ends_with('\r'))
       line.remove_suffix(1);
 
-    // Up to four fields: a fourth is only there to say that there are too many.
     std::size_t count = 0;
     std::size_t at = 0;
     while (at < line.size()) {
@@ -58,18 +58,36 @@ void ReadFieldBook(std::string_view text, std::vector<FieldBookLine>& lines,
     }
     if (count == 0 || fields[0].starts_with('#'))
       continue;
-    if (headerPossible) {
-      headerPossible = false;
+    if (headerPossible_) {
+      headerPossible_ = false;
       if (count == 3 && EqualsIgnoringCase(fields[0], "NAME") &&
           EqualsIgnoringCase(fields[1], "X") && EqualsIgnoringCase(fields[2], "Y"))
         continue;
     }
+    point.number = number_;
     if (count != 3) {
-      errors.push_back({number, "expected three fields NAME X Y, found " + std::to_string(count)});
-      continue;
+      error = "expected three fields NAME X Y, found " + std::to_string(count);
+      return true;
     }
-    lines.push_back(
-        {number, std::string(fields[0]), std::string(fields[1]), std::string(fields[2])});
+    point.name = fields[0];
+    point.xText = fields[1];
+    point.yText = fields[2];
+    return true;
+  }
+  return false;
+}
+
+void ReadFieldBook(std::string_view text, const std::function<void(const FieldBookLine&)>& onPoint,
+                   const std::function<void(const FieldBookError&)>& onError) {
+  FieldBookReader reader(text);
+  FieldBookLine line;
+  std::string error;
+  while (reader.Next(line, error)) {
+    if (error.empty()) {
+      onPoint(line);
+    } else {
+      onError({line.number, error});
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -175,14 +176,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
 
 // Why the line's point cannot be registered, or empty when `point` holds it converted.
 std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point) {
-  if (auto why = basMain::PointNameProblem(line.name); !why.empty())
+  if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
     return why;
   const auto x = shapefile::ParsePlainDecimal(line.xText);
   if (!x)
-    return "X \"" + line.xText + "\" is not a plain decimal number";
+    return "X \"" + std::string(line.xText) + "\" is not a plain decimal number";
   const auto y = shapefile::ParsePlainDecimal(line.yText);
   if (!y)
-    return "Y \"" + line.yText + "\" is not a plain decimal number";
+    return "Y \"" + std::string(line.yText) + "\" is not a plain decimal number";
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(*x, *y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
@@ -191,6 +192,122 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point)
     return "the point converts to a position off the globe";
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};
+}
+
+// The widest values of a field book: the values of a numeric field, written with any fixed
+// number of decimals, grow no shorter as they grow in size, so the largest positive and the
+// most negative stand for all the others.
+struct Extremes {
+  struct Value {
+    double number = 0;
+    std::string_view text;
+  };
+  Value largestX, smallestX, largestY, smallestY;
+  std::string_view longestName; // in bytes of UTF-8, no fewer than in code page 932
+
+  void Take(const SurveyedPoint& p, double x, double y) {
+    if (x > largestX.number)
+      largestX = {x, p.xText};
+    if (x < smallestX.number)
+      smallestX = {x, p.xText};
+    if (y > largestY.number)
+      largestY = {y, p.yText};
+    if (y < smallestY.number)
+      smallestY = {y, p.yText};
+    if (p.name.size() > longestName.size())
+      longestName = p.name;
+  }
+};
+
+// The field book, read whole: the texts of its files, which its points point into.
+struct FieldBook {
+  std::vector<Input> inputs;
+  std::int64_t points = 0;
+  Extremes extremes;
+  std::vector<std::string> problems;
+};
+
+// Reads, checks and converts every line, keeping nothing per point.
+bool ReadAndCheck(const Options& options, FieldBook& book) {
+  // The conversion's own messages would repeat, once a point, what the line's reason says.
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  for (const auto& file : options.files) {
+    auto input = ReadInput(file);
+    if (!input)
+      return false;
+    book.inputs.push_back(std::move(*input));
+  }
+  for (const Input& in : book.inputs) {
+    FieldBookReader reader(in.text);
+    FieldBookLine line;
+    std::string error;
+    SurveyedPoint point;
+    while (reader.Next(line, error)) {
+      if (error.empty())
+        error = CheckLine(line, options.zone, point);
+      if (!error.empty()) {
+        book.problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + error);
+        continue;
+      }
+      ++book.points;
+      book.extremes.Take(point, *shapefile::ParsePlainDecimal(line.xText),
+                         *shapefile::ParsePlainDecimal(line.yText));
+    }
+  }
+  if (book.problems.empty() && book.points == 0)
+    book.problems.push_back("the input holds no points");
+  return true;
+}
+
+// Every point of the book in order, made one at a time as it is added.
+class PointFeed {
+public:
+  PointFeed(const FieldBook& book, int zone) : book_(book), zone_(zone) {}
+
+  bool Next(SurveyedPoint& point) {
+    FieldBookLine line;
+    std::string error;
+    while (input_ < book_.inputs.size()) {
+      if (!reader_)
+        reader_.emplace(book_.inputs[input_].text);
+      while (reader_->Next(line, error)) {
+        if (error.empty() && CheckLine(line, zone_, point).empty())
+          return true;
+      }
+      reader_.reset();
+      ++input_;
+    }
+    return false;
+  }
+
+private:
+  const FieldBook& book_;
+  int zone_;
+  std::size_t input_ = 0;
+  std::optional<FieldBookReader> reader_;
+};
+
+// The lines whose values do not fit the fields of `base`, as FILE:LINE: reason.
+void ReportWhatDoesNotFit(const FieldBook& book, const Options& options, const TemplateLayer& base,
+                          std::vector<std::string>& problems) {
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  std::string why;
+  for (const auto& in : book.inputs) {
+    FieldBookReader reader(in.text);
+    FieldBookLine line;
+    std::string error;
+    SurveyedPoint point;
+    while (reader.Next(line, error)) {
+      if (!error.empty() || !CheckLine(line, options.zone, point).empty())
+        continue;
+      for (const auto& value : FieldValues(point, options.user)) {
+        if (value.field != "USER" && !base.Fits(value, why)) {
+          problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + why);
+          break;
+        }
+      }
+    }
+  }
 }
 
 int Run(const std::string& programFolder, const std::vector<std::string>& args) {
@@ -216,67 +333,32 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   }
 
   // Every line is read, checked and converted before the user's layer is touched.
-  std::vector<SurveyedPoint> points;
-  std::vector<std::string> where; // FILE:LINE of each point, for messages
-  std::vector<std::string> problems;
-  {
-    // The conversion's own messages would repeat, once a point, what the line's reason says.
-    platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    for (const auto& file : options->files) {
-      const auto input = ReadInput(file);
-      if (!input)
-        return kBadInput;
-      std::vector<FieldBookLine> lines;
-      std::vector<FieldBookError> errors;
-      ReadFieldBook(input->text, lines, errors);
-      // Reasons in line order: the lines that are no points at all and the bad points merge.
-      auto error = errors.begin();
-      const auto sayErrorsBefore = [&](std::int64_t number) {
-        for (; error != errors.end() && error->number < number; ++error) {
-          problems.push_back(input->label + ":" + std::to_string(error->number) + ": " +
-                             error->reason);
-        }
-      };
-      points.reserve(points.size() + lines.size());
-      where.reserve(points.size() + lines.size());
-      for (const auto& line : lines) {
-        sayErrorsBefore(line.number);
-        const std::string at = input->label + ":" + std::to_string(line.number);
-        SurveyedPoint point;
-        if (auto reason = CheckLine(line, options->zone, point); !reason.empty()) {
-          problems.push_back(at + ": " + reason);
-        } else {
-          points.push_back(std::move(point));
-          where.push_back(at);
-        }
-      }
-      sayErrorsBefore(INT64_MAX);
-    }
-  }
-  if (problems.empty() && points.empty())
-    problems.push_back("the input holds no points");
+  FieldBook book;
+  if (!ReadAndCheck(*options, book))
+    return kBadInput;
 
   Workspace workspace(root);
   Registrar registrar(workspace, options->user, options->append);
+  auto& problems = book.problems;
   if (problems.empty()) {
     if (registrar.Prepare(why) != Outcome::Registered) {
       if (!why.empty())
         Say(why + "; nothing was registered");
       return kNotRegistered;
     }
-    // Every value must fit its field of the layer the points go to; the user's name is the same
-    // on every line.
+    // Every value must fit its field of the layer the points go to; the widest stand for all.
+    const Extremes& e = book.extremes;
+    const FieldValue widest[] = {
+        {"TENNAME", std::string(e.longestName)}, {"Y", std::string(e.largestX.text)},
+        {"Y", std::string(e.smallestX.text)},    {"X", std::string(e.largestY.text)},
+        {"X", std::string(e.smallestY.text)},
+    };
     if (!registrar.Base().Fits(FieldValue{"USER", options->user}, why)) {
       problems.push_back(why);
-    } else {
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        for (const auto& value : FieldValues(points[i], options->user)) {
-          if (value.field != "USER" && !registrar.Base().Fits(value, why)) {
-            problems.push_back(where[i] + ": " + why);
-            break;
-          }
-        }
-      }
+    } else if (!std::all_of(std::begin(widest), std::end(widest), [&](const FieldValue& v) {
+                 return v.text.empty() || registrar.Base().Fits(v, why);
+               })) {
+      ReportWhatDoesNotFit(book, *options, registrar.Base(), problems);
     }
   }
   if (!problems.empty()) {
@@ -288,7 +370,9 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     return kBadInput;
   }
 
-  if (registrar.Register(points, why) != Outcome::Registered) {
+  PointFeed feed(book, options->zone);
+  const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
+  if (registrar.Register(book.points, next, why) != Outcome::Registered) {
     if (!why.empty())
       Say(why + "; nothing was registered");
     return kNotRegistered;

@@ -18,12 +18,18 @@ void ShowWarning(const std::string& text) {
 } // namespace
 
 std::string AttributeString(const SurveyedPoint& point, const std::string& user) {
-  return "TENNAME=" + point.name + "\tX=" + point.yText + "\tY=" + point.xText + "\tUSER=" + user;
+  std::string text;
+  text.reserve(32 + point.name.size() + point.xText.size() + point.yText.size() + user.size());
+  text.append("TENNAME=").append(point.name);
+  text.append("\tX=").append(point.yText);
+  text.append("\tY=").append(point.xText);
+  text.append("\tUSER=").append(user);
+  return text;
 }
 
 std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user) {
-  return {FieldValue{"TENNAME", point.name}, FieldValue{"X", point.yText},
-          FieldValue{"Y", point.xText}, FieldValue{"USER", user}};
+  return {FieldValue{"TENNAME", std::string(point.name)}, FieldValue{"X", std::string(point.yText)},
+          FieldValue{"Y", std::string(point.xText)}, FieldValue{"USER", user}};
 }
 
 Registrar::Registrar(Workspace& workspace, std::string user, bool append)
@@ -57,7 +63,20 @@ Outcome Registrar::Prepare(std::string& why) {
 }
 
 Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& why) {
-  if (!base_.IdsFit(static_cast<std::int64_t>(points.size()), why))
+  std::size_t next = 0;
+  return Register(
+      static_cast<std::int64_t>(points.size()),
+      [&](SurveyedPoint& point) {
+        if (next == points.size()) return false;
+        point = points[next++];
+        return true;
+      },
+      why);
+}
+
+Outcome Registrar::Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
+                            std::string& why) {
+  if (!base_.IdsFit(count, why))
     return Outcome::NotRegistered;
   if (!userOpen_ && !workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;
@@ -81,10 +100,12 @@ Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& 
         "the copy of " + baseFiles_ + " in " + workspace_.StagingFolder() + " could not be opened";
     return Outcome::NotRegistered;
   }
-  for (const SurveyedPoint& point : points) {
-    if (!edit.AddPoint(shapefile::MapPoint{point.longitude, point.latitude},
-                       AttributeString(point, user_))) {
-      why = "the point " + point.name + " could not be added to " + workspace_.StagingFolder();
+  SurveyedPoint point;
+  for (std::int64_t added = 0; added < count; ++added) {
+    if (!next(point) || !edit.AddPoint(shapefile::MapPoint{point.longitude, point.latitude},
+                                       AttributeString(point, user_))) {
+      why = "the point " + std::string(point.name) + " could not be added to " +
+            workspace_.StagingFolder();
       return Outcome::NotRegistered;
     }
   }

@@ -2,6 +2,8 @@
 // Registering surveyed points in a user's point layer, one or many in one edit: what
 // register-point and register-points share once their input is read.
 
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -10,13 +12,14 @@
 
 namespace registration {
 
-/// One point to register: its name and plane coordinates as typed, and where it lies.
+/// One point to register: its name and plane coordinates as typed, and where it lies. The views
+/// point into text the caller keeps.
 struct SurveyedPoint {
-  std::string name;     ///< the point name (attribute TENNAME)
-  std::string xText;    ///< plane X as typed, metres north (attribute Y)
-  std::string yText;    ///< plane Y as typed, metres east (attribute X)
-  double latitude = 0;  ///< degrees north on GRS-80
-  double longitude = 0; ///< degrees east on GRS-80
+  std::string_view name;  ///< the point name (attribute TENNAME)
+  std::string_view xText; ///< plane X as typed, metres north (attribute Y)
+  std::string_view yText; ///< plane Y as typed, metres east (attribute X)
+  double latitude = 0;    ///< degrees north on GRS-80
+  double longitude = 0;   ///< degrees east on GRS-80
 };
 
 /// The attribute string of `point` registered by `user`: TENNAME, X (the typed Y), Y (the
@@ -50,6 +53,10 @@ public:
   /// the user's layer. The points' values must fit the base layer's fields (Base().Fits). A
   /// read-only layer file is shown as a warning; other faults are described in `why`.
   Outcome Register(std::span<const SurveyedPoint> points, std::string& why);
+  /// As above for `count` points that `next` hands over one by one (false: none left). Lets a
+  /// caller with millions of points make each only when it is added.
+  Outcome Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
+                   std::string& why);
 
 private:
   Workspace& workspace_;

@@ -18,12 +18,9 @@ struct Case {
   std::vector<std::int64_t> errors; // line numbers
 };
 
-std::vector<std::string> Points(const std::vector<FieldBookLine>& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : lines) {
-    out.push_back(std::to_string(l.number) + " " + l.name + " " + l.xText + " " + l.yText);
-  }
-  return out;
+std::string Describe(const FieldBookLine& l) {
+  return std::to_string(l.number) + " " + std::string(l.name) + " " + std::string(l.xText) + " " +
+         std::string(l.yText);
 }
 
 TEST(FieldBook, SplitsLinesIntoPointsSkipsWhatIsNoneAndReportsTheRest) {
@@ -48,13 +45,12 @@ TEST(FieldBook, SplitsLinesIntoPointsSkipsWhatIsNoneAndReportsTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<FieldBookLine> lines;
-    std::vector<FieldBookError> errors;
-    registration::ReadFieldBook(c.text, lines, errors);
-    EXPECT_EQ(Points(lines), c.points);
+    std::vector<std::string> points;
     std::vector<std::int64_t> errorLines;
-    for (const auto& e : errors)
-      errorLines.push_back(e.number);
+    registration::ReadFieldBook(
+        c.text, [&](const FieldBookLine& l) { points.push_back(Describe(l)); },
+        [&](const FieldBookError& e) { errorLines.push_back(e.number); });
+    EXPECT_EQ(points, c.points);
     EXPECT_EQ(errorLines, c.errors);
   }
 }
