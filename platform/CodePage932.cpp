@@ -229,22 +229,13 @@ bool IsCp932Representable(std::string_view utf8) noexcept {
 bool IsCp932RoundTrip(std::string_view cp932) noexcept {
   if (IsAscii(cp932))
     return true;
-  // Each character must decode, and its code must be the one the character encodes to: of two
-  // codes for one character only the preferred one comes back.
   const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
   const auto* const end = p + cp932.size();
   while (p < end) {
     const unsigned char b = *p;
-    if (b < 0x80) {
+    if (b < 0x80 || cp932::RoundTripsSingle(b)) {
       ++p;
-    } else if (const char32_t c = cp932::DecodeSingle(b); c != kNoCharacter) {
-      if (cp932::Encode(c) != b)
-        return false;
-      ++p;
-    } else if (IsCp932LeadByte(b) && end - p >= 2) {
-      const char32_t pair = cp932::DecodePair(b, p[1]);
-      if (pair == kNoCharacter || cp932::Encode(pair) != ((b << 8) | p[1]))
-        return false;
+    } else if (IsCp932LeadByte(b) && end - p >= 2 && cp932::RoundTripsPair(b, p[1])) {
       p += 2;
     } else {
       return false;

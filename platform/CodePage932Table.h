@@ -43,6 +43,13 @@ extern const char16_t kDoubleByte[kLeadByteCount][kDoubleByteColumns];
 extern const std::uint8_t kEncodeBlock[256];
 extern const std::uint16_t kEncodeCode[][256];
 
+/// Whether each code comes back unchanged from its character (it decodes, and it is the code
+/// its character encodes to: of two codes for one character only the preferred one does), as
+/// bits indexed by byte value, bit b % 32 of word b / 32: single bytes, and byte pairs by
+/// LeadRow(lead) and trail byte.
+extern const std::uint32_t kRoundTripSingle[8];
+extern const std::uint32_t kRoundTripPair[kLeadByteCount][8];
+
 /// The character of the single byte `byte`, or kNoCharacter.
 inline char16_t DecodeSingle(std::uint8_t byte) noexcept {
   return kSingleByte[byte];
@@ -54,6 +61,17 @@ inline char16_t DecodePair(std::uint8_t lead, std::uint8_t trail) noexcept {
   if (trail < kFirstTrailByte || trail > kLastTrailByte)
     return kNoCharacter;
   return kDoubleByte[LeadRow(lead)][trail - kFirstTrailByte];
+}
+
+/// True when the single byte `byte` decodes and comes back unchanged.
+inline bool RoundTripsSingle(std::uint8_t byte) noexcept {
+  return (kRoundTripSingle[byte >> 5] >> (byte & 31)) & 1;
+}
+
+/// True when the double-byte code `lead` `trail` (IsCp932LeadByte(lead) must hold) decodes and
+/// comes back unchanged.
+inline bool RoundTripsPair(std::uint8_t lead, std::uint8_t trail) noexcept {
+  return (kRoundTripPair[LeadRow(lead)][trail >> 5] >> (trail & 31)) & 1;
 }
 
 /// The code of the Unicode scalar value `c`, or kNoCode.

@@ -182,6 +182,23 @@ Table Build() {
   return table;
 }
 
+// Bit i % 32 of word i / 32 for each of 256 byte values, set when `holds(i)`, as two rows of
+// four hexadecimal words.
+template <class Holds> std::string RoundTripBits(Holds holds, const std::string& indent) {
+  std::string out;
+  for (unsigned word = 0; word < 8; ++word) {
+    std::uint32_t bits = 0;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+      if (holds(word * 32 + bit))
+        bits |= std::uint32_t{1} << bit;
+    }
+    out += (word % 4 == 0 ? indent : " ") + "0x" + Hex(bits, 8) + ",";
+    if (word % 4 == 3)
+      out += '\n';
+  }
+  return out;
+}
+
 // Writes `values` as rows of eight hexadecimal numbers.
 void WriteValues(std::string& out, const std::uint16_t* values, std::size_t count,
                  const std::string& indent) {
@@ -241,6 +258,27 @@ std::string Render(const Table& table) {
                           kDoubleByteColumns);
     WriteValues(out, values.data(), values.size(), "        ");
     out += "    },\n";
+  }
+  out += "};\n\n";
+
+  // A code comes back unchanged when it decodes and its character encodes to it again.
+  const auto comesBack = [&](char16_t c, unsigned code) {
+    return c != kNoCharacter && table.codes[c] == code;
+  };
+  out += "const std::uint32_t kRoundTripSingle[8] = {\n" +
+         RoundTripBits([&](unsigned b) { return comesBack(table.single[b], b); }, "    ") +
+         "};\n\n";
+  out += "const std::uint32_t kRoundTripPair[kLeadByteCount][8] = {\n";
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!platform::IsCp932LeadByte(static_cast<std::uint8_t>(lead)))
+      continue;
+    const std::size_t row = platform::cp932::LeadRow(static_cast<std::uint8_t>(lead));
+    const auto holds = [&](unsigned trail) {
+      return trail >= kFirstTrailByte && trail <= kLastTrailByte &&
+             comesBack(table.pairs[row * kDoubleByteColumns + (trail - kFirstTrailByte)],
+                       (lead << 8) | trail);
+    };
+    out += "    { // " + Hex(lead, 2) + "\n" + RoundTripBits(holds, "        ") + "    },\n";
   }
   out += "};\n\n";
 
