@@ -53,6 +53,24 @@ bool IsLanguageTag(char32_t c) {
   return c >= 0xE0000 && c <= 0xE007F;
 }
 
+// Text read from a table goes back into it: a character that was readable must never come
+// back as "?". Every code that decodes must have its character encode again.
+TEST(CodePage932Table, EveryReadableCharacterWritesBack) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 257; ++second) { // 256: the single byte alone
+      std::string bytes(1, static_cast<char>(first));
+      if (second < 256)
+        bytes += static_cast<char>(second);
+      const std::string text = platform::Cp932ToUtf8(bytes);
+      if (text.find(kFffd) != std::string::npos)
+        continue; // not all of it was readable
+      const std::optional<std::string> back = platform::Utf8ToCp932(text);
+      ASSERT_TRUE(back.has_value()) << testing::PrintToString(bytes) << " reads as " << text;
+      ASSERT_EQ(platform::Cp932ToUtf8(*back), text) << testing::PrintToString(bytes);
+    }
+  }
+}
+
 #ifdef HAVE_ICONV
 
 // iconv, used the way the library used it before it had its own tables.
@@ -92,7 +110,7 @@ private:
   iconv_t cd_;
 };
 
-class CodePage932Table : public testing::Test {
+class CodePage932AgainstIconv : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(decoder_.ok()) << "iconv cannot convert from CP932: nothing to compare with";
@@ -120,7 +138,7 @@ protected:
   Iconv encoder_{"CP932", "UTF-8"};
 };
 
-TEST_F(CodePage932Table, EveryByteAndBytePairDecodesAsIconvDecodesIt) {
+TEST_F(CodePage932AgainstIconv, EveryByteAndBytePairDecodesAsIconvDecodesIt) {
   std::vector<std::string> inputs;
   for (unsigned first = 0; first < 256; ++first) {
     inputs.emplace_back(1, static_cast<char>(first));
@@ -143,7 +161,7 @@ TEST_F(CodePage932Table, EveryByteAndBytePairDecodesAsIconvDecodesIt) {
   }
 }
 
-TEST_F(CodePage932Table, EveryCharacterEncodesAsIconvEncodesIt) {
+TEST_F(CodePage932AgainstIconv, EveryCharacterEncodesAsIconvEncodesIt) {
   int mismatches = 0;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF)
@@ -167,7 +185,7 @@ TEST_F(CodePage932Table, EveryCharacterEncodesAsIconvEncodesIt) {
   }
 }
 
-TEST_F(CodePage932Table, TextDecodesAsIconvDecodesIt) {
+TEST_F(CodePage932AgainstIconv, TextDecodesAsIconvDecodesIt) {
   // Strings of bytes around every boundary of the code page: how reading goes on after a byte
   // that is no character, or after half of one, must not differ either.
   const unsigned char alphabet[] = {0x00, 0x3F, 0x40, 0x5C, 0x7E, 0x7F, 0x80, 0x81, 0x82,
@@ -188,7 +206,7 @@ TEST_F(CodePage932Table, TextDecodesAsIconvDecodesIt) {
 
 #else
 
-TEST(CodePage932Table, NeedsIconvToCompareWith) {
+TEST(CodePage932AgainstIconv, NeedsIconvToCompareWith) {
   GTEST_SKIP() << "this platform has no iconv to compare the table with";
 }
 

@@ -179,6 +179,15 @@ Table Build() {
     if (back != c)
       ++table.compatibilityCount;
   }
+  // Text read from a table goes back into it: every character that decodes must encode.
+  for (unsigned b = 0; b < 256; ++b) {
+    if (table.single[b] != kNoCharacter && table.codes[table.single[b]] == kNoCode)
+      Fail("byte " + Hex(b, 2) + " decodes to a character without a code");
+  }
+  for (std::size_t i = 0; i < table.pairs.size(); ++i) {
+    if (table.pairs[i] != kNoCharacter && table.codes[table.pairs[i]] == kNoCode)
+      Fail("a double-byte code decodes to U+" + Hex(table.pairs[i], 4) + ", which has no code");
+  }
   return table;
 }
 
