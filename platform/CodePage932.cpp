@@ -1,16 +1,20 @@
 #include "platform/CodePage932.h"
 
-#include <iconv.h>
-
-#include <algorithm>
-#include <bitset>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/CodePage932Table.h"
 
 namespace platform {
 namespace {
 
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+using cp932::kNoCharacter;
+using cp932::kNoCode;
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Text up to this many bytes of output is converted in a buffer on the stack and becomes a
+// string in one allocation of its exact size: fields of a table are short, and there are many.
+constexpr std::size_t kStackBuffer = 512;
 
 bool IsAscii(std::string_view text) noexcept {
   // Eight bytes at a time: this check runs over every field of a table being written.
@@ -25,59 +29,6 @@ bool IsAscii(std::string_view text) noexcept {
   for (; n > 0; ++p, --n)
     seen |= static_cast<unsigned char>(*p);
   return (seen & 0x8080808080808080ULL) == 0;
-}
-
-// One iconv descriptor per direction and thread, opened on first use: opening costs far more
-// than converting a field, and a descriptor must not be shared between threads.
-class Converter {
-public:
-  Converter(const char* to, const char* from) noexcept : cd_(::iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok())
-      ::iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  bool ok() const noexcept { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts as much of `in` as it can, appending to `out`. Returns 0 when all of it was
-  // converted, otherwise errno of the stop (EILSEQ, EINVAL) with `in` advanced to the byte that
-  // stopped it.
-  int Convert(std::string_view& in, std::string& out) {
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
-    while (!in.empty()) {
-      const size_t before = out.size();
-      const size_t room = in.size() * 4 + 16;
-      out.resize(before + room);
-      char* src = const_cast<char*>(in.data());
-      size_t srcLeft = in.size();
-      char* dst = out.data() + before;
-      size_t dstLeft = room;
-      const size_t result = ::iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      const int error = result == static_cast<size_t>(-1) ? errno : 0;
-      out.resize(before + (room - dstLeft));
-      in.remove_prefix(in.size() - srcLeft);
-      if (error == E2BIG)
-        continue;
-      if (error != 0)
-        return error;
-    }
-    return 0;
-  }
-
-private:
-  iconv_t cd_;
-};
-
-Converter& ToCp932() {
-  thread_local Converter converter("CP932", "UTF-8");
-  return converter;
-}
-
-Converter& FromCp932() {
-  thread_local Converter converter("UTF-8", "CP932");
-  return converter;
 }
 
 // Length of the UTF-8 sequence that starts at text[0] when it is well-formed, otherwise 0.
@@ -116,6 +67,119 @@ size_t Utf8SequenceLength(std::string_view text) noexcept {
   return length;
 }
 
+// The character of a well-formed UTF-8 sequence of `length` bytes.
+char32_t DecodeUtf8(std::string_view text, size_t length) noexcept {
+  const auto byte = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+  };
+  switch (length) {
+  case 1:
+    return byte(0);
+  case 2:
+    return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+  case 3:
+    return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+  default:
+    return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+           (byte(3) & 0x3F);
+  }
+}
+
+// Writes a character of the Basic Multilingual Plane (no surrogate) as UTF-8; returns the end.
+char* PutUtf8(char32_t c, char* out) noexcept {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Writes a code of the table as its one or two bytes; returns the end.
+char* PutCode(std::uint16_t code, char* out) noexcept {
+  if (code > 0xFF)
+    *out++ = static_cast<char>(code >> 8);
+  *out++ = static_cast<char>(code & 0xFF);
+  return out;
+}
+
+// Calls convert(buffer), which writes at most `capacity` bytes and returns how many it wrote,
+// or std::nullopt to give up, and returns those bytes as a string.
+template <class Convert>
+std::optional<std::string> ConvertThroughBuffer(size_t capacity, Convert convert) {
+  if (capacity <= kStackBuffer) {
+    char buffer[kStackBuffer];
+    const std::optional<size_t> written = convert(buffer);
+    if (!written)
+      return std::nullopt;
+    return std::string(buffer, *written);
+  }
+  std::string out(capacity, '\0');
+  const std::optional<size_t> written = convert(out.data());
+  if (!written)
+    return std::nullopt;
+  out.resize(*written);
+  return out;
+}
+
+// Encodes UTF-8 to code page 932 into `out`, which has room for utf8.size() bytes (no character
+// takes more bytes in code page 932 than in UTF-8). A character without a code, and each byte
+// of invalid UTF-8, becomes one "?" when `replace` holds and stops the conversion otherwise.
+std::optional<size_t> EncodeInto(std::string_view utf8, bool replace, char* out) noexcept {
+  char* const begin = out;
+  while (!utf8.empty()) {
+    const auto b0 = static_cast<unsigned char>(utf8.front());
+    if (b0 < 0x80) { // ASCII is the same in both
+      *out++ = static_cast<char>(b0);
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(utf8);
+    const std::uint16_t code = length == 0 ? kNoCode : cp932::Encode(DecodeUtf8(utf8, length));
+    if (code != kNoCode) {
+      out = PutCode(code, out);
+    } else if (replace) {
+      *out++ = '?';
+    } else {
+      return std::nullopt;
+    }
+    utf8.remove_prefix(length == 0 ? 1 : length);
+  }
+  return static_cast<size_t>(out - begin);
+}
+
+// Decodes code page 932 to UTF-8 into `out`, which has room for 3 * cp932.size() bytes. A byte
+// that does not begin a valid character becomes U+FFFD on its own, and reading goes on with the
+// next byte, which may well start a valid character.
+size_t DecodeInto(std::string_view cp932, char* out) noexcept {
+  char* const begin = out;
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const auto* const end = p + cp932.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      *out++ = static_cast<char>(b);
+      ++p;
+      continue;
+    }
+    char32_t c = cp932::DecodeSingle(b);
+    size_t used = 1;
+    if (c == kNoCharacter && IsCp932LeadByte(b) && end - p >= 2) {
+      c = cp932::DecodePair(b, p[1]);
+      if (c != kNoCharacter)
+        used = 2;
+    }
+    out = PutUtf8(c == kNoCharacter ? kReplacementCharacter : c, out);
+    p += used;
+  }
+  return static_cast<size_t>(out - begin);
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view utf8) noexcept {
@@ -132,18 +196,8 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) noexcept {
   try {
     if (IsAscii(utf8))
       return std::string(utf8);
-    // Checked here rather than left to the converter, so that what counts as valid does not
-    // depend on its leniency.
-    if (!IsValidUtf8(utf8))
-      return std::nullopt;
-    Converter& converter = ToCp932();
-    if (!converter.ok())
-      return std::nullopt;
-    std::string out;
-    out.reserve(utf8.size());
-    if (converter.Convert(utf8, out) != 0)
-      return std::nullopt;
-    return out;
+    return ConvertThroughBuffer(utf8.size(),
+                                [&](char* out) { return EncodeInto(utf8, false, out); });
   } catch (...) {
     return std::nullopt;
   }
@@ -152,125 +206,42 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) noexcept {
 std::string Utf8ToCp932Replacing(std::string_view utf8) {
   if (IsAscii(utf8))
     return std::string(utf8);
-  Converter& converter = ToCp932();
-  std::string out;
-  out.reserve(utf8.size());
-  while (!utf8.empty()) {
-    // Hand the converter only the well-formed stretch, then replace what stopped it.
-    size_t valid = 0;
-    while (valid < utf8.size()) {
-      const size_t length = Utf8SequenceLength(utf8.substr(valid));
-      if (length == 0)
-        break;
-      valid += length;
-    }
-    std::string_view stretch = utf8.substr(0, valid);
-    if (converter.ok()) {
-      while (!stretch.empty() && converter.Convert(stretch, out) != 0) {
-        out.push_back('?');
-        stretch.remove_prefix(std::max<size_t>(1, Utf8SequenceLength(stretch)));
-      }
-    } else {
-      for (size_t i = 0; i < stretch.size(); i += Utf8SequenceLength(stretch.substr(i))) {
-        const unsigned char c = static_cast<unsigned char>(stretch[i]);
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-      }
-    }
-    utf8.remove_prefix(valid);
-    if (!utf8.empty()) { // one byte of invalid UTF-8
-      out.push_back('?');
-      utf8.remove_prefix(1);
-    }
-  }
-  return out;
+  return *ConvertThroughBuffer(utf8.size(), [&](char* out) { return EncodeInto(utf8, true, out); });
 }
 
 std::string Cp932ToUtf8(std::string_view cp932) {
   if (IsAscii(cp932))
     return std::string(cp932);
-  Converter& converter = FromCp932();
-  std::string out;
-  out.reserve(cp932.size() * 3 / 2 + 4);
-  while (!cp932.empty()) {
-    if (converter.ok() && converter.Convert(cp932, out) == 0)
-      break;
-    // The converter stopped at a byte it cannot read (or could not be opened at all): that
-    // byte alone becomes U+FFFD and reading goes on with the next one, which may well be the
-    // start of a valid character.
-    const unsigned char c = static_cast<unsigned char>(cp932.front());
-    if (converter.ok() || c >= 0x80) {
-      out += kReplacementCharacter;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-    cp932.remove_prefix(1);
-  }
-  return out;
+  return *ConvertThroughBuffer(
+      cp932.size() * 3, [&](char* out) { return std::optional<size_t>(DecodeInto(cp932, out)); });
 }
 
 bool IsCp932Representable(std::string_view utf8) noexcept {
-  return Utf8ToCp932(utf8).has_value();
+  while (!utf8.empty()) {
+    const size_t length = Utf8SequenceLength(utf8);
+    if (length == 0 || cp932::Encode(DecodeUtf8(utf8, length)) == kNoCode)
+      return false;
+    utf8.remove_prefix(length);
+  }
+  return true;
 }
-
-namespace {
-
-// Which single bytes and which byte pairs survive a conversion to Unicode and back, found once
-// by asking the converter itself.
-class RoundTripTable {
-public:
-  RoundTripTable() {
-    for (unsigned b = 0; b < 256; ++b) {
-      const std::string bytes(1, static_cast<char>(b));
-      single_[b] = !IsCp932LeadByte(static_cast<std::uint8_t>(b)) && Survives(bytes);
-    }
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsCp932LeadByte(static_cast<std::uint8_t>(lead)))
-        continue;
-      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
-        pair_[(lead << 8) | trail] = Survives(bytes);
-      }
-    }
-  }
-
-  bool Check(std::string_view cp932) const noexcept {
-    const size_t n = cp932.size();
-    size_t i = 0;
-    while (i < n) {
-      const auto b = static_cast<std::uint8_t>(cp932[i]);
-      if (single_[b]) {
-        ++i;
-      } else if (i + 1 < n && pair_[(b << 8) | static_cast<std::uint8_t>(cp932[i + 1])]) {
-        i += 2;
-      } else {
-        return false;
-      }
-    }
-    return true;
-  }
-
-private:
-  static bool Survives(const std::string& bytes) {
-    // An unreadable byte decodes to U+FFFD, which does not encode: such bytes fail here.
-    const std::optional<std::string> back = Utf8ToCp932(Cp932ToUtf8(bytes));
-    return back && *back == bytes;
-  }
-
-  std::bitset<256> single_;
-  std::bitset<65536> pair_;
-};
-
-} // namespace
 
 bool IsCp932RoundTrip(std::string_view cp932) noexcept {
   if (IsAscii(cp932))
     return true;
-  try {
-    static const RoundTripTable table;
-    return table.Check(cp932);
-  } catch (...) {
-    return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+  const auto* const end = p + cp932.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80 || cp932::RoundTripsSingle(b)) {
+      ++p;
+    } else if (IsCp932LeadByte(b) && end - p >= 2 && cp932::RoundTripsPair(b, p[1])) {
+      p += 2;
+    } else {
+      return false;
+    }
   }
+  return true;
 }
 
 void FitCp932ToWidth(std::string& cp932, std::size_t width) {

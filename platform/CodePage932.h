@@ -1,7 +1,8 @@
 #pragma once
 // Conversion between UTF-8 (the text of the program) and code page 932 (Shift_JIS as Windows
-// writes it), the encoding of the attribute table. The conversion itself is glibc's iconv
-// "CP932"; ASCII text takes a fast path that never reaches iconv.
+// writes it), the encoding of the attribute table. The mapping is that of glibc's iconv "CP932",
+// compiled into the program (CodePage932Table.h): it is the same on every platform and needs
+// nothing at run time. ASCII text takes a fast path that never reaches the tables.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,4 +50,4 @@ constexpr bool IsCp932LeadByte(std::uint8_t byte) noexcept {
 /// space, so the result never ends in half a character. Characters are walked from the start.
 void FitCp932ToWidth(std::string& cp932, std::size_t width);
 
-}  // namespace platform
+} // namespace platform
