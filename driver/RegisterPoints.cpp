@@ -1,15 +1,10 @@
 #include "driver/RegisterPoints.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "convert/basConvert.h"
@@ -19,6 +14,7 @@
 #include "driver/Version.h"
 #include "driver/Workspace.h"
 #include "platform/Message.h"
+#include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
 
 namespace registration {
@@ -76,21 +72,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Reads the whole of `fd` into `text`; false with errno set on failure.
-bool ReadAll(int fd, std::string& text) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      return true;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 struct Input {
   std::string label; // the file as named in messages
   std::string text;
@@ -98,25 +79,10 @@ struct Input {
 
 std::optional<Input> ReadInput(const std::string& file) {
   Input input;
-  if (file == "-") {
-    input.label = "<stdin>";
-    if (!ReadAll(STDIN_FILENO, input.text)) {
-      Say("cannot read standard input: " + std::string(std::strerror(errno)));
-      return std::nullopt;
-    }
-    return input;
-  }
-  input.label = file;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Say("cannot open " + file + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  const bool ok = ReadAll(fd, input.text);
-  const int error = errno;
-  ::close(fd);
-  if (!ok) {
-    Say("cannot read " + file + ": " + std::strerror(error));
+  input.label = file == "-" ? "<stdin>" : file;
+  std::string error;
+  if (!platform::ReadWholeInput(file, input.text, error)) {
+    Say(error);
     return std::nullopt;
   }
   return input;

@@ -1,9 +1,5 @@
 // xy2bl: converts Japanese plane rectangular coordinates to latitude, longitude and meridian
 // convergence on GRS-80, one point per line, as fast as the conversion allows.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +9,8 @@
 
 #include "convert/basConvert.h"
 #include "platform/Message.h"
+#include "platform/ProgramInfo.h"
+#include "platform/StandardStreams.h"
 #include "tools/xy2bl/PointLine.h"
 
 namespace {
@@ -68,10 +66,11 @@ struct Options {
 
 enum class ParseResult { Run, Help, Error };
 
-ParseResult ParseArguments(int argc, char** argv, Options& options, std::string& error) {
+ParseResult ParseArguments(const std::vector<std::string>& args, Options& options,
+                           std::string& error) {
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       options.files.emplace_back(arg);
     } else if (arg == "--") {
@@ -85,11 +84,11 @@ ParseResult ParseArguments(int argc, char** argv, Options& options, std::string&
     } else if (arg == "--zone" || arg.starts_with("--zone=")) {
       std::string_view value;
       if (arg == "--zone") {
-        if (i + 1 >= argc) {
+        if (i + 1 >= args.size()) {
           error = "--zone needs a zone number";
           return ParseResult::Error;
         }
-        value = argv[++i];
+        value = args[++i];
       } else {
         value = arg.substr(7);
       }
@@ -125,19 +124,10 @@ public:
   }
 
   void Flush() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
-    while (left > 0 && !failed_) {
-      const ssize_t n = ::write(STDOUT_FILENO, p, left);
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        failed_ = true;
-        WriteStderr(std::string("xy2bl: cannot write the output: ") + std::strerror(errno) + "\n");
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
+    std::string error;
+    if (!failed_ && !platform::WriteStandardOutput(buffer_, error)) {
+      failed_ = true;
+      WriteStderr("xy2bl: cannot write the output: " + error + "\n");
     }
     buffer_.clear();
   }
@@ -147,10 +137,10 @@ private:
   bool failed_ = false;
 };
 
-// Lines of a file descriptor, read in large blocks. A last line without a newline counts.
+// Lines of an input, read in large blocks. A last line without a newline counts.
 class LineSource {
 public:
-  explicit LineSource(int fd) : fd_(fd), buffer_(kBlock) {}
+  explicit LineSource(platform::InputStream& input) : input_(input), buffer_(kBlock) {}
 
   // The next line without its newline; false at the end of the input or on a read error.
   bool Next(std::string_view& line) {
@@ -174,7 +164,6 @@ public:
   }
 
   bool readError() const { return readError_; }
-  int error() const { return error_; }
 
 private:
   static constexpr std::size_t kBlock = 1 << 20;
@@ -188,30 +177,22 @@ private:
     }
     if (end_ == buffer_.size())
       buffer_.resize(buffer_.size() * 2);
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0) {
-        readError_ = true;
-        error_ = errno;
-      }
-      if (n <= 0) {
-        eof_ = true;
-      } else {
-        end_ += static_cast<std::size_t>(n);
-      }
-      return;
+    const std::ptrdiff_t n = input_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0)
+      readError_ = true;
+    if (n <= 0) {
+      eof_ = true;
+    } else {
+      end_ += static_cast<std::size_t>(n);
     }
   }
 
-  int fd_;
+  platform::InputStream& input_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
   bool readError_ = false;
-  int error_ = 0;
 };
 
 std::string StatusReason(basConvert::ConversionStatus status) {
@@ -220,10 +201,11 @@ std::string StatusReason(basConvert::ConversionStatus status) {
              : "not converted: the arithmetic fails for these coordinates";
 }
 
-// Converts every line of `fd`; returns false when any line was bad or the input failed.
-bool ConvertStream(int fd, const std::string& name, const Options& options, Output& out) {
+// Converts every line of `input`; returns false when any line was bad or the input failed.
+bool ConvertStream(platform::InputStream& input, const std::string& name, const Options& options,
+                   Output& out) {
   bool allGood = true;
-  LineSource source(fd);
+  LineSource source(input);
   std::string_view line;
   std::uint64_t lineNumber = 0;
   const auto report = [&](const std::string& reason) {
@@ -253,16 +235,16 @@ bool ConvertStream(int fd, const std::string& name, const Options& options, Outp
     out.FlushIfFull();
   }
   if (source.readError()) {
-    WriteStderr(name + ": cannot read: " + std::strerror(source.error()) + "\n");
+    WriteStderr(name + ": cannot read: " + input.error() + "\n");
     allGood = false;
   }
   return allGood;
 }
 
-int Run(int argc, char** argv) {
+int Run(const std::vector<std::string>& args) {
   Options options;
   std::string error;
-  switch (ParseArguments(argc, argv, options, error)) {
+  switch (ParseArguments(args, options, error)) {
   case ParseResult::Help:
     std::fputs(kHelp, stdout);
     return 0;
@@ -280,18 +262,13 @@ int Run(int argc, char** argv) {
   Output out;
   bool allGood = true;
   for (const std::string& file : options.files) {
-    if (file == "-") {
-      allGood = ConvertStream(STDIN_FILENO, "<stdin>", options, out) && allGood;
-      continue;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      WriteStderr(file + ": cannot open: " + std::strerror(errno) + "\n");
+    platform::InputStream input(file);
+    if (!input.is_open()) {
+      WriteStderr(file + ": cannot open: " + input.error() + "\n");
       allGood = false;
       continue;
     }
-    allGood = ConvertStream(fd, file, options, out) && allGood;
-    ::close(fd);
+    allGood = ConvertStream(input, file == "-" ? "<stdin>" : file, options, out) && allGood;
   }
   out.Flush();
   return allGood && !out.failed() ? 0 : 1;
@@ -300,8 +277,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+  platform::UseBinaryStandardStreams();
   try {
-    return Run(argc, argv);
+    return Run(platform::Arguments(argc, argv));
   } catch (const std::exception& e) {
     WriteStderr(std::string("xy2bl: ") + e.what() + "\n");
     return 1;
