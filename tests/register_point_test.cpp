@@ -1,7 +1,9 @@
 // The registration command end to end, against temporary program folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -212,7 +214,9 @@ TEST(SplitWords, SplitsAtEveryBlank) {
   EXPECT_EQ(basMain::SplitWords("a "), (V{"a", ""}));
 }
 
-// The program itself, as another application starts it.
+// The program itself, as another application starts it, through the shell. (On Windows:
+// windows_programs_test.)
+#if !defined(_WIN32)
 namespace {
 
 struct RunResult {
@@ -291,3 +295,4 @@ TEST(RegisterPointInterop, GdalReadsTheLayer) {
   EXPECT_NE(out.find("USER (String) = a"), std::string::npos) << out;
   EXPECT_NE(out.find("ID[\"EPSG\",6668]"), std::string::npos) << out;
 }
+#endif

@@ -1,6 +1,5 @@
 // The xy2bl batch converter, run as a program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "convert/basConvert.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -31,29 +31,14 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (const char c : word)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs xy2bl in `dir` with `args`, `input` on standard input.
 RunResult Xy2bl(const std::string& dir, const std::vector<std::string>& args,
                 const std::string& input = {}) {
   WriteText(dir + "/stdin", input);
-  std::string command = "cd ";
-  command += Quoted(dir);
-  command += " && ";
-  command += Quoted(std::string(BIN_DIR) + "/xy2bl");
-  for (const auto& a : args) {
-    command += ' ';
-    command += Quoted(a);
-  }
-  command += " <stdin >stdout 2>stderr";
-  const int raw = std::system(command.c_str());
   RunResult run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.status = testsupport::WaitProgram(testsupport::StartRedirected(
+      std::string(BIN_DIR) + "/xy2bl" + testsupport::kProgramSuffix, args,
+      {dir + "/stdin", dir + "/stdout", dir + "/stderr", false, dir}));
   run.out = ReadText(dir + "/stdout");
   run.err = ReadText(dir + "/stderr");
   return run;

@@ -1,19 +1,19 @@
 #include "support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace testsupport {
 
-pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& outputPath) {
+ChildId StartRedirected(const std::string& program, const std::vector<std::string>& args,
+                        const Redirection& files) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args)
@@ -22,11 +22,22 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string output = outputPath.empty() ? "/dev/null" : outputPath;
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const auto orNull = [](const std::string& path) {
+    return path.empty() ? std::string("/dev/null") : path;
+  };
+  const std::string input = orNull(files.input);
+  const std::string output = orNull(files.output);
+  const std::string error = orNull(files.error);
+  const int mode = O_WRONLY | O_CREAT | (files.append ? O_APPEND : O_TRUNC);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), mode, 0644);
+  if (error == output) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), mode, 0644);
+  }
+  if (!files.workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, files.workingFolder.c_str());
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -35,7 +46,7 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
   return pid;
 }
 
-int WaitProgram(pid_t pid) {
+int WaitProgram(ChildId pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
@@ -48,22 +59,6 @@ int WaitProgram(pid_t pid) {
   return -1000;
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& outputPath) {
-  return WaitProgram(StartProgram(program, args, outputPath));
-}
-
-std::string InstallProgram(const std::string& binDir, const std::string& folder) {
-  namespace fs = std::filesystem;
-  const std::string program = folder + "/register-point";
-  fs::create_directories(folder + "/NewData");
-  fs::copy_file(binDir + "/register-point", program, fs::copy_options::overwrite_existing);
-  for (const auto& entry : fs::directory_iterator(binDir + "/NewData")) {
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), folder + "/NewData/" + entry.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
-  }
-  return program;
-}
+void KillProgram(ChildId pid) { ::kill(pid, SIGKILL); }
 
 } // namespace testsupport
