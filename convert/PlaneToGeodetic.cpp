@@ -63,15 +63,14 @@ Fault StepFault(double a, double b) noexcept {
 
 // Shows a message titled with the program's name, keeping the floating-point flags as they were.
 void Show(const std::string& text) noexcept {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const int flags = std::fetestexcept(FE_ALL_EXCEPT);
   try {
     platform::ShowMessage(text, platform::ProgramName());
   } catch (...) {
     // A message that cannot be built is not shown; the conversion goes on regardless.
   }
   std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  std::feraiseexcept(flags);
 }
 
 void ReportFault(Fault fault) noexcept {
@@ -86,24 +85,25 @@ void ReportFault(Fault fault) noexcept {
 }
 
 // Sets the caller's floating-point flags aside, clear, and puts them back exactly on every way
-// out. Only the flags: nothing here changes the rounding mode or the traps. (feholdexcept and
-// fesetenv would not do on Windows: mingw-w64's pair leaves behind the flags raised in between,
-// and can unmask traps.)
+// out. Only the flags: nothing here changes the rounding mode or the traps. (Not with
+// feholdexcept and fesetenv, nor fegetexceptflag and fesetexceptflag: on Windows, mingw-w64's
+// fesetenv leaves behind the flags raised in between and its fesetexceptflag unmasks every
+// trap. Testing, clearing and raising flags works alike everywhere; the traps are masked, so
+// raising one only sets it.)
 class HeldEnvironment {
 public:
-  HeldEnvironment() noexcept {
-    std::fegetexceptflag(&saved_, FE_ALL_EXCEPT);
+  HeldEnvironment() noexcept : saved_(std::fetestexcept(FE_ALL_EXCEPT)) {
     std::feclearexcept(FE_ALL_EXCEPT);
   }
   ~HeldEnvironment() {
     std::feclearexcept(FE_ALL_EXCEPT);
-    std::fesetexceptflag(&saved_, FE_ALL_EXCEPT);
+    std::feraiseexcept(saved_);
   }
   HeldEnvironment(const HeldEnvironment&) = delete;
   HeldEnvironment& operator=(const HeldEnvironment&) = delete;
 
 private:
-  std::fexcept_t saved_;
+  int saved_;
 };
 
 } // namespace
