@@ -165,6 +165,26 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
       {"a/b", "1001A", "1", "2"},
       {"a\\b", "1001A", "1", "2"},
       {"a=b", "1001A", "1", "2"},
+      // Names Windows cannot give a folder, refused on every platform so that a layer made on
+      // one can be copied to the other.
+      {"CON", "1001A", "1", "2"},
+      {"prn", "1001A", "1", "2"},
+      {"Aux.txt", "1001A", "1", "2"},
+      {"nul.tar.gz", "1001A", "1", "2"},
+      {"COM1", "1001A", "1", "2"},
+      {"com9.x", "1001A", "1", "2"},
+      {"LPT1", "1001A", "1", "2"},
+      {"lpt9", "1001A", "1", "2"},
+      {"a<b", "1001A", "1", "2"},
+      {"a>b", "1001A", "1", "2"},
+      {"a:b", "1001A", "1", "2"},
+      {"\"a", "1001A", "1", "2"},
+      {"a|b", "1001A", "1", "2"},
+      {"a?", "1001A", "1", "2"},
+      {"*", "1001A", "1", "2"},
+      {"a.", "1001A", "1", "2"},
+      {"a...", "1001A", "1", "2"},
+      {"a ", "1001A", "1", "2"},
       {"a\x01", "1001A", "1", "2"},
       {"\xff\xfe", "1001A", "1", "2"},
       {"😀", "1001A", "1", "2"},
@@ -194,6 +214,15 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
     EXPECT_EQ(program.Run(words), basMain::kBadCommandLine)
         << (words.empty() ? "(no words)" : words[0] + " " + (words.size() > 1 ? words[1] : ""));
     EXPECT_EQ(std::distance(fs::directory_iterator(program.path()), {}), before);
+  }
+}
+
+// Names that only look like the ones Windows keeps are users like any other.
+TEST(RegisterPoint, NamesNearWindowsDeviceNamesAreUsers) {
+  for (const char* user : {"COM10", "LPT", "CONSOLE", "nul1", "a.b", ".a", "測量士"}) {
+    ProgramFolder program;
+    EXPECT_EQ(program.Run({user, "1001A", "1", "2"}), basMain::kRegistered) << user;
+    EXPECT_TRUE(Exists(program.user(user) + "point.shp")) << user;
   }
 }
 
