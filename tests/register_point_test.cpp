@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/basMain.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsIndexFile.h"
@@ -222,7 +223,9 @@ TEST(RegisterPoint, NamesNearWindowsDeviceNamesAreUsers) {
   for (const char* user : {"COM10", "LPT", "CONSOLE", "nul1", "a.b", ".a", "測量士"}) {
     ProgramFolder program;
     EXPECT_EQ(program.Run({user, "1001A", "1", "2"}), basMain::kRegistered) << user;
-    EXPECT_TRUE(Exists(program.user(user) + "point.shp")) << user;
+    // Through the file seam: its paths are UTF-8 on every platform.
+    EXPECT_TRUE(platform::NativeFileSystem().PlainFileExists(program.user(user) + "point.shp"))
+        << user;
   }
 }
 

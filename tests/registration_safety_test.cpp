@@ -205,8 +205,9 @@ TEST(RegistrationSafety, ATemplateThatCannotTakeThePointChangesNothing) {
        [](Workspace& w) {
          TempFolder other;
          testsupport::WritePointTemplate(other.path() + "/point", 2, w.templateFile(".dbf"));
-         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"),
-                       fs::copy_options::overwrite_existing);
+         // Removed first: mingw-w64's copy_file does not overwrite.
+         fs::remove(w.templateFile(".shx"));
+         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"));
        }},
       {"no TENNAME field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 1, "NAME"); })},
       {"no USER field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 4, "OWNER"); })},

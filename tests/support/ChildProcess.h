@@ -40,6 +40,13 @@ struct Redirection {
 ChildId StartRedirected(const std::string& program, const std::vector<std::string>& args,
                         const Redirection& files);
 
+#if defined(_WIN32)
+/// Starts `program` with `argumentText` after its name on the command line, exactly as given,
+/// as another Windows program may start it.
+ChildId StartWithArgumentText(const std::string& program, const std::string& argumentText,
+                              const Redirection& files);
+#endif
+
 /// Starts `program` with `args`, standard input from the null device, standard output and
 /// standard error appended to `outputPath` (the null device when empty).
 ChildId StartProgram(const std::string& program, const std::vector<std::string>& args,

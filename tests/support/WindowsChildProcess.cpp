@@ -46,9 +46,15 @@ HANDLE OpenInherited(const std::wstring& path, DWORD access, DWORD disposition) 
 
 ChildId StartRedirected(const std::string& program, const std::vector<std::string>& args,
                         const Redirection& files) {
-  std::wstring commandLine = Quoted(Wide(program));
+  std::string text;
   for (const auto& a : args)
-    commandLine += L" " + Quoted(Wide(a));
+    text += (text.empty() ? "" : " ") + platform::Narrow(Quoted(Wide(a)));
+  return StartWithArgumentText(program, text, files);
+}
+
+ChildId StartWithArgumentText(const std::string& program, const std::string& argumentText,
+                              const Redirection& files) {
+  std::wstring commandLine = Quoted(Wide(program)) + L" " + Wide(argumentText);
 
   const auto open = [&](const std::string& path, bool write) {
     if (path.empty())
