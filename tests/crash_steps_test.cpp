@@ -156,6 +156,8 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
     const auto after = testsupport::InspectLayer(w.user() + "point");
     EXPECT_TRUE(after.WholeAndAgreeing()) << after.Describe();
     EXPECT_EQ(after.shp.features, kTemplatePoints + 1);
+    EXPECT_EQ(testsupport::TemplateRecordsKept(w.dir.path() + "/NewData/point", w.user() + "point"),
+              "");
   }
   platform::SetTodayOverride(std::nullopt);
   std::printf("[ crash    ] %lld steps, %d deaths; left old %d, new %d, part of the files %d\n",

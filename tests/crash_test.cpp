@@ -71,6 +71,9 @@ void ExpectRegistered(const std::string& base, const std::string& when) {
   const auto state = InspectLayer(base);
   EXPECT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
   EXPECT_EQ(state.shp.features, kTemplatePoints + 1) << when;
+  const std::string templateBase =
+      base.substr(0, base.rfind('/', base.rfind('/') - 1)) + "/NewData/point";
+  EXPECT_EQ(testsupport::TemplateRecordsKept(templateBase, base), "") << when;
 }
 
 } // namespace
