@@ -480,6 +480,110 @@ TEST_F(DbfTest, UnreadableBytesReadAsReplacementCharactersAndGoBackAsRead) {
   EXPECT_EQ(WrittenRecord(ReadBytes(path), 3, 9, 1), row);
 }
 
+// The encoding comes from the layer's .cpg (told by the caller, or found beside the table), and
+// failing that from the language driver byte; a declared encoding other than code page 932 and
+// UTF-8 is refused.
+TEST_F(DbfTest, TakesTheEncodingTheLayerDeclares) {
+  using shapefile::TableEncoding;
+  struct Case {
+    const char* label;
+    std::optional<std::string> beside;   // the .cpg next to the table
+    std::optional<std::optional<std::string>> told; // DeclareCpg's argument, when called
+    std::uint8_t driver;
+    std::optional<TableEncoding> encoding; // std::nullopt: refused
+  };
+  const Case cases[] = {
+      {"nothing declared", {}, {}, 0x00, TableEncoding::Cp932},
+      {"language driver 0x13", {}, {}, 0x13, TableEncoding::Cp932},
+      {"language driver 0x57", {}, {}, 0x57, TableEncoding::Cp932},
+      {"language driver 0x03", {}, {}, 0x03, std::nullopt},
+      {".cpg beside: UTF-8", "UTF-8", {}, 0x00, TableEncoding::Utf8},
+      {".cpg beside: utf8 over driver 0x13", " utf8\n", {}, 0x13, TableEncoding::Utf8},
+      {".cpg beside: blank, driver 0x13", " \r\n", {}, 0x13, TableEncoding::Cp932},
+      {".cpg beside: 65001", "65001", {}, 0x00, TableEncoding::Utf8},
+      {".cpg beside: Shift-JIS", "Shift-JIS", {}, 0x00, TableEncoding::Cp932},
+      {".cpg beside: 1252", "1252", {}, 0x00, std::nullopt},
+      {".cpg beside: EUC-JP over driver 0x13", "EUC-JP", {}, 0x13, std::nullopt},
+      {"told UTF-8, nothing beside", {}, std::optional<std::string>("UTF-8"), 0x00,
+       TableEncoding::Utf8},
+      {"told no .cpg, UTF-8 beside", "UTF-8", std::optional<std::string>(), 0x13,
+       TableEncoding::Cp932},
+      {"told 932, 1252 beside", "1252", std::optional<std::string>("932"), 0x00,
+       TableEncoding::Cp932},
+  };
+  const std::vector<FieldDef> fields = {{"T", 'C', 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path = folder.path() + "/t.dbf";
+    Bytes bytes = BuildTable(fields, {Row(fields, {"\x93\x8C"})});
+    bytes[29] = c.driver;
+    WriteFile(path, bytes);
+    if (c.beside)
+      WriteFile(folder.path() + "/t.cpg", Bytes(c.beside->begin(), c.beside->end()));
+    clsDbfFile table;
+    ASSERT_TRUE(table.Init(path));
+    if (c.told)
+      table.DeclareCpg(*c.told);
+    ASSERT_EQ(table.FileRead(), c.encoding.has_value()) << table.LoadError();
+    if (!c.encoding) {
+      EXPECT_FALSE(table.LoadError().empty());
+      continue;
+    }
+    EXPECT_EQ(table.Encoding(), *c.encoding);
+  }
+}
+
+// In a UTF-8 table, text is stored as UTF-8 and widths count its bytes; a character the width
+// would split is left out whole.
+TEST_F(DbfTest, StoresUtf8TextInUtf8Tables) {
+  struct Case {
+    std::uint8_t width;
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {6, "東京", "東京"},
+      {5, "東京", "東  "},
+      {7, "aé東", "aé東 "},
+      {2, "aé", "a "},
+      {4, "ｶﾀｶﾅ", "ｶ "},     // three bytes each in UTF-8
+      {4, "€", "€ "},         // code page 932 has no euro sign; UTF-8 has every character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::vector<FieldDef> fields = {{"T", 'C', c.width}};
+    TempFolder folder;
+    const std::string path = folder.path() + "/t.dbf";
+    WriteFile(path, BuildTable(fields, {}));
+    clsDbfFile table;
+    ASSERT_TRUE(table.Init(path));
+    table.DeclareCpg("UTF-8");
+    ASSERT_TRUE(table.FileRead());
+    ASSERT_TRUE(table.Add("T=" + c.value, true));
+    ASSERT_TRUE(table.FileWrite());
+    EXPECT_EQ(WrittenRecord(ReadBytes(path), 1, 1 + c.width, 1), " " + c.stored);
+    clsDbfFile again;
+    ASSERT_TRUE(again.Init(path));
+    again.DeclareCpg("UTF-8");
+    ASSERT_TRUE(again.FileRead());
+    EXPECT_EQ(again.Value(1, "T"), c.stored);
+  }
+  // Bytes that are no UTF-8 read as U+FFFD and go back as they were.
+  const std::vector<FieldDef> fields = {{"T", 'C', 4}};
+  TempFolder folder;
+  const std::string path = folder.path() + "/t.dbf";
+  const std::string row = " a\xE6\x9D\xFF";  // a cut character, then a byte UTF-8 never uses
+  WriteFile(path, BuildTable(fields, {row}));
+  clsDbfFile table;
+  ASSERT_TRUE(table.Init(path));
+  table.DeclareCpg("UTF-8");
+  ASSERT_TRUE(table.FileRead());
+  EXPECT_EQ(table.Value(1, "T"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  ASSERT_TRUE(table.FileWrite());
+  EXPECT_EQ(WrittenRecord(ReadBytes(path), 1, 5, 1), row);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Field contents: byte widths, numbers, IDs.
 
