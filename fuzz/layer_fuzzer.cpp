@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(fuzzsupport::AgreedFeatures(shp, shx, dbf) == features + (added ? 1 : 0),
         "the saved layer's files disagree, or hold the wrong number of features");
   clsEdit again;
-  Check(again.BeginEdit("point", Folder("layer")), "the saved layer does not open again");
+  if (!again.BeginEdit("point", Folder("layer"))) {
+    std::fprintf(stderr, "%s\n", again.LoadError().c_str());
+    fuzzsupport::Fail("the saved layer does not open again");
+  }
   again.EndEdit(false);
   return 0;
 }

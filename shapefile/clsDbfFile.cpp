@@ -395,6 +395,14 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg,
     return refuse("the attribute string is not UTF-8");
   if (colRecord.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     return refuse("the table holds as many records as it can number");
+  // A table with records may have no field of width 0 (it would not load again), so a table
+  // with one can take no record.
+  for (const clsDbfField& field : colField) {
+    if (field.FieldLength == 0) {
+      misfit.FieldName = field.FieldName;
+      return refuse("a field of width 0: the table can hold no records");
+    }
+  }
   record.clear();
   if (!blnNotIDFlg) {
     if (colField.empty())
