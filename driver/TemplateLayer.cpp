@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/CodePage932.h"
+#include "shapefile/TableEncoding.h"
 #include "platform/FileSystem.h"
 #include "shapefile/AttributeString.h"
 #include "shapefile/NumberText.h"
@@ -86,6 +86,7 @@ bool TemplateLayer::Load(const std::string& base, const std::string& role, std::
     return false;
   }
   fields_ = dbf.Fields();
+  encoding_ = dbf.Encoding();
   if (fields_.empty()) {
     why = file + dbfPath_ + " has no fields, so no ID field first";
     return false;
@@ -140,7 +141,7 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
       size = shapefile::FormatFixed(*number, field->SyosuLength).size();
     }
   } else {
-    const auto encoded = platform::Utf8ToCp932(value.text);
+    const auto encoded = shapefile::EncodeTableText(encoding_, value.text);
     size = encoded ? encoded->size() : SIZE_MAX;
   }
   if (size <= field->FieldLength)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shapefile/TableEncoding.h"
 #include "shapefile/clsDbfFile.h"
 
 namespace registration {
@@ -36,7 +37,8 @@ public:
 
   /// Whether `value` fits its field as the table would store it: text in the table's encoding
   /// within the field's width in bytes, a number within it once formatted with the field's
-  /// decimals. False, with `why` giving the field and its width, otherwise.
+  /// decimals. False, with `why` giving the field and its width, otherwise. Text is measured in
+  /// the encoding the table declares (code page 932 unless its .cpg says UTF-8).
   bool Fits(const FieldValue& value, std::string& why) const;
 
 private:
@@ -45,6 +47,7 @@ private:
   std::vector<clsDbfField> fields_;
   std::string lastId_;
   std::int32_t records_ = 0;
+  shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
 };
 
 } // namespace registration
