@@ -51,8 +51,8 @@ Origin ZoneOrigin(std::int32_t zone) {
 }
 
 TEST(BL2XY, TheSamplePoint) {
-  // The inverse's figures for zone 7, X = -54395.672, Y = 30965.011, to its last digit.
-  const Plane p = Forward(35.509215802956746, 137.50802887771696, 7);
+  // What the inverse gives for zone 7, X = -54395.672, Y = 30965.011, to the last bit.
+  const Plane p = Forward(35.509215802956746, 137.50802887771908, 7);
   ASSERT_EQ(p.status, ForwardStatus::Converted);
   EXPECT_NEAR(p.X, -54395.672, kMicrometre);
   EXPECT_NEAR(p.Y, 30965.011, kMicrometre);
