@@ -38,7 +38,8 @@ Output: one line per converted point, on standard output:
   X Y GAMMA    X northing and Y easting from the zone origin in metres with 4 decimals
                (see --decimals) and the meridian convergence in degrees with 10 decimals
                (negative east of the central meridian in the northern hemisphere, as
-               xy2bl writes it), separated by one blank, e.g. "-54395.6720 30965.0110 -0.1982763183".
+               xy2bl writes it), separated by one blank,
+               e.g. "-54395.6720 30965.0110 -0.1982763183".
                A value that shows as nothing but zeros is written without a minus sign.
   ID X Y GAMMA with --id: the line's identifier first, so that output lines stay matched
                to input lines when some are skipped
@@ -57,8 +58,8 @@ A line that is not a point (wrong number of fields, not a number, zone outside 1
 whose point cannot be converted (latitude beyond 90 degrees, or longitude 90 degrees or
 more from the zone's central meridian), is reported on standard error as
 "bl2xy: FILE:LINE: reason" ("<stdin>" for standard input), and skipped; the other lines
-are still converted. Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or LANG,
-the first one set) starts with "ja", in English otherwise.
+are still converted. Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or
+LANG, the first one set) starts with "ja", in English otherwise.
 
 The conversion is the transverse Mercator projection with scale factor 0.9999 on the
 zone's central meridian, by Krueger's series to the sixth power of the third flattening;
