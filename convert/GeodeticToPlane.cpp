@@ -2,12 +2,13 @@
 // third flattening n, to n^6.
 //
 // Source: C. F. F. Karney, "Transverse Mercator with an accuracy of a few nanometers",
-// J. Geodesy 85 (2011) 475-485, eqs. (7)-(11), (35) and the convergence of sec. 5. With n
-// about 1.7e-3 for GRS-80 the first term left out, of order a n^7, is below 1e-11 m.
+// J. Geodesy 85 (2011) 475-485: the conformal latitude written with tau' = tan(phi'), the
+// series with its coefficients alpha_j to n^6, and the convergence from the series' derivative.
+// With n about 1.7e-3 for GRS-80 the first term left out, of order a n^7, is below 1e-11 m.
 //
 // The steps:
 // 1. the conformal latitude, as tau' = tan(phi') from tau = tan(phi) and
-//    sigma = sinh(e atanh(e sin phi)) (Karney eq. 7-9), written with cos(phi) multiplied
+//    sigma = sinh(e atanh(e sin phi)), written with cos(phi) multiplied
 //    through so that the poles need no special case;
 // 2. the spherical transverse Mercator of (phi', lambda):
 //    xi' = atan2(tau', cos lambda), eta' = asinh(sin lambda / sqrt(tau'^2 + cos^2 lambda));
@@ -48,7 +49,7 @@ struct Constants {
   ZoneConstants zone[20];     // [1..19]
 };
 
-// Krueger's coefficients alpha_1..alpha_6 in powers of n (Karney 2011, eq. 35), each row
+// Krueger's coefficients alpha_1..alpha_6 in powers of n (as Karney 2011 lists them), each row
 // holding the coefficients of n^1..n^6.
 constexpr double kAlpha[kOrder][kOrder] = {
     {1.0 / 2, -2.0 / 3, 5.0 / 16, 41.0 / 180, -127.0 / 288, 7891.0 / 37800},
@@ -73,27 +74,30 @@ inline Complex operator*(Complex a, Complex b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 
-// The transverse Mercator xi, eta of Karney's eq. (11) and the derivative d zeta / d zeta'
-// (p' - i q' in his notation), from the conformal tangent times cos(phi) `u`, cos(phi) `c`,
-// and the sine and cosine of the longitude from the central meridian.
+// The transverse Mercator xi, eta and the convergence, from the conformal tangent times
+// cos(phi) `u`, cos(phi) `c`, and the sine and cosine of the longitude from the central meridian.
 struct Projected {
   double xi = 0, eta = 0;
-  double p = 1, q = 0;
-  double gammaSphere = 0; // the spherical part of the convergence, radians
+  double gamma = 0; // convergence, clockwise from true north to grid north, radians
 };
 
 Projected Project(const Constants& k, double u, double c, double sinLam, double cosLam) noexcept {
-  Projected r;
+  // The sphere: xi' = atan2(u, c cos lambda), sinh(eta') = c sin lambda / |(u, c cos lambda)|.
+  // u and c lie within [-1, 1], so the squares need none of hypot's care. The double angles
+  // come from these by algebra rather than by more sines and hyperbolic functions.
   const double cc = c * cosLam;
+  const double r2 = u * u + cc * cc;
   const double xiP = std::atan2(u, cc);
-  // u and c lie within [-1, 1]: the squares cannot overflow, so no need for hypot's care.
-  const double etaP = std::asinh(c * sinLam / std::sqrt(u * u + cc * cc));
-  r.gammaSphere = std::atan2(u * sinLam, std::sqrt(u * u + c * c) * cosLam);
+  const double shEta = c * sinLam / std::sqrt(r2);
+  const double chEta = std::sqrt(1 + shEta * shEta);
+  const double etaP = std::asinh(shEta);
+  const double s2 = 2 * u * cc / r2;          // sin 2 xi'
+  const double c2 = (cc - u) * (cc + u) / r2; // cos 2 xi'
+  const double sh2 = 2 * shEta * chEta;       // sinh 2 eta'
+  const double ch2 = 1 + 2 * shEta * shEta;   // cosh 2 eta'
 
   // Clenshaw's sums of alpha_j sin(2 j zeta') and of 2 j alpha_j cos(2 j zeta') with
   // complex zeta' = xi' + i eta'.
-  const double s2 = std::sin(2 * xiP), c2 = std::cos(2 * xiP);
-  const double sh2 = std::sinh(2 * etaP), ch2 = std::cosh(2 * etaP);
   const Complex sinZ{s2 * ch2, c2 * sh2};
   const Complex cosZ{c2 * ch2, -s2 * sh2};
   const Complex twoCos{2 * cosZ.re, 2 * cosZ.im};
@@ -108,19 +112,35 @@ Projected Project(const Constants& k, double u, double c, double sinLam, double 
     d1 = d0;
   }
   const Complex sum = b1 * sinZ;
+  // d zeta / d zeta' = p' - i q' (Karney's notation).
   const Complex derivative = Complex{1, 0} + d1 * cosZ - d2;
+
+  Projected r;
   r.xi = xiP + sum.re;
   r.eta = etaP + sum.im;
-  r.p = derivative.re;
-  r.q = -derivative.im;
+  // gamma = gamma' + atan2(q', p') with tan gamma' = u sin lambda / (sqrt(u^2 + c^2) cos
+  // lambda): the argument of the product of the two complex numbers, one arc tangent.
+  const Complex sphere{std::sqrt(u * u + c * c) * cosLam, u * sinLam};
+  const Complex turn = sphere * Complex{derivative.re, -derivative.im};
+  r.gamma = std::atan2(turn.im, turn.re);
   return r;
 }
 
-// cos(phi) tan(phi') for a latitude phi of sine `s` (Karney eqs. 7-9, tau' = tau sqrt(1 +
-// sigma^2) - sigma sqrt(1 + tau^2), with tau = s / cos(phi) and sqrt(1 + tau^2) = 1 / cos(phi)
-// multiplied through by cos(phi)).
+// cos(phi) tan(phi') for a latitude phi of sine `s`: tau' = tau sqrt(1 + sigma^2) - sigma
+// sqrt(1 + tau^2), with tau = s / cos(phi) and sqrt(1 + tau^2) = 1 / cos(phi), multiplied
+// through by cos(phi).
 double ConformalTimesCos(const Constants& k, double s) noexcept {
-  const double sigma = std::sinh(k.e * std::atanh(k.e * s));
+  // sigma = sinh(e atanh(e s)). With e s below 0.082, atanh's series to (e s)^17 leaves out
+  // under 1e-20 of it; and x = e atanh(e s) is below 0.007, where sinh's series to x^7 leaves
+  // out under 1e-22. Both cost less than the library functions.
+  const double z = k.e * s;
+  const double z2 = z * z;
+  double atanh = 1.0 / 17;
+  for (int n = 15; n >= 1; n -= 2)
+    atanh = atanh * z2 + 1.0 / n;
+  const double x = k.e * (z * atanh);
+  const double x2 = x * x;
+  const double sigma = x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040))));
   return s * std::sqrt(1 + sigma * sigma) - sigma;
 }
 
@@ -170,7 +190,9 @@ ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
   const Constants& k = Get();
   const ZoneConstants& zone = k.zone[Zone];
   // Longitude from the central meridian, brought into [-180, 180].
-  const double dLon = std::remainder(L - zone.lambda0Deg, 360.0);
+  double dLon = L - zone.lambda0Deg;
+  if (!(std::fabs(dLon) <= 180))
+    dLon = std::remainder(dLon, 360.0);
   if (!(std::fabs(dLon) < 90))
     return ForwardStatus::OutOfDomain;
 
@@ -182,9 +204,8 @@ ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
   const Projected r = Project(k, ConformalTimesCos(k, s), c, std::sin(lam), std::cos(lam));
   const double outX = k.scaledRadius * r.xi - zone.X0;
   const double outY = k.scaledRadius * r.eta;
-  // Convergence: clockwise from true north to grid north is gamma' + atan2(q', p');
-  // SD0_TKXY2BL gives it with the opposite sign.
-  const double outGamma = -(r.gammaSphere + std::atan2(r.q, r.p)) * kRadToDeg;
+  // SD0_TKXY2BL gives the convergence with the opposite sign.
+  const double outGamma = -r.gamma * kRadToDeg;
   if (!(std::isfinite(outX) && std::isfinite(outY) && std::isfinite(outGamma)))
     return ForwardStatus::OutOfDomain;
   X = outX;

@@ -12,6 +12,11 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 std::string_view WithoutPlus(std::string_view text) {
   if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
     text.remove_prefix(1);
@@ -92,10 +97,16 @@ char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
   if (decimals == 0)
     return p;
   *p++ = '.';
-  for (int i = decimals - 1; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + decimal % 10);
-    decimal /= 10;
+  // Two digits a step, from the last.
+  int i = decimals;
+  for (; i >= 2; i -= 2) {
+    const char* pair = kDigitPairs + 2 * (decimal % 100);
+    p[i - 2] = pair[0];
+    p[i - 1] = pair[1];
+    decimal /= 100;
   }
+  if (i == 1)
+    p[0] = static_cast<char>('0' + decimal);
   return p + decimals;
 }
 
