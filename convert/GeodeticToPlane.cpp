@@ -82,15 +82,20 @@ struct Projected {
 };
 
 Projected Project(const Constants& k, double u, double c, double sinLam, double cosLam) noexcept {
-  // The sphere: xi' = atan2(u, c cos lambda), sinh(eta') = c sin lambda / |(u, c cos lambda)|.
+  // The sphere: tan xi' = u / (c cos lambda), sinh(eta') = c sin lambda / |(u, c cos lambda)|.
   // u and c lie within [-1, 1], so the squares need none of hypot's care. The double angles
-  // come from these by algebra rather than by more sines and hyperbolic functions.
+  // come from these by algebra rather than by more sines and hyperbolic functions. Within 90
+  // degrees of the central meridian c cos lambda is positive except at the poles (where it is
+  // 0 and xi' is a right angle), so a plain arc tangent does, at half the cost of atan2.
   const double cc = c * cosLam;
   const double r2 = u * u + cc * cc;
-  const double xiP = std::atan2(u, cc);
+  const double xiP = cc > 0 ? std::atan(u / cc) : std::copysign(std::numbers::pi / 2, u);
   const double shEta = c * sinLam / std::sqrt(r2);
   const double chEta = std::sqrt(1 + shEta * shEta);
-  const double etaP = std::asinh(shEta);
+  // asinh(x) = log(|x| + cosh) with the sign of x, written for log1p with cosh - 1 as
+  // x^2 / (cosh + 1).
+  const double absSh = std::fabs(shEta);
+  const double etaP = std::copysign(std::log1p(absSh + absSh * absSh / (chEta + 1)), shEta);
   const double s2 = 2 * u * cc / r2;          // sin 2 xi'
   const double c2 = (cc - u) * (cc + u) / r2; // cos 2 xi'
   const double sh2 = 2 * shEta * chEta;       // sinh 2 eta'
@@ -119,10 +124,12 @@ Projected Project(const Constants& k, double u, double c, double sinLam, double 
   r.xi = xiP + sum.re;
   r.eta = etaP + sum.im;
   // gamma = gamma' + atan2(q', p') with tan gamma' = u sin lambda / (sqrt(u^2 + c^2) cos
-  // lambda): the argument of the product of the two complex numbers, one arc tangent.
+  // lambda): the argument of the product of the two complex numbers, one arc tangent. Both
+  // have a positive real part within 90 degrees of the central meridian (p' is 1 give or
+  // take 1e-2), and so has the product as long as the angle stays below a right angle.
   const Complex sphere{std::sqrt(u * u + c * c) * cosLam, u * sinLam};
   const Complex turn = sphere * Complex{derivative.re, -derivative.im};
-  r.gamma = std::atan2(turn.im, turn.re);
+  r.gamma = turn.re > 0 ? std::atan(turn.im / turn.re) : std::atan2(turn.im, turn.re);
   return r;
 }
 
