@@ -28,8 +28,8 @@ public:
   /// .dbf are plain files, load as a point layer, agree on the number of features, and that
   /// its table has a first field for the record ID and the fields TENNAME, X, Y and USER.
   /// False, with `why` naming the file and what is wrong, otherwise.
-  /// `role` names the layer in messages ("the template", "the layer").
-  bool Load(const std::string& base, const std::string& role, std::string& why);
+  /// `isTemplate` says whether messages name it the template or the layer.
+  bool Load(const std::string& base, bool isTemplate, std::string& why);
 
   /// Whether `count` more records can be numbered: every new ID fits the ID field. False,
   /// with `why` set, when they cannot (the table is full, or its last record has no ID).

@@ -44,7 +44,72 @@ enum class Key {
   CannotRead,  ///< {1} the file, {2} the system's reason
   CannotWrite, ///< {1} the system's reason
   Failed,      ///< {1} what went wrong (out of memory and the like)
-  Count        ///< not a message: the number of keys
+  // The registration programs.
+  UserNameEmpty,
+  UserNameDots,
+  UserNameTemplate,
+  UserNameSlash,
+  UserNameEquals,
+  UserNameTooLong,
+  UserNameControl,
+  UserNameNotCp932,
+  PointNameEmpty,
+  PointNameEquals,
+  PointNameControl,
+  PointNameNotCp932,
+  FourWordsNeeded,
+  NotPlainDecimal,
+  RegisterUsage,
+  NothingRegistered,
+  NothingRegisteredAlone,
+  NotConverted,
+  OffTheGlobe,
+  Unexpected,
+  NoProgramFolder,
+  ProgramFolderNotAbsolute,
+  ProgramFolderNotFolder,
+  WorkspaceNotAbsolute,
+  WorkspaceNotFolder,
+  CannotMakeFolder,
+  FolderIsLink,
+  CannotLookAt,
+  NotAFolder,
+  CannotLock,
+  CannotRestore,
+  CannotEmptyFolder,
+  FileDoesNotExist,
+  NotAPlainFile,
+  CannotCopy,
+  NewLayerIncomplete,
+  CannotFlush,
+  CannotWriteIn,
+  CannotMoveAside,
+  CannotPutInPlace,
+  TemplateFile,
+  LayerFile,
+  TemplateWord,
+  LayerWord,
+  DoesNotLoadAsMainFile,
+  DoesNotHoldPoints,
+  DoesNotLoadAsIndex,
+  DoesNotAgreeWith,
+  DoesNotLoadAsTable,
+  HasNoFields,
+  HasNoField,
+  LastRecordNoId,
+  LastIdTooLarge,
+  IdFieldFull,
+  DoesNotFit,
+  DoesNotFitDecimals,
+  CopyCouldNotBeOpened,
+  PointCouldNotBeAdded,
+  LayerCouldNotBeWritten,
+  CannotReadStdin,
+  ZoneNeedsNumber,
+  UserNameNeeded,
+  ThreeFieldsExpected,
+  NoPoints,
+  Count ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.
@@ -53,5 +118,8 @@ std::string_view Text(Key key, Language language) noexcept;
 /// The text of `key` in `language` with {1}, {2}, ... replaced by `args` in order; a
 /// placeholder without an argument stays as it is.
 std::string Format(Key key, Language language, std::initializer_list<std::string_view> args = {});
+
+/// The text of `key` in the user's language (UserLanguage) with its placeholders filled.
+std::string Say(Key key, std::initializer_list<std::string_view> args = {});
 
 } // namespace texts
