@@ -34,7 +34,7 @@ std::string ProgramName() {
   return name;
 }
 
-std::string ArgumentText(int argc, char** argv) {
+std::string ArgumentText(int argc, const char* const* argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
     if (i > 1)
@@ -44,7 +44,7 @@ std::string ArgumentText(int argc, char** argv) {
   return text;
 }
 
-std::vector<std::string> Arguments(int argc, char** argv) {
+std::vector<std::string> Arguments(int argc, const char* const* argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
 }
 
@@ -53,6 +53,10 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
   if (value == nullptr)
     return std::nullopt;
   return std::string(value);
+}
+
+bool UserInterfaceIsJapanese() noexcept {
+  return false;
 }
 
 bool IsAbsolutePath(const std::string& path) noexcept {

@@ -20,14 +20,18 @@ std::string ProgramName();
 /// the arguments `argv[1..]` joined by single blanks; on Windows the text of GetCommandLineW
 /// after the program's name and the blanks that follow it, exactly as the caller wrote it
 /// (quotes included).
-std::string ArgumentText(int argc, char** argv);
+std::string ArgumentText(int argc, const char* const* argv);
 
 /// The arguments after the program's name: `argv[1..]` on POSIX; on Windows the command line
 /// split by the rules of CommandLineToArgvW, so that text outside the ANSI code page survives.
-std::vector<std::string> Arguments(int argc, char** argv);
+std::vector<std::string> Arguments(int argc, const char* const* argv);
 
 /// The value of the environment variable `name`, or std::nullopt when it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
+
+/// True when the system's own setting asks for Japanese messages: on Windows the user's interface
+/// language; never on POSIX, where the locale variables say it.
+bool UserInterfaceIsJapanese() noexcept;
 
 /// True when `path` is absolute: it starts with "/" on POSIX; on Windows it starts with a drive
 /// letter, a colon and a separator ("C:\", "C:/"), or with two separators (a network share).

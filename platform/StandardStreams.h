@@ -39,11 +39,6 @@ private:
   std::string error_;
 };
 
-/// Reads the whole of `name` ("-": standard input) into `text`. False when it cannot be opened
-/// or read, with `error` saying so for a person: "cannot open NAME: why" or "cannot read NAME:
-/// why" (NAME "standard input" for "-").
-bool ReadWholeInput(const std::string& name, std::string& text, std::string& error);
-
 /// Writes all of `bytes` to standard output. False, with `error` saying why, when it cannot.
 bool WriteStandardOutput(std::string_view bytes, std::string& error) noexcept;
 

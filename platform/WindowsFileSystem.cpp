@@ -451,6 +451,24 @@ public:
     return EntryKind::File;
   }
 
+  // Each folder is opened as itself, through a link if it is one, and the two are compared by
+  // volume and file index: one folder however its paths are spelled.
+  bool SameFolder(const std::string& a, const std::string& b) override {
+    const auto open = [](const std::string& path) {
+      const auto wide = NativePath(path);
+      if (!wide)
+        return Handle();
+      return Handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    };
+    const Handle x = open(a), y = open(b);
+    BY_HANDLE_FILE_INFORMATION ix{}, iy{};
+    return x.valid() && y.valid() && ::GetFileInformationByHandle(x.get(), &ix) &&
+           ::GetFileInformationByHandle(y.get(), &iy) &&
+           Has(ix.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) &&
+           Has(iy.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) && SameFile(x.get(), y.get());
+  }
+
   bool DeleteFolder(const std::string& path) override {
     const auto wide = NativePath(path);
     return wide && IsFolder(Attributes(path)) && ::RemoveDirectoryW(wide->c_str());

@@ -46,7 +46,7 @@ std::string ProgramName() {
 
 // The program's name ends at the closing quote when it starts with one, else at the first blank;
 // the blanks after it belong to neither (the C runtime's rule for argv[0]).
-std::string ArgumentText(int, char**) {
+std::string ArgumentText(int, const char* const*) {
   const wchar_t* p = ::GetCommandLineW();
   if (p == nullptr)
     return {};
@@ -65,7 +65,7 @@ std::string ArgumentText(int, char**) {
   return Narrow(p);
 }
 
-std::vector<std::string> Arguments(int, char**) {
+std::vector<std::string> Arguments(int, const char* const*) {
   std::vector<std::string> arguments;
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -93,6 +93,10 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
     return std::nullopt;
   value.resize(n);
   return Narrow(value);
+}
+
+bool UserInterfaceIsJapanese() noexcept {
+  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_JAPANESE;
 }
 
 bool IsAbsolutePath(const std::string& path) noexcept {

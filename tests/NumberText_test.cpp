@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -56,6 +60,8 @@ TEST(ReadLeadingNumber, ReadsLongDigitStringsExactlyAndRefusesOverflow) {
 }
 
 TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
+  // `formatted` nullptr: the number takes more characters than the field has, and is refused
+  // (cut to the width it would read as another number).
   struct Case {
     const char* text;
     int decimals;
@@ -64,7 +70,9 @@ TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
   };
   const Case cases[] = {
       {"-54395.672", 3, 12, "  -54395.672"},
-      {"-54395.672", 3, 8, "-54395.6"}, // too long: the leftmost characters stay
+      {"-54395.672", 3, 8, nullptr},
+      {"-54395.672", 3, 10, "-54395.672"}, // exactly as wide as the field
+      {"-54395.672", 0, 5, nullptr},       // rounded to -54396, six characters
       {"2.5", 0, 3, "  3"},
       {"-2.5", 0, 3, " -3"},
       {"0.5", 0, 1, "1"},
@@ -82,13 +90,15 @@ TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
       {"0.12499999999999999", 2, 4, "0.12"},
       {"-0.001", 2, 5, " 0.00"}, // no minus sign on a zero
       {"-0", 0, 1, "0"},
-      {"123456789", 0, 5, "12345"},
+      {"123456789", 0, 5, nullptr},
+      {"99.995", 2, 5, nullptr}, // rounding up adds a digit
+      {"100", 0, 2, nullptr},
       {"1e20", 0, 21, "100000000000000000000"},
-      {"7", 0, 0, ""},
+      {"7", 0, 0, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shapefile::FormatNumericField(c.text, c.decimals, c.width),
-              std::optional<std::string>(c.formatted))
+              c.formatted ? std::optional<std::string>(c.formatted) : std::nullopt)
         << c.text << " with " << c.decimals << " decimals in " << c.width;
   }
   EXPECT_EQ(shapefile::FormatNumericField("1e999", 2, 10), std::nullopt);
@@ -131,3 +141,44 @@ TEST(RightAlign, CountsCharactersNotBytes) {
 }
 
 } // namespace
+
+// Plain decimals are written straight from their digits; the result must be exactly what reading
+// the number and writing it with exact rounding gives, on every side of the 15-digit limit.
+TEST(FormatNumericField, PlainDecimalsGiveWhatExactRoundingGives) {
+  std::mt19937_64 random(20261213);
+  const char* fixed[] = {"0",      "-0",     "-0.000", "007.5",  "-54395.672", "30965.011",
+                         "999.9995", "0.1",  "12",     "-1.5",   "123456789012.345",
+                         "9999999999999.99", "1234567890123456", "0.000000000000001"};
+  std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 20000; ++i) {
+    const int whole = static_cast<int>(random() % 17);
+    const int fraction = static_cast<int>(random() % 8);
+    std::string text = random() % 2 ? "-" : "";
+    text += std::to_string(1 + random() % 9);
+    for (int d = 1; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0) {
+      text += '.';
+      for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const auto& text : texts) {
+    for (int decimals : {0, 1, 3, 6, 10}) {
+      const auto number = shapefile::ReadLeadingNumber(text);
+      ASSERT_TRUE(number.has_value());
+      const std::string exact = shapefile::FormatFixed(*number, decimals);
+      const auto written = shapefile::FormatNumericField(text, decimals, 40);
+      ASSERT_TRUE(written.has_value()) << text;
+      EXPECT_EQ(*written, shapefile::RightAlign(exact, 40)) << text << " with " << decimals;
+    }
+  }
+}
+
+TEST(FormatId, WholeNumbersAsIntegersAndOthersAsBefore) {
+  EXPECT_EQ(shapefile::FormatId(1), "1");
+  EXPECT_EQ(shapefile::FormatId(-0.0), "0");
+  EXPECT_EQ(shapefile::FormatId(1000001), "1000001");
+  EXPECT_EQ(shapefile::FormatId(999999999999999), "999999999999999");
+  EXPECT_EQ(shapefile::FormatId(1e15), "1e+15");
+  EXPECT_EQ(shapefile::FormatId(2.5), "2.5");
+}
