@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -82,7 +83,7 @@ TEST(BL2XY, OnTheCentralMeridianXIsTheScaledMeridianArc) {
   const double factor = (1 - grs80.Ecc2) * grs80.SemiMajor;
   const auto arc = [&](double degrees) {
     double S = 0;
-    basConvert::MeridS(degrees * M_PI / 180, factor, k.A, k.B, k.C, k.D, k.E, k.F, k.G, k.H, k.I,
+    basConvert::MeridS(degrees * std::numbers::pi / 180, factor, k.A, k.B, k.C, k.D, k.E, k.F, k.G, k.H, k.I,
                        S);
     return S;
   };

@@ -15,6 +15,12 @@ using texts::Language;
 
 namespace {
 
+#if defined(_WIN32)
+// The C runtime of Windows has _putenv_s, which removes a variable set to "".
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 // Sets or unsets the three locale variables for its lifetime, then puts back what was there.
 class LocaleEnvironment {
 public:

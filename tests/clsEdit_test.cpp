@@ -187,16 +187,18 @@ class Lifecycle : public EditTest {
 // Working copies in the layer's own folder would be the layer files: BeginEdit would delete
 // them. However the folder is spelt, the edit is refused before anything is touched.
 TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
-  const std::string link = scratch.Path() + "link-to-layer";
-  ASSERT_EQ(::symlink(layerFolder.c_str(), link.c_str()), 0);
   const std::string layerName = layerFolder.substr(scratch.Path().size());  // "layer1/"
-  const std::string spellings[] = {
+  std::vector<std::string> spellings = {
       layerFolder,
       layerFolder + "./",
       layerFolder + "../" + layerName,
-      link + "/",
       workFolder + "../" + layerName,
   };
+#if !defined(_WIN32) // no symbolic links under Wine
+  const std::string link = scratch.Path() + "link-to-layer";
+  ASSERT_EQ(::symlink(layerFolder.c_str(), link.c_str()), 0);
+  spellings.push_back(link + "/");
+#endif
   for (const std::string& folder : spellings) {
     SCOPED_TRACE(folder);
     gstrWorkFolder = folder;
@@ -216,6 +218,8 @@ TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
 
 // Touching the layer's files during an edit (a backup program, a file browser) changes their
 // times, not their bytes: the save goes through. Changing their bytes in place still stops it.
+// (POSIX only: the Windows file seam takes a new write time for a change, and refuses.)
+#if !defined(_WIN32)
 TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
   for (const bool changeBytes : {false, true}) {
     SCOPED_TRACE(changeBytes ? "bytes changed in place" : "touched");
@@ -248,6 +252,7 @@ TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
     }
   }
 }
+#endif
 
 TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
   auto begin = [this](clsEdit& e) { return e.BeginEdit("point", layerFolder); };

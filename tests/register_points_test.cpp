@@ -329,8 +329,6 @@ TEST(RegisterPointsProgram, TheWorkspaceVariableIsUsedOnlyWhenItIsSafe) {
   }
 }
 
-#endif
-
 } // namespace
 
 namespace {
@@ -363,5 +361,7 @@ TEST(RegisterPointsProgram, MessagesFollowTheLocale) {
     }
   }
 }
+
+#endif
 
 } // namespace
