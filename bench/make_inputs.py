@@ -5,6 +5,10 @@
   layer/point.*     a 10^6-point layer in the template's field layout, written by GDAL in
                     code page 932, located where cs2cs puts the points
   one.csv           one more point for ogr2ogr -append
+  book.csv          the same 10^6 points as a field book, NAME,X,Y (every tenth name in kanji),
+                    for register-points and for ogr2ogr with a transform
+
+With --book only book.csv is written, from xy.txt.
 
 Only the standard library and the peer tools (cs2cs, ogr2ogr) are used.
 """
@@ -17,7 +21,22 @@ import sys
 COUNT = 1_000_000
 
 
+def point_name(i):
+    return f"基準点{i}" if i % 10 == 0 else f"P{i:07d}"
+
+
+def write_book(out, points):
+    with open(os.path.join(out, "book.csv"), "w", encoding="utf-8") as f:
+        f.write("NAME,X,Y\n")
+        f.writelines(f"{point_name(i)},{x:.3f},{y:.3f}\n" for i, (x, y) in enumerate(points, start=1))
+
+
 def main():
+    if sys.argv[1] == "--book":
+        out = sys.argv[2]
+        with open(os.path.join(out, "xy.txt")) as f:
+            write_book(out, [tuple(float(v) for v in line.split()) for line in f])
+        return
     out = sys.argv[1]
     rng = random.Random(20240607)
     # Up to 150 km either side of the central meridian, 120 km south to 200 km north.
@@ -41,7 +60,7 @@ def main():
         f.write("lon,lat,ID,TENNAME,X,Y,USER\n")
         for i, ((x, y), line) in enumerate(zip(points, latlon), start=1):
             lat, lon = line.split()[:2]
-            name = f"基準点{i}" if i % 10 == 0 else f"P{i:07d}"
+            name = point_name(i)
             # X holds the typed easting and Y the typed northing, as the program stores them.
             f.write(f"{lon},{lat},{i},{name},{y:.3f},{x:.3f},{users[i % len(users)]}\n")
     with open(os.path.join(out, "big.csvt"), "w") as f:
@@ -59,6 +78,7 @@ def main():
     os.remove(csv)
     os.remove(os.path.join(out, "big.csvt"))
 
+    write_book(out, points)
     with open(os.path.join(out, "one.csv"), "w", encoding="utf-8") as f:
         f.write("lon,lat,ID,TENNAME,X,Y,USER\n")
         f.write(f"137.5080288777,35.5092158030,{COUNT + 1},1001A,30965.011,-54395.672,a\n")
