@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit/SameEntry.h"
 #include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -30,6 +31,8 @@ const std::string& clsEdit::WorkPath() const noexcept { return mWorkPath; }
 
 const std::string& clsEdit::WorkName() const noexcept { return mWorkName; }
 
+const std::string& clsEdit::LoadError() const noexcept { return mLoadError; }
+
 void clsEdit::ResetEdit() noexcept {
   mEditFlg = false;
   mOpenFlg = false;
@@ -43,6 +46,7 @@ void clsEdit::ResetEdit() noexcept {
 
 bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vstrPath) noexcept {
   ResetEdit();
+  mLoadError.clear();
   if (vstrLayerName.empty()) return false;
   try {
     mWorkName = vstrLayerName;
@@ -69,6 +73,27 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
       }
     }
 
+    // Working copies that are the layer files themselves would be deleted and replaced by
+    // themselves: the layer would be lost.
+    for (const auto& x : extensions) {
+      if (NamesSameEntry(layer + x, mWorkPath + x)) {
+        mLoadError = "the work folder is the layer's folder";
+        ResetEdit();
+        return false;
+      }
+    }
+    // The layer's own .cpg says what its table's text is in; the working copies have none.
+    std::optional<std::string> cpg;
+    if (files.PlainFileExists(layer + ".cpg")) {
+      std::vector<std::uint8_t> bytes;
+      if (!files.ReadWholeFile(layer + ".cpg", bytes)) {
+        mLoadError = layer + ".cpg cannot be read";
+        ResetEdit();
+        return false;
+      }
+      cpg.emplace(bytes.begin(), bytes.end());
+    }
+
     // Deleting a stale working copy first is only tidiness: the copy below replaces it anyway.
     for (const auto& x : extensions) files.DeleteFile(mWorkPath + x);
     // A working copy that was not made could leave a stale one from an earlier edit in place,
@@ -85,6 +110,7 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
       allCopied = files.LinkOrCopy(layer + x, layer + "@" + x) && allCopied;
     }
     if (!allCopied) {
+      mLoadError = "the working copies or the backups could not be made";
       ResetEdit();
       return false;
     }
@@ -94,10 +120,18 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
       mIndexFile = std::make_unique<clsIndexFile>();
     }
     mDbfFile = std::make_unique<clsDbfFile>();
-    const bool ok = (mDbfFlg || (mMainFile->Init(mWorkPath + ".shp") &&
-                                 mIndexFile->Init(mWorkPath + ".shx"))) &&
-                    mDbfFile->Init(mWorkPath + ".dbf") && FileRead() && InStep();
+    bool ok = (mDbfFlg || (mMainFile->Init(mWorkPath + ".shp") &&
+                           mIndexFile->Init(mWorkPath + ".shx"))) &&
+              mDbfFile->Init(mWorkPath + ".dbf");
+    if (ok) mDbfFile->DeclareCpg(std::move(cpg));
+    ok = ok && FileRead();
+    if (ok) {
+      const char* disagreement = Disagreement();
+      ok = *disagreement == '\0';
+      if (!ok) mLoadError = layer + ": " + disagreement;
+    }
     if (!ok) {
+      if (mLoadError.empty()) mLoadError = "the working copies could not be opened";
       ResetEdit();
       return false;
     }
@@ -111,8 +145,53 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
 
 bool clsEdit::FileRead() noexcept {
   if (!HasFiles()) return false;
-  if (!mDbfFlg && !(mMainFile->FileRead() && mIndexFile->FileRead())) return false;
-  return mDbfFile->FileRead();
+  try {
+    const auto refuse = [this](const char* x, std::string_view why) {
+      mLoadError = mWorkPath + x + ": " + std::string(why);
+      return false;
+    };
+    if (!mDbfFlg) {
+      if (!mMainFile->FileRead()) return refuse(".shp", mMainFile->LoadError());
+      if (!mIndexFile->FileRead()) return refuse(".shx", mIndexFile->LoadError());
+    }
+    if (!mDbfFile->FileRead()) return refuse(".dbf", mDbfFile->LoadError());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+const char* clsEdit::Disagreement() const noexcept {
+  if (mDbfFlg) return "";
+  if (!mMainFile || !mIndexFile || !mDbfFile) return "the layer is not loaded";
+  const clsMainFileHeader* main = mMainFile->FileHeader();
+  const clsMainFileHeader* index = mIndexFile->Header();
+  if (main == nullptr || index == nullptr) return "the layer is not loaded";
+  const std::int32_t count = mMainFile->RecordCount();
+  if (mIndexFile->RecordCount() != count) {
+    return "the .shx holds another number of entries than the .shp records";
+  }
+  if (mDbfFile->RecordCount() != count) {
+    return "the .dbf holds another number of records than the .shp";
+  }
+  if (index->ShapeType != main->ShapeType) return "the .shx and the .shp differ in shape type";
+  // Each entry must say where its record lies and how long it is; the new entries and offsets
+  // of a save are worked out from these.
+  std::int64_t offset = clsMainFileHeader::kWords;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const std::optional<clsMainRecordHeader> record = mMainFile->RecordHeader(n);
+    const std::optional<clsIndexRecord> entry = mIndexFile->Record(n);
+    if (!record || !entry) return "the layer is not loaded";
+    if (entry->Offset != offset || entry->DataLength != record->DataLength) {
+      return "the offsets or lengths of the .shx disagree with the records of the .shp";
+    }
+    offset += std::int64_t{record->DataLength} + 4;
+  }
+  if (main->FileLength != offset) return "the FileLength of the .shp is not its length";
+  if (std::int64_t{index->FileLength} != clsMainFileHeader::kWords + std::int64_t{4} * count) {
+    return "the FileLength of the .shx is not its length";
+  }
+  return "";
 }
 
 bool clsEdit::HasFiles() const noexcept {

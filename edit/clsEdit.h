@@ -30,8 +30,14 @@ class clsEdit {
   const std::string& WorkName() const noexcept;
 
   /// Opens layer `vstrLayerName` in folder `vstrPath` (ending with "/"). Shows a warning and
-  /// returns false when a layer file is missing or read-only.
+  /// returns false when a layer file is missing or read-only. Also false, without a message and
+  /// with LoadError saying why: when gstrWorkFolder is the layer's folder (nothing is touched);
+  /// when a file cannot be loaded or declares an encoding the table cannot be in; when the
+  /// files disagree (the .shx entries with the .shp records, either FileLength with its file,
+  /// the record counts of the three).
   bool BeginEdit(const std::string& vstrLayerName, const std::string& vstrPath) noexcept;
+  /// Why the last BeginEdit failed without a message; empty after a successful one.
+  const std::string& LoadError() const noexcept;
   /// Closes the edit; when something changed, writes the working copies (if `vblnWriteFlg`)
   /// and puts them in place of the layer files. False when nothing could be put in place.
   bool EndEdit(bool vblnWriteFlg) noexcept;
@@ -63,6 +69,8 @@ class clsEdit {
   bool HasFiles() const noexcept;
   /// Whether the main file, the index and the attribute table hold the same number of features.
   bool InStep() const noexcept;
+  /// What the loaded files disagree about, as a reason; empty when they agree.
+  const char* Disagreement() const noexcept;
   /// EndEdit's work once something changed: write (if asked), then replace the layer files.
   bool PutInPlace(bool vblnWriteFlg);
   /// Runs the main-file step of an add, then the index and attribute steps, undoing the
@@ -88,4 +96,5 @@ class clsEdit {
   /// True from the start of a FileWrite until it completes: the working copies on disk may
   /// then mix two states, and must not be put in place as they stand.
   bool mWorkCopiesTorn = false;
+  std::string mLoadError;
 };

@@ -1,6 +1,6 @@
-// Arbitrary bytes as a .dbf table. Whatever loads must be written back as a table whose size
-// its own fields account for, load again and write back byte for byte the same; a record added
-// and deleted again must leave no trace.
+// Arbitrary bytes as a .dbf table. Whatever loads must be written back as the input itself, but
+// for the documented normalisations; load again and write back byte for byte the same; a record
+// added and deleted again must leave no trace.
 
 #include <cstdint>
 #include <string>
@@ -15,13 +15,38 @@ using fuzzsupport::ReadFile;
 
 namespace {
 
-// The size a written table must have: header, descriptors, terminator, records, end byte.
-std::size_t WrittenSize(const clsDbfFile& dbf) {
-  std::size_t recordLength = 1;
-  for (const auto& field : dbf.Fields())
-    recordLength += field.FieldLength;
-  return 32 + 32 * dbf.Fields().size() + 1 +
-         static_cast<std::size_t>(dbf.RecordCount()) * recordLength + 1;
+// What the first write of a loaded table must be: the input up to the end of its records, with
+// the date of writing, the record count as loaded, the reserved bytes of the header and of the
+// descriptors zero and every name area zero after its first zero byte; then the end byte.
+// Everything else, the bytes between the terminator and the records and every record (deleted
+// ones too) included, is the input's.
+std::vector<std::uint8_t> ExpectedFirstWrite(const std::uint8_t* data, std::size_t size,
+                                             const clsDbfFile& dbf) {
+  const clsDbfHeader& header = *dbf.Header();
+  const std::size_t end = header.HeaderLength +
+                          static_cast<std::size_t>(dbf.RecordCount()) * header.RecordLength;
+  Check(end <= size, "the records of a loaded table run past the input");
+  std::vector<std::uint8_t> expected(data, data + end);
+  expected[1] = 105;
+  expected[2] = 3;
+  expected[3] = 7;
+  const auto count = static_cast<std::uint32_t>(dbf.RecordCount());
+  for (int i = 0; i < 4; ++i)
+    expected[4 + i] = static_cast<std::uint8_t>(count >> (8 * i));
+  for (std::size_t at : {12, 13, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31})
+    expected[at] = 0;
+  for (std::size_t i = 0; i < dbf.Fields().size(); ++i) {
+    std::uint8_t* d = expected.data() + 32 + 32 * i;
+    for (std::size_t at = 0, zero = 0; at < 11; ++at) {
+      zero = zero || d[at] == 0;
+      if (zero)
+        d[at] = 0;
+    }
+    for (std::size_t at : {12, 13, 14, 15, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30})
+      d[at] = 0;
+  }
+  expected.push_back(0x1A);
+  return expected;
 }
 
 void VisitValues(const clsDbfFile& dbf) {
@@ -51,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!dbf.FileRead()) {
     Check(dbf.Header() == nullptr && dbf.RecordCount() == 0 && dbf.Fields().empty(),
           "a failed load kept data");
+    Check(!dbf.LoadError().empty(), "a refusal without a reason");
     return 0;
   }
   Check(dbf.Header() != nullptr, "a loaded table has no header");
@@ -58,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(dbf.FileWrite(), "a loaded table could not be written back");
   const std::vector<std::uint8_t> first = ReadFile(path);
-  Check(first.size() == WrittenSize(dbf), "the written table's size disagrees with its fields");
+  Check(first == ExpectedFirstWrite(data, size, dbf),
+        "the first write is not the input with the documented normalisations");
 
   clsDbfFile again;
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");

@@ -1,6 +1,8 @@
-// Arbitrary bytes as a .shx file. Whatever loads must be written back, load again and write
-// back byte for byte the same; Add followed by Delete of that entry must leave no trace.
+// Arbitrary bytes as a .shx file. Whatever loads must be written back as its header (bytes 4 to
+// 23 zero) and the entries its FileLength counts, load again and write back byte for byte the
+// same; Add followed by Delete of that entry must leave no trace.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::Fail("Init refused an existing file");
   if (!shx.FileRead()) {
     Check(shx.Header() == nullptr && shx.RecordCount() == 0, "a failed load kept data");
+    Check(!shx.LoadError().empty(), "a refusal without a reason");
     return 0;
   }
   Check(shx.Header() != nullptr, "a loaded file has no header");
@@ -31,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(shx.FileWrite(), "a loaded index could not be written back");
   const std::vector<std::uint8_t> first = ReadFile(path);
+  std::vector<std::uint8_t> expected(data, data + 100 + 8 * static_cast<std::size_t>(count));
+  std::fill(expected.begin() + 4, expected.begin() + 24, 0);
+  Check(first == expected, "the first write is not the input with bytes 4 to 23 zero");
 
   clsIndexFile again;
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");

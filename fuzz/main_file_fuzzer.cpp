@@ -1,6 +1,8 @@
-// Arbitrary bytes as a .shp file. Whatever loads must be written back, load again and write
-// back byte for byte the same; an added record taken off again must leave no trace.
+// Arbitrary bytes as a .shp file. Whatever loads must be written back as the input itself, but
+// for the documented normalisations; load again and write back byte for byte the same; an added
+// record taken off again must leave no trace.
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -49,6 +51,28 @@ void AddAndTakeBack(clsMainFile& shp, const std::vector<std::uint8_t>& expected,
   Check(ReadFile(path) == expected, "an add taken back left a trace in the file");
 }
 
+// What the first write of a loaded file must be: the input up to the end of its records (fewer
+// than 8 bytes after them are no record), with bytes 4 to 23 zero, and a FileLength that
+// counted the bytes after the records lowered to where they end.
+std::vector<std::uint8_t> ExpectedFirstWrite(const std::uint8_t* data, std::size_t size) {
+  const auto big = [&](std::size_t at) {
+    return (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+           (std::uint32_t{data[at + 2]} << 8) | std::uint32_t{data[at + 3]};
+  };
+  std::size_t end = 100;
+  while (end + 8 <= size)
+    end += 8 + 2 * std::size_t{big(end + 4)};
+  Check(end <= size, "the records of a loaded file run past the input");
+  std::vector<std::uint8_t> expected(data, data + end);
+  std::fill(expected.begin() + 4, expected.begin() + 24, 0);
+  if (end != size && std::uint64_t{big(24)} * 2 == size) {
+    const auto words = static_cast<std::uint32_t>(end / 2);
+    for (int i = 0; i < 4; ++i)
+      expected[24 + i] = static_cast<std::uint8_t>(words >> (8 * (3 - i)));
+  }
+  return expected;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::Fail("Init refused an existing file");
   if (!shp.FileRead()) {
     Check(shp.FileHeader() == nullptr && shp.RecordCount() == 0, "a failed load kept data");
+    Check(!shp.LoadError().empty(), "a refusal without a reason");
     return 0;
   }
   Check(shp.FileHeader() != nullptr, "a loaded file has no header");
@@ -67,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Check(shp.FileWrite(), "a loaded file could not be written back");
   const std::vector<std::uint8_t> first = ReadFile(path);
+  Check(first == ExpectedFirstWrite(data, size),
+        "the first write is not the input with the documented normalisations");
 
   clsMainFile again;
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -95,20 +96,119 @@ class MemoryFile final : public ReadableFile {
   std::vector<std::uint8_t> bytes_;
 };
 
-// An open descriptor of a plain file, and what the file was when opened.
+// A digest of a stream of bytes that does not depend on the sizes of the pieces it is fed in:
+// four lanes, each taking every fourth 8-byte word, so that the multiplications overlap.
+class StreamDigest {
+ public:
+  void Feed(const std::uint8_t* bytes, size_t size) noexcept {
+    total_ += size;
+    if (pending_ > 0) {
+      const size_t n = std::min(size, sizeof block_ - pending_);
+      std::memcpy(block_ + pending_, bytes, n);
+      pending_ += n;
+      bytes += n;
+      size -= n;
+      if (pending_ < sizeof block_) return;
+      Mix(block_);
+      pending_ = 0;
+    }
+    for (; size >= sizeof block_; bytes += sizeof block_, size -= sizeof block_) Mix(bytes);
+    std::memcpy(block_, bytes, size);
+    pending_ = size;
+  }
+
+  std::uint64_t Value() const noexcept {
+    std::uint8_t last[sizeof block_] = {};
+    std::memcpy(last, block_, pending_);
+    StreamDigest end = *this;
+    end.Mix(last);
+    std::uint64_t h = total_;
+    for (const std::uint64_t lane : end.lane_) h = Finish(h ^ lane);
+    return h;
+  }
+
+ private:
+  static std::uint64_t Finish(std::uint64_t x) noexcept {
+    x ^= x >> 31;
+    x *= 0xB492B66FBE98F273ull;
+    x ^= x >> 29;
+    x *= 0x9AE16A3B2F90404Full;
+    return x ^ (x >> 32);
+  }
+  void Mix(const std::uint8_t* block) noexcept {
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, block + 8 * i, 8);
+      const std::uint64_t x = lane_[i] ^ (word * 0xC2B2AE3D27D4EB4Full);
+      lane_[i] = ((x << 29) | (x >> 35)) * 0x9E3779B97F4A7C15ull;
+    }
+  }
+
+  std::uint64_t lane_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                            0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  std::uint8_t block_[32] = {};
+  size_t pending_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+// An open descriptor of a plain file, and what the file was when opened. The descriptor keeps
+// the file itself (its inode) whatever happens to its name, so a change is one made in place.
 class PosixReadableFile final : public ReadableFile {
  public:
-  PosixReadableFile(int fd, const struct stat& opened) : fd_(fd), opened_(opened) {}
+  PosixReadableFile(int fd, const struct stat& opened)
+      : fd_(fd), size_(opened.st_size), modified_(opened.st_mtim) {}
   ~PosixReadableFile() override { ::close(fd_); }
   PosixReadableFile(const PosixReadableFile&) = delete;
   PosixReadableFile& operator=(const PosixReadableFile&) = delete;
 
-  std::uint64_t Size() const noexcept override {
-    return static_cast<std::uint64_t>(opened_.st_size);
-  }
+  std::uint64_t Size() const noexcept override { return static_cast<std::uint64_t>(size_); }
 
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
     if (offset > Size() || out.size() > Size() - offset || !Unchanged()) return false;
+    if (!ReadFully(offset, out)) return false;
+    // What is read from the start on, piece after piece, is what a later check compares.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t end = offset + out.size();
+    if (offset <= digestEnd_ && end > digestEnd_) {
+      digest_.Feed(out.data() + (digestEnd_ - offset), static_cast<size_t>(end - digestEnd_));
+      digestEnd_ = end;
+    }
+    return true;
+  }
+
+  // Whether the file still holds what was read from it. The same size and modification time
+  // say so at once. A file whose time alone changed (touched, or given its own bytes again) is
+  // still the same when the bytes read from its start on are: they are read once more and
+  // compared by digest, and the new time is taken as the file's from then on.
+  bool Unchanged() const noexcept {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || now.st_size != size_) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (now.st_mtim.tv_sec == modified_.tv_sec && now.st_mtim.tv_nsec == modified_.tv_nsec) {
+      return true;
+    }
+    StreamDigest again;
+    std::vector<std::uint8_t> buffer;
+    try {
+      buffer.resize(static_cast<size_t>(std::min<std::uint64_t>(digestEnd_, 1 << 20)));
+    } catch (...) {
+      return false;
+    }
+    for (std::uint64_t at = 0; at < digestEnd_;) {
+      const auto n = static_cast<size_t>(std::min<std::uint64_t>(digestEnd_ - at, buffer.size()));
+      if (!ReadFully(at, {buffer.data(), n})) return false;
+      again.Feed(buffer.data(), n);
+      at += n;
+    }
+    if (again.Value() != digest_.Value()) return false;
+    modified_ = now.st_mtim;
+    return true;
+  }
+
+  int Descriptor() const noexcept { return fd_; }
+
+ private:
+  bool ReadFully(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept {
     size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
@@ -120,20 +220,12 @@ class PosixReadableFile final : public ReadableFile {
     return true;
   }
 
-  // Whether the file still has the size and modification time it had when opened. (Not the
-  // change time: giving the file another name changes that, and the bytes stay the same.)
-  bool Unchanged() const noexcept {
-    struct stat now {};
-    return ::fstat(fd_, &now) == 0 && now.st_size == opened_.st_size &&
-           now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec;
-  }
-
-  int Descriptor() const noexcept { return fd_; }
-
- private:
   int fd_;
-  struct stat opened_;
+  off_t size_;
+  mutable std::mutex mutex_;
+  mutable struct timespec modified_;
+  mutable StreamDigest digest_;
+  mutable std::uint64_t digestEnd_ = 0;  ///< the digest covers the bytes before this offset
 };
 
 // Appends `length` bytes of `file` from `offset` at the position of `out`: copied inside the

@@ -198,7 +198,10 @@ std::optional<std::string> FormatNumericField(std::string_view value, int decima
   const std::optional<double> number = ReadLeadingNumber(value);
   if (!number)
     return std::nullopt;
-  return RightAlign(FormatFixed(*number, decimals), width);
+  const std::string formatted = FormatFixed(*number, decimals);
+  if (formatted.size() > width)
+    return std::nullopt;
+  return RightAlign(formatted, width);
 }
 
 } // namespace shapefile

@@ -34,7 +34,8 @@ std::string RightAlign(std::string_view text, std::size_t width);
 
 /// The value a numeric field receives for the text `value`: the number read from it, with
 /// `decimals` decimals, right-aligned in `width` characters. std::nullopt when the number is
-/// too large for a double.
+/// too large for a double, or when it takes more than `width` characters: a number cut to the
+/// field would be another number.
 std::optional<std::string> FormatNumericField(std::string_view value, int decimals,
                                               std::size_t width);
 

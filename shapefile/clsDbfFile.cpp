@@ -6,12 +6,12 @@
 
 #include "platform/CodePage932.h"
 #include "platform/FileSystem.h"
-#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "platform/Today.h"
 #include "shapefile/AttributeString.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/NumberText.h"
+#include "shapefile/PlainFilePath.h"
 
 namespace {
 
@@ -36,6 +36,15 @@ bool IsAscii(const std::uint8_t* bytes, std::size_t size) {
 
 std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes), size};
+}
+
+// The .cpg file of the layer a table at `path` belongs to: the same name with the extension
+// ".cpg" in place of the table's own.
+std::string CpgPathBeside(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + ".cpg";
 }
 
 // Reads the records of a table file in blocks of about a megabyte, so that a walk over all of
@@ -78,22 +87,13 @@ private:
   std::size_t count_ = 0;
 };
 
-// Number of field descriptors a header length announces: (HeaderLength - 33) / 32 rounded to
-// the nearest whole number, a half going to the even one. Never below 0.
-std::int64_t DescriptorCount(std::int16_t headerLength) {
-  const std::int64_t excess = static_cast<std::int64_t>(headerLength) - 33;
-  std::int64_t quotient = excess >= 0 ? excess / 32 : -((-excess + 31) / 32); // floor
-  const std::int64_t remainder = excess - quotient * 32;                      // 0..31
-  if (remainder > 16 || (remainder == 16 && quotient % 2 != 0))
-    ++quotient;
-  return std::max<std::int64_t>(quotient, 0);
-}
-
 } // namespace
 
 bool clsDbfFile::Init(const std::string& sPath) noexcept {
   try {
     ClearData();
+    mCpgDeclared = false;
+    mCpg.reset();
     if (!shapefile::NamesPlainFile(sPath))
       return false;
     strPath = sPath;
@@ -103,120 +103,158 @@ bool clsDbfFile::Init(const std::string& sPath) noexcept {
   }
 }
 
+void clsDbfFile::DeclareCpg(std::optional<std::string> cpgText) noexcept {
+  mCpgDeclared = true;
+  mCpg = std::move(cpgText);
+}
+
 bool clsDbfFile::FileRead() noexcept {
   try {
     ClearData();
-    if (!shapefile::NamesPlainFile(strPath))
-      return false;
-    std::shared_ptr<const platform::ReadableFile> file = platform::Files().OpenForReading(strPath);
-    if (!file)
-      return false;
-    const std::uint64_t size = file->Size();
-    if (size < kHeaderBytes)
-      return false;
-    std::vector<std::uint8_t> bytes(kHeaderBytes);
-    if (!file->ReadAt(0, bytes))
-      return false;
-
-    clsDbfHeader header;
-    header.Info = bytes[0];
-    header.UpDateY = bytes[1];
-    header.UpDateM = bytes[2];
-    header.UpDateD = bytes[3];
-    header.RecordCount = shapefile::LoadLE<std::int32_t>(&bytes[4]);
-    header.HeaderLength = shapefile::LoadLE<std::int16_t>(&bytes[8]);
-    header.RecordLength = shapefile::LoadLE<std::int16_t>(&bytes[10]);
-    header.TranFlg = bytes[14];
-    header.AngoFlg = bytes[15];
-    header.MdxFlg = bytes[28];
-    header.LangDriverID = bytes[29];
-
-    // Descriptors are read from offset 32 on, whatever else the header says; the file must
-    // hold all of them and the terminator after them.
-    const std::int64_t fieldCount = DescriptorCount(header.HeaderLength);
-    const std::size_t terminatorOffset =
-        kHeaderBytes + static_cast<std::size_t>(fieldCount) * kDescriptorBytes;
-    if (terminatorOffset + 1 > size)
-      return false;
-    bytes.resize(terminatorOffset + 1);
-    if (!file->ReadAt(0, bytes))
-      return false;
-
-    std::vector<clsDbfField> fields;
-    std::vector<std::string> keys;
-    std::vector<std::uint32_t> offsets;
-    fields.reserve(static_cast<std::size_t>(fieldCount));
-    std::size_t recordBytes = 1;
-    for (std::int64_t i = 0; i < fieldCount; ++i) {
-      const std::uint8_t* d = &bytes[kHeaderBytes + static_cast<std::size_t>(i) * kDescriptorBytes];
-      const std::size_t nameLength = static_cast<std::size_t>(std::find(d, d + kNameBytes, 0) - d);
-      clsDbfField field;
-      field.FieldName = platform::Cp932ToUtf8(AsText(d, nameLength));
-      field.FieldType = d[11];
-      field.FieldLength = d[16];
-      field.SyosuLength = d[17];
-      field.WorkID = d[20];
-      field.MdxFlg = d[31];
-      std::string key = shapefile::UpperCaseKey(field.FieldName);
-      if (std::find(keys.begin(), keys.end(), key) != keys.end())
-        return false;
-      offsets.push_back(static_cast<std::uint32_t>(recordBytes - 1));
-      recordBytes += field.FieldLength;
-      keys.push_back(std::move(key));
-      fields.push_back(std::move(field));
-    }
-
-    // Records follow the terminator directly. The count comes from the file, so it is checked
-    // against the bytes actually there before anything is sized by it.
-    const std::size_t firstRecord = terminatorOffset + 1;
-    const std::size_t recordCount =
-        header.RecordCount > 0 ? static_cast<std::size_t>(header.RecordCount) : 0;
-    if (recordCount > 0) {
-      const bool emptyField = std::any_of(fields.begin(), fields.end(),
-                                          [](const clsDbfField& f) { return f.FieldLength == 0; });
-      if (emptyField)
-        return false;
-      if ((size - firstRecord) / recordBytes < recordCount)
-        return false;
-    }
-    // One more than read: room for the record an edit is likely to add.
-    std::vector<RecordRef> records;
-    platform::ReserveLarge(records, recordCount + 1);
-    records.resize(recordCount);
-    RecordReader reader(*file, firstRecord, recordBytes);
-    for (std::size_t i = 0; i < recordCount; ++i) {
-      const std::uint8_t* record = reader.Record(static_cast<std::uint32_t>(i));
-      if (record == nullptr)
-        return false;
-      RecordRef& ref = records[i];
-      ref.index = static_cast<std::uint32_t>(i);
-      ref.source = record[0] == kDeletedFlag ? RecordSource::Deleted : RecordSource::File;
-      // Bytes that decode and encode back unchanged go back as they are; any other field
-      // goes the long way (decode, fit to width, encode), which is what gets written anyway.
-      ref.asRead = record[0] == kLiveFlag;
-      if (ref.asRead && !IsAscii(record + 1, recordBytes - 1)) {
-        for (std::size_t f = 0; f < fields.size() && ref.asRead; ++f) {
-          ref.asRead = platform::IsCp932RoundTrip(
-              AsText(record + 1 + offsets[f], fields[f].FieldLength));
+    std::optional<std::string> cpg = mCpg;
+    if (!mCpgDeclared && !strPath.empty()) {
+      const std::string beside = CpgPathBeside(strPath);
+      if (platform::Files().PlainFileExists(beside)) {
+        std::vector<std::uint8_t> bytes;
+        if (!platform::Files().ReadWholeFile(beside, bytes)) {
+          mLoadError = "the .cpg file beside the table cannot be read";
+          return false;
         }
+        cpg.emplace(bytes.begin(), bytes.end());
       }
     }
-
-    header.RecordCount = static_cast<std::int32_t>(recordCount);
-    mHeader = header;
-    colField = std::move(fields);
-    colFieldKey = std::move(keys);
-    colFieldOffset = std::move(offsets);
-    colRecord = std::move(records);
-    mFile = std::move(file);
-    colHeadByte = std::move(bytes);
-    mFirstRecordOffset = firstRecord;
-    mRecordBytes = recordBytes;
-    return true;
+    if (ReadTable(cpg))
+      return true;
   } catch (...) {
-    ClearData();
-    return false;
+    mLoadError = "out of memory";
   }
+  const char* why = mLoadError;
+  ClearData();
+  mLoadError = why;
+  return false;
+}
+
+// FileRead's work once the declared encoding is known. Sets mLoadError when it refuses.
+bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg) {
+  const auto refuse = [this](const char* why) {
+    mLoadError = why;
+    return false;
+  };
+  if (!shapefile::NamesPlainFile(strPath))
+    return refuse("no plain file at the path");
+  std::shared_ptr<const platform::ReadableFile> file = platform::Files().OpenForReading(strPath);
+  if (!file)
+    return refuse("the file cannot be opened");
+  const std::uint64_t size = file->Size();
+  if (size < kHeaderBytes)
+    return refuse("shorter than a table header");
+  std::vector<std::uint8_t> bytes(kHeaderBytes);
+  if (!file->ReadAt(0, bytes))
+    return refuse("the header cannot be read");
+
+  clsDbfHeader header;
+  header.Info = bytes[0];
+  header.UpDateY = bytes[1];
+  header.UpDateM = bytes[2];
+  header.UpDateD = bytes[3];
+  header.RecordCount = shapefile::LoadLE<std::int32_t>(&bytes[4]);
+  header.HeaderLength = shapefile::LoadLE<std::uint16_t>(&bytes[8]);
+  header.RecordLength = shapefile::LoadLE<std::uint16_t>(&bytes[10]);
+  header.TranFlg = bytes[14];
+  header.AngoFlg = bytes[15];
+  header.MdxFlg = bytes[28];
+  header.LangDriverID = bytes[29];
+
+  const std::optional<shapefile::TableEncoding> encoding =
+      shapefile::DeclaredEncoding(cpg, header.LangDriverID);
+  if (!encoding)
+    return refuse("the layer declares an encoding other than code page 932 and UTF-8");
+
+  // The records start at HeaderLength. Before them come the descriptors, up to the terminator;
+  // whatever lies between the terminator and the first record is kept as it is.
+  const std::size_t headerLength = header.HeaderLength;
+  if (headerLength < kHeaderBytes + 1)
+    return refuse("HeaderLength leaves no room for the field terminator");
+  if (headerLength > size)
+    return refuse("HeaderLength runs past the end of the file");
+  bytes.resize(headerLength);
+  if (!file->ReadAt(0, bytes))
+    return refuse("the field descriptors cannot be read");
+  std::size_t terminator = kHeaderBytes;
+  while (bytes[terminator] != kTerminator) {
+    terminator += kDescriptorBytes;
+    if (terminator >= headerLength)
+      return refuse("no field terminator within HeaderLength");
+  }
+  const std::size_t fieldCount = (terminator - kHeaderBytes) / kDescriptorBytes;
+
+  std::vector<clsDbfField> fields;
+  std::vector<std::string> keys;
+  std::vector<std::uint32_t> offsets;
+  fields.reserve(fieldCount);
+  std::size_t fieldBytes = 0;
+  for (std::size_t i = 0; i < fieldCount; ++i) {
+    const std::uint8_t* d = &bytes[kHeaderBytes + i * kDescriptorBytes];
+    const std::size_t nameLength = static_cast<std::size_t>(std::find(d, d + kNameBytes, 0) - d);
+    clsDbfField field;
+    field.FieldName = shapefile::DecodeTableText(*encoding, AsText(d, nameLength));
+    field.FieldType = d[11];
+    field.FieldLength = d[16];
+    field.SyosuLength = d[17];
+    field.WorkID = d[20];
+    field.MdxFlg = d[31];
+    std::string key = shapefile::UpperCaseKey(field.FieldName);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end())
+      return refuse("two fields have the same name");
+    offsets.push_back(static_cast<std::uint32_t>(fieldBytes));
+    fieldBytes += field.FieldLength;
+    keys.push_back(std::move(key));
+    fields.push_back(std::move(field));
+  }
+  // Fields that overlap cannot be kept; bytes after the last field (padding) can.
+  if (1 + fieldBytes > header.RecordLength)
+    return refuse("RecordLength is shorter than the fields");
+  const std::size_t recordBytes = header.RecordLength;
+
+  // The count comes from the file, so it is checked against the bytes actually there before
+  // anything is sized by it.
+  const std::size_t recordCount =
+      header.RecordCount > 0 ? static_cast<std::size_t>(header.RecordCount) : 0;
+  if (recordCount > 0) {
+    const bool emptyField = std::any_of(fields.begin(), fields.end(),
+                                        [](const clsDbfField& f) { return f.FieldLength == 0; });
+    if (emptyField)
+      return refuse("a field of width 0 in a table with records");
+    if ((size - headerLength) / recordBytes < recordCount)
+      return refuse("the file holds fewer records than RecordCount");
+  }
+  // One more than read: room for the record an edit is likely to add.
+  std::vector<RecordRef> records;
+  platform::ReserveLarge(records, recordCount + 1);
+  records.resize(recordCount);
+  RecordReader reader(*file, headerLength, recordBytes);
+  for (std::size_t i = 0; i < recordCount; ++i) {
+    const std::uint8_t* record = reader.Record(static_cast<std::uint32_t>(i));
+    if (record == nullptr)
+      return refuse("a record cannot be read");
+    records[i] = {static_cast<std::uint32_t>(i),
+                  record[0] == kDeletedFlag ? RecordSource::Deleted : RecordSource::File};
+  }
+
+  header.RecordCount = static_cast<std::int32_t>(recordCount);
+  mHeader = header;
+  colField = std::move(fields);
+  colFieldKey = std::move(keys);
+  colFieldOffset = std::move(offsets);
+  colRecord = std::move(records);
+  mFile = std::move(file);
+  colHeadByte = std::move(bytes);
+  mFirstRecordOffset = headerLength;
+  mRecordBytes = recordBytes;
+  mFieldBytes = fieldBytes;
+  mEncoding = *encoding;
+  mLoadError = "";
+  return true;
 }
 
 bool clsDbfFile::FileWrite() noexcept {
@@ -227,25 +265,20 @@ bool clsDbfFile::FileWrite() noexcept {
     if (colRecord.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       return false;
     }
-    std::size_t fieldBytes = 0;
-    for (const clsDbfField& field : colField)
-      fieldBytes += field.FieldLength;
 
-    // The file is written as pieces: the header and descriptors, then the records. Records
-    // read from the file that go back byte for byte are written straight from the file read,
-    // in runs as long as they stay in file order; every other record is made in `made`.
-    std::vector<std::uint8_t> out;
-    out.reserve(kHeaderBytes + colField.size() * kDescriptorBytes + 1);
+    // The file is written as pieces: the bytes before the records, then the records. Records
+    // read from the file are written straight from the file read, in runs as long as they stay
+    // in file order; records made by Add and Edit are made in `made`.
+    std::vector<std::uint8_t> out(colHeadByte.size(), 0);
     // Header: reserved bytes zero, today's date stamped, the lengths written back as held.
-    out.resize(kHeaderBytes, 0);
     const platform::CivilDate today = platform::Today();
     out[0] = header.Info;
     out[1] = static_cast<std::uint8_t>(today.year % 100 + 100);
     out[2] = static_cast<std::uint8_t>(today.month);
     out[3] = static_cast<std::uint8_t>(today.day);
     shapefile::StoreLE<std::int32_t>(&out[4], static_cast<std::int32_t>(colRecord.size()));
-    shapefile::StoreLE<std::int16_t>(&out[8], header.HeaderLength);
-    shapefile::StoreLE<std::int16_t>(&out[10], header.RecordLength);
+    shapefile::StoreLE<std::uint16_t>(&out[8], header.HeaderLength);
+    shapefile::StoreLE<std::uint16_t>(&out[10], header.RecordLength);
     out[14] = header.TranFlg;
     out[15] = header.AngoFlg;
     out[28] = header.MdxFlg;
@@ -253,28 +286,30 @@ bool clsDbfFile::FileWrite() noexcept {
 
     for (std::size_t i = 0; i < colField.size(); ++i) {
       const clsDbfField& field = colField[i];
-      std::array<std::uint8_t, 32> descriptor{};
+      std::uint8_t* descriptor = &out[kHeaderBytes + i * kDescriptorBytes];
       std::array<std::uint8_t, 11> nameArea{};
-      // A name goes back as the bytes it was read from. Bytes that are not code page 932
-      // would otherwise come back as "?" and could make two names equal, and the table would
-      // no longer load.
+      // A name goes back as the bytes it was read from. Bytes that are not text of the
+      // table's encoding would otherwise come back as "?" and could make two names equal, and
+      // the table would no longer load.
       const std::uint8_t* read = colHeadByte.data() + kHeaderBytes + i * kDescriptorBytes;
       const std::size_t readLength =
           static_cast<std::size_t>(std::find(read, read + kNameBytes, 0) - read);
-      if (platform::Cp932ToUtf8(AsText(read, readLength)) == field.FieldName) {
+      if (shapefile::DecodeTableText(mEncoding, AsText(read, readLength)) == field.FieldName) {
         std::copy(read, read + readLength, nameArea.begin());
       } else {
         StringToByte(field.FieldName, nameArea);
       }
-      std::copy(nameArea.begin(), nameArea.end(), descriptor.begin());
+      std::copy(nameArea.begin(), nameArea.end(), descriptor);
       descriptor[11] = field.FieldType;
       descriptor[16] = field.FieldLength;
       descriptor[17] = field.SyosuLength;
       descriptor[20] = field.WorkID;
       descriptor[31] = field.MdxFlg;
-      out.insert(out.end(), descriptor.begin(), descriptor.end());
     }
-    out.push_back(kTerminator);
+    // The terminator, and what the header length leaves after it, as read.
+    const std::size_t terminator = kHeaderBytes + colField.size() * kDescriptorBytes;
+    std::copy(colHeadByte.begin() + static_cast<std::ptrdiff_t>(terminator), colHeadByte.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(terminator));
 
     struct Piece {
       bool fromFile;
@@ -308,46 +343,22 @@ bool clsDbfFile::FileWrite() noexcept {
       }
       return made.size();
     };
-    RecordReader reader(*mFile, mFirstRecordOffset, mRecordBytes);
 
     for (const RecordRef& ref : colRecord) {
-      if (ref.source == RecordSource::File && ref.asRead) {
+      if (ref.source != RecordSource::Memory) {
         addPiece(true, FileRecordOffset(ref.index), mRecordBytes);
         continue;
       }
       const std::size_t start = BeginMadeRecord();
       made.push_back(kLiveFlag);
-      switch (ref.source) {
-      case RecordSource::Deleted:
-        made.insert(made.end(), fieldBytes, ' ');
-        break;
-      case RecordSource::File: {
-        const std::uint8_t* record = reader.Record(ref.index);
-        if (record == nullptr)
-          return false;
-        const std::uint8_t* values = record + 1;
-        for (std::size_t f = 0; f < colField.size(); ++f) {
-          const std::string_view value =
-              AsText(values + colFieldOffset[f], colField[f].FieldLength);
-          if (platform::IsCp932RoundTrip(value)) {
-            made.insert(made.end(), value.begin(), value.end());
-          } else {
-            AppendFieldBytes(platform::Cp932ToUtf8(value), colField[f].FieldLength, made);
-          }
-        }
-        break;
+      const MemoryRecord& record = colMemoryRecord[ref.index];
+      for (std::size_t f = 0; f < colField.size(); ++f) {
+        const auto held = std::find_if(record.begin(), record.end(),
+                                       [&](const auto& value) { return value.first == f; });
+        AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
+                         colField[f].FieldLength, made);
       }
-      case RecordSource::Memory: {
-        const MemoryRecord& record = colMemoryRecord[ref.index];
-        for (std::size_t f = 0; f < colField.size(); ++f) {
-          const auto held = std::find_if(record.begin(), record.end(),
-                                         [&](const auto& value) { return value.first == f; });
-          AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
-                           colField[f].FieldLength, made);
-        }
-        break;
-      }
-      }
+      made.insert(made.end(), mRecordBytes - 1 - mFieldBytes, ' ');  // the padding
       addPiece(false, start, made.size() - start);
     }
     made.push_back(kEndOfFile);
@@ -372,43 +383,80 @@ bool clsDbfFile::FileWrite() noexcept {
   }
 }
 
+bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg,
+                                MemoryRecord& record, clsDbfMisfit& misfit) const {
+  const auto refuse = [&misfit](const char* why) {
+    misfit.Reason = why;
+    return false;
+  };
+  if (!mHeader)
+    return refuse("no table is loaded");
+  if (!platform::IsValidUtf8(strAttr))
+    return refuse("the attribute string is not UTF-8");
+  if (colRecord.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    return refuse("the table holds as many records as it can number");
+  // A table with records may have no field of width 0 (it would not load again), so a table
+  // with one can take no record.
+  for (const clsDbfField& field : colField) {
+    if (field.FieldLength == 0) {
+      misfit.FieldName = field.FieldName;
+      return refuse("a field of width 0: the table can hold no records");
+    }
+  }
+  record.clear();
+  if (!blnNotIDFlg) {
+    if (colField.empty())
+      return refuse("the table has no field to number");
+    const clsDbfField& idField = colField[0];
+    std::string previous;
+    if (!colRecord.empty()) {
+      std::optional<std::string> last = FieldValue(colRecord.size() - 1, 0);
+      if (!last) {
+        misfit.FieldName = idField.FieldName;
+        misfit.FieldLength = idField.FieldLength;
+        return refuse("the last record has no ID to follow");
+      }
+      previous = std::move(*last);
+    }
+    const std::optional<double> number = shapefile::ReadLeadingNumber(previous);
+    if (!number) {
+      misfit.FieldName = idField.FieldName;
+      misfit.FieldLength = idField.FieldLength;
+      return refuse("the last record's ID is too large to follow");
+    }
+    // An ID cut to the field's width would repeat an earlier one.
+    std::string id = shapefile::FormatId(*number + 1);
+    if (id.size() > idField.FieldLength) {
+      misfit.FieldName = idField.FieldName;
+      misfit.FieldLength = idField.FieldLength;
+      misfit.Value = std::move(id);
+      return refuse("the new ID is wider than its field");
+    }
+    record.emplace_back(0, shapefile::RightAlign(id, idField.FieldLength));
+  }
+  for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
+    const int field = FindField(pair.name);
+    if (field < 0)
+      continue;
+    const bool held = std::any_of(record.begin(), record.end(),
+                                  [&](const auto& value) { return value.first == field; });
+    if (held)
+      continue; // the first value given stays
+    std::optional<std::string> value =
+        ValueForField(static_cast<std::size_t>(field), pair.value, misfit);
+    if (!value)
+      return false;
+    record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
+  }
+  return true;
+}
+
 bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
   try {
-    if (!mHeader || !platform::IsValidUtf8(strAttr))
-      return false;
-    if (colRecord.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      return false;
-    }
     MemoryRecord record;
-    if (!blnNotIDFlg) {
-      if (colField.empty())
-        return false;
-      std::string previous;
-      if (!colRecord.empty()) {
-        std::optional<std::string> last = FieldValue(colRecord.size() - 1, 0);
-        if (!last)
-          return false;
-        previous = std::move(*last);
-      }
-      const std::optional<double> number = shapefile::ReadLeadingNumber(previous);
-      if (!number)
-        return false;
-      record.emplace_back(
-          0, shapefile::RightAlign(shapefile::FormatId(*number + 1), colField[0].FieldLength));
-    }
-    for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
-      const int field = FindField(pair.name);
-      if (field < 0)
-        continue;
-      const bool held = std::any_of(record.begin(), record.end(),
-                                    [&](const auto& value) { return value.first == field; });
-      if (held)
-        continue; // the first value given stays
-      std::optional<std::string> value = ValueForField(static_cast<std::size_t>(field), pair.value);
-      if (!value)
-        return false;
-      record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
-    }
+    clsDbfMisfit misfit;
+    if (!BuildAddRecord(strAttr, blnNotIDFlg, record, misfit))
+      return false;
     colMemoryRecord.push_back(std::move(record));
     try {
       colRecord.push_back(
@@ -421,6 +469,21 @@ bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
     return true;
   } catch (...) {
     return false;
+  }
+}
+
+std::optional<clsDbfMisfit> clsDbfFile::AddMisfit(const std::string& strAttr,
+                                                  bool blnNotIDFlg) const noexcept {
+  try {
+    MemoryRecord record;
+    clsDbfMisfit misfit;
+    if (BuildAddRecord(strAttr, blnNotIDFlg, record, misfit))
+      return std::nullopt;
+    return misfit;
+  } catch (...) {
+    clsDbfMisfit misfit;
+    misfit.Reason = "out of memory";
+    return misfit;
   }
 }
 
@@ -444,6 +507,7 @@ bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
     if (!vblnNotIDFlg) {
       record.emplace_back(0, shapefile::RightAlign(*oldId, colField[0].FieldLength));
     }
+    clsDbfMisfit misfit;
     for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
       const int field = FindField(shapefile::TrimSpaces(pair.name));
       if (field < 0)
@@ -452,7 +516,8 @@ bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
                                     [&](const auto& value) { return value.first == field; });
       if (held)
         return false;
-      std::optional<std::string> value = ValueForField(static_cast<std::size_t>(field), pair.value);
+      std::optional<std::string> value =
+          ValueForField(static_cast<std::size_t>(field), pair.value, misfit);
       if (!value)
         return false;
       record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
@@ -502,7 +567,7 @@ std::int32_t clsDbfFile::CurrentRec(const std::string& sKey, const std::string& 
         const std::uint8_t* record = reader ? reader->Record(ref.index) : nullptr;
         if (record == nullptr)
           return 0; // the record cannot be read: it holds no value to compare
-        // ASCII decodes to itself: compare it where it lies, without decoding.
+        // ASCII decodes to itself in either encoding: compare it where it lies.
         const std::uint8_t* value = record + 1 + colFieldOffset[field];
         const std::uint8_t width = colField[field].FieldLength;
         if (IsAscii(value, width)) {
@@ -536,6 +601,14 @@ std::int32_t clsDbfFile::RecordCount() const noexcept {
   return static_cast<std::int32_t>(colRecord.size());
 }
 
+shapefile::TableEncoding clsDbfFile::Encoding() const noexcept {
+  return mEncoding;
+}
+
+std::string_view clsDbfFile::LoadError() const noexcept {
+  return mLoadError;
+}
+
 std::optional<std::string> clsDbfFile::Value(std::int32_t n, std::string_view fieldName) const {
   if (n < 1 || static_cast<std::size_t>(n) > colRecord.size())
     return std::nullopt;
@@ -556,28 +629,32 @@ void clsDbfFile::ClearData() noexcept {
   colHeadByte = {};
   mFirstRecordOffset = 0;
   mRecordBytes = 0;
+  mFieldBytes = 0;
+  mEncoding = shapefile::TableEncoding::Cp932;
+  mLoadError = "";
 }
 
-void clsDbfFile::StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea) {
+void clsDbfFile::StringToByte(const std::string& text,
+                              std::array<std::uint8_t, 11>& nameArea) const {
   nameArea.fill(0);
-  std::string bytes = platform::Utf8ToCp932Replacing(text);
+  std::string bytes = shapefile::EncodeTableTextReplacing(mEncoding, text);
   if (bytes.size() > nameArea.size())
-    platform::FitCp932ToWidth(bytes, nameArea.size());
+    shapefile::FitTableText(mEncoding, bytes, nameArea.size());
   std::copy(bytes.begin(), bytes.end(), nameArea.begin());
 }
 
-std::string clsDbfFile::FuncFormatString(const std::string& text, std::uint8_t width) {
+std::string clsDbfFile::FuncFormatString(const std::string& text, std::uint8_t width) const {
   std::vector<std::uint8_t> bytes;
   AppendFieldBytes(text, width, bytes);
-  return platform::Cp932ToUtf8(AsText(bytes.data(), bytes.size()));
+  return shapefile::DecodeTableText(mEncoding, AsText(bytes.data(), bytes.size()));
 }
 
-// The bytes a field of `width` bytes receives for `text`: the text in code page 932,
-// left-aligned, padded with spaces or cut, never ending in half a character.
+// The bytes a field of `width` bytes receives for `text`: the text in the table's encoding,
+// left-aligned, padded with spaces or cut, never ending in part of a character.
 void clsDbfFile::AppendFieldBytes(std::string_view text, std::uint8_t width,
-                                  std::vector<std::uint8_t>& out) {
-  std::string bytes = platform::Utf8ToCp932Replacing(text);
-  platform::FitCp932ToWidth(bytes, width);
+                                  std::vector<std::uint8_t>& out) const {
+  std::string bytes = shapefile::EncodeTableTextReplacing(mEncoding, text);
+  shapefile::FitTableText(mEncoding, bytes, width);
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
@@ -595,7 +672,7 @@ std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_
     if (!mFile || !mFile->ReadAt(FileRecordOffset(ref.index) + 1 + colFieldOffset[field],
                                  {value, width}))
       return std::nullopt;
-    return platform::Cp932ToUtf8(AsText(value, width));
+    return shapefile::DecodeTableText(mEncoding, AsText(value, width));
   }
   case RecordSource::Memory: {
     const MemoryRecord& values = colMemoryRecord[ref.index];
@@ -617,14 +694,29 @@ int clsDbfFile::FindField(std::string_view name) const {
   return found == colFieldKey.end() ? -1 : static_cast<int>(found - colFieldKey.begin());
 }
 
-std::optional<std::string> clsDbfFile::ValueForField(std::size_t field,
-                                                     std::string_view text) const {
+std::optional<std::string> clsDbfFile::ValueForField(std::size_t field, std::string_view text,
+                                                     clsDbfMisfit& misfit) const {
   const clsDbfField& descriptor = colField[field];
+  const auto refuse = [&](std::string value, const char* why) {
+    misfit.FieldName = descriptor.FieldName;
+    misfit.FieldLength = descriptor.FieldLength;
+    misfit.Value = std::move(value);
+    misfit.Reason = why;
+    return std::nullopt;
+  };
   if (IsNumericType(descriptor.FieldType)) {
-    return shapefile::FormatNumericField(text, descriptor.SyosuLength, descriptor.FieldLength);
+    std::optional<std::string> formatted =
+        shapefile::FormatNumericField(text, descriptor.SyosuLength, descriptor.FieldLength);
+    if (formatted)
+      return formatted;
+    // A number cut to the field's width would be another number.
+    const std::optional<double> number = shapefile::ReadLeadingNumber(text);
+    return refuse(number ? shapefile::FormatFixed(*number, descriptor.SyosuLength)
+                         : std::string(text),
+                  "the number is wider than its field");
   }
   // Text the table cannot hold is refused rather than written as "?".
-  if (!platform::IsCp932Representable(text))
-    return std::nullopt;
+  if (!shapefile::CanHoldText(mEncoding, text))
+    return refuse(std::string(text), "the text holds characters the table's encoding cannot");
   return std::string(text);
 }

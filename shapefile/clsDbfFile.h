@@ -1,7 +1,7 @@
 #pragma once
-// The attribute table of a layer: a dBASE .dbf file in code page 932. Its header, fields and
-// the records made by edits are held in memory; the records read stay in the file, which the
-// table keeps open from FileRead on.
+// The attribute table of a layer: a dBASE .dbf file in code page 932 or UTF-8, as the layer
+// declares. Its header, fields and the records made by edits are held in memory; the records
+// read stay in the file, which the table keeps open from FileRead on.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "shapefile/TableEncoding.h"
 
 namespace platform {
 class ReadableFile;
@@ -25,8 +27,8 @@ class clsDbfHeader {
   std::uint8_t UpDateM = 0;
   std::uint8_t UpDateD = 0;
   std::int32_t RecordCount = 0;
-  std::int16_t HeaderLength = 0;  ///< bytes before the first record
-  std::int16_t RecordLength = 0;  ///< bytes per record, deletion flag included
+  std::uint16_t HeaderLength = 0;  ///< bytes before the first record (up to 65535)
+  std::uint16_t RecordLength = 0;  ///< bytes per record, deletion flag and any padding included
   std::uint8_t TranFlg = 0;
   std::uint8_t AngoFlg = 0;
   std::uint8_t MdxFlg = 0;
@@ -44,24 +46,44 @@ class clsDbfField {
   std::uint8_t MdxFlg = 0;
 };
 
+/// Why the record an attribute string asks for cannot be stored.
+struct clsDbfMisfit {
+  std::string FieldName;         ///< the field whose value does not fit; empty when the cause
+                                 ///< is not one field's (no table loaded, text not UTF-8, ...)
+  std::uint8_t FieldLength = 0;  ///< that field's width in bytes
+  std::string Value;             ///< what the field would have to hold (UTF-8), when known
+  std::string Reason;            ///< the cause in words
+};
+
 /// Loads, edits and saves a .dbf table. Record numbers are 1-based positions. No operation
 /// lets an error out. Copyable: a copy is an independent snapshot. A file changed in place by
 /// someone else after FileRead no longer yields the values of its records, and is not written.
+///
+/// Layouts: records start at HeaderLength, which may leave bytes after the field terminator
+/// (kept as read); RecordLength may exceed the fields' widths (the padding of each record is
+/// kept, and blank in new ones). Records read from the file, deleted ones included, are written
+/// back byte for byte; only records made by Add and Edit are built anew.
 class clsDbfFile {
  public:
-  /// Clears the object and takes `sPath` when a plain file exists there.
+  /// Clears the object and takes `sPath` when a plain file exists there. Forgets an encoding
+  /// declared with DeclareCpg.
   bool Init(const std::string& sPath) noexcept;
-  /// Loads the whole table; false (nothing held) on any failure.
+  /// Tells the table the text of the .cpg file of its layer (std::nullopt: the layer has
+  /// none), for a table loaded from a copy away from its layer. Without this call FileRead
+  /// looks for a .cpg file beside the table's own path.
+  void DeclareCpg(std::optional<std::string> cpgText) noexcept;
+  /// Loads the whole table; false (nothing held, LoadError saying why) on any failure or on a
+  /// layout the table cannot keep.
   bool FileRead() noexcept;
   /// Writes the whole table through a temporary file renamed over the path, stamping today's
   /// date; the previous file survives any failure.
   bool FileWrite() noexcept;
   /// Appends a record built from the attribute string `strAttr` (name=value pairs separated by
   /// tabs), numbering the first field itself unless `blnNotIDFlg`. False, with nothing changed,
-  /// when `strAttr` is not UTF-8 or a value to be stored holds text code page 932 cannot.
+  /// whenever AddMisfit finds something.
   bool Add(const std::string& strAttr, bool blnNotIDFlg = false) noexcept;
   /// Replaces record `vlngEditIndex` by one built from `strAttr`, keeping its ID unless
-  /// `vblnNotIDFlg`. Refuses text code page 932 cannot hold, as Add does.
+  /// `vblnNotIDFlg`. Refuses values that do not fit, as Add does.
   bool Edit(const std::string& strAttr, std::int32_t vlngEditIndex, bool vblnNotIDFlg) noexcept;
   /// Removes record `Index`; later records move up one number.
   bool Delete(std::int32_t Index) noexcept;
@@ -69,46 +91,61 @@ class clsDbfFile {
   /// trimmed of spaces), 0 for none; stops at the first record without such a value.
   std::int32_t CurrentRec(const std::string& sKey, const std::string& sVal) noexcept;
 
+  /// What would stop Add(strAttr, blnNotIDFlg) now, without changing anything: a number (or
+  /// the new ID) wider than its field, text the table's encoding cannot hold, no ID to follow,
+  /// no table loaded. std::nullopt when Add would succeed. Text longer than its field is no
+  /// misfit: it is cut to the field's width.
+  std::optional<clsDbfMisfit> AddMisfit(const std::string& strAttr,
+                                        bool blnNotIDFlg = false) const noexcept;
+
   /// The held header, nullptr before a successful FileRead.
   const clsDbfHeader* Header() const noexcept;
   /// The fields in file order (empty when nothing is loaded).
   const std::vector<clsDbfField>& Fields() const noexcept;
   std::int32_t RecordCount() const noexcept;
+  /// The encoding the loaded table's text is in.
+  shapefile::TableEncoding Encoding() const noexcept;
+  /// Why the last FileRead failed; empty after a successful one.
+  std::string_view LoadError() const noexcept;
   /// The value (UTF-8) of record `n` under `fieldName` (letter case ignored): as read, padding
   /// included, for a record from the file; as stored by Add or Edit otherwise. std::nullopt
-  /// when the record holds no value for that field.
+  /// when the record holds no value for that field (a record the file marks deleted holds none).
   std::optional<std::string> Value(std::int32_t n, std::string_view fieldName) const;
 
  private:
   void ClearData() noexcept;
-  static void StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea);
-  static std::string FuncFormatString(const std::string& text, std::uint8_t width);
+  void StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea) const;
+  std::string FuncFormatString(const std::string& text, std::uint8_t width) const;
 
   // Where a record's values live. Records read from the file stay as their bytes in the file,
   // which the table keeps open, and are read and decoded only when asked for; records made by
   // Add and Edit hold just the values they were given.
   enum class RecordSource : std::uint8_t {
     File,     ///< a live record of the file: `index` is its position in the file
-    Deleted,  ///< a record the file marks deleted: no values at all
+    Deleted,  ///< a record the file marks deleted: no values; `index` as for File
     Memory,   ///< made by Add or Edit: `index` is its slot in colMemoryRecord
   };
   struct RecordRef {
     std::uint32_t index = 0;
     RecordSource source = RecordSource::Deleted;
-    /// A File record whose bytes go back unchanged: a live flag and values that read and write
-    /// back the same.
-    bool asRead = false;
   };
   /// Values by field position, in the order they were given.
   using MemoryRecord = std::vector<std::pair<std::uint16_t, std::string>>;
 
+  /// FileRead's work once the layer's .cpg text (if any) is known.
+  bool ReadTable(const std::optional<std::string>& cpg);
   std::optional<std::string> FieldValue(std::size_t record, std::size_t field) const;
   /// Where record `index` of the file starts in it.
   std::uint64_t FileRecordOffset(std::uint32_t index) const noexcept;
   int FindField(std::string_view name) const;
-  std::optional<std::string> ValueForField(std::size_t field, std::string_view text) const;
-  static void AppendFieldBytes(std::string_view text, std::uint8_t width,
-                               std::vector<std::uint8_t>& out);
+  /// The text field `field` stores for `text`, or why it cannot.
+  std::optional<std::string> ValueForField(std::size_t field, std::string_view text,
+                                           clsDbfMisfit& misfit) const;
+  /// The record Add would append, or false with `misfit` saying why there is none.
+  bool BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
+                      clsDbfMisfit& misfit) const;
+  void AppendFieldBytes(std::string_view text, std::uint8_t width,
+                        std::vector<std::uint8_t>& out) const;
 
   std::optional<clsDbfHeader> mHeader;
   std::vector<clsDbfField> colField;
@@ -118,9 +155,15 @@ class clsDbfFile {
   std::vector<MemoryRecord> colMemoryRecord;
   /// The file as read, open for reading its records; shared by copies of the object.
   std::shared_ptr<const platform::ReadableFile> mFile;
-  /// The file's bytes before its first record: header, descriptors and terminator.
+  /// The file's bytes before its first record: header, descriptors, terminator and whatever
+  /// HeaderLength leaves after it.
   std::vector<std::uint8_t> colHeadByte;
-  std::size_t mFirstRecordOffset = 0;
-  std::size_t mRecordBytes = 0;  ///< flag byte plus every FieldLength
+  std::size_t mFirstRecordOffset = 0;  ///< HeaderLength
+  std::size_t mRecordBytes = 0;        ///< RecordLength
+  std::size_t mFieldBytes = 0;         ///< every FieldLength added up
+  shapefile::TableEncoding mEncoding = shapefile::TableEncoding::Cp932;
+  bool mCpgDeclared = false;         ///< DeclareCpg was called since Init
+  std::optional<std::string> mCpg;   ///< what it declared
+  const char* mLoadError = "";
   std::string strPath;
 };

@@ -39,6 +39,7 @@ std::int64_t EntriesFor(std::int32_t fileLength) noexcept {
 void clsIndexFile::ClearData() noexcept {
   mHeader.reset();
   colRecord = {};
+  mLoadError = "";
 }
 
 bool clsIndexFile::Init(const std::string& sPath) noexcept {
@@ -54,19 +55,24 @@ bool clsIndexFile::Init(const std::string& sPath) noexcept {
 
 bool clsIndexFile::FileRead() noexcept {
   ClearData();
+  const auto refuse = [this](const char* why) {
+    ClearData();
+    mLoadError = why;
+    return false;
+  };
   try {
-    if (!shapefile::NamesPlainFile(strPath)) return false;
+    if (!shapefile::NamesPlainFile(strPath)) return refuse("no plain file at the path");
     auto& files = platform::Files();
     std::vector<std::uint8_t> bytes;
-    if (!files.ReadWholeFile(strPath, bytes)) return false;
-    if (bytes.size() < clsMainFileHeader::kSize) return false;
+    if (!files.ReadWholeFile(strPath, bytes)) return refuse("the file cannot be read");
+    if (bytes.size() < clsMainFileHeader::kSize) return refuse("shorter than the 100-byte header");
     const auto header = clsMainFileHeader::Decode(bytes.data());
     // A count below zero reads no entry at all.
     const std::int64_t entries = std::max<std::int64_t>(EntriesFor(header.FileLength), 0);
     // Every entry must come from bytes the file holds; bytes behind the last are ignored.
     if (static_cast<std::uint64_t>(entries) >
         (bytes.size() - clsMainFileHeader::kSize) / kEntryBytes) {
-      return false;
+      return refuse("FileLength counts more entries than the file holds");
     }
     // One entry more than read: room for the feature an edit is likely to add.
     std::vector<clsIndexRecord> records;
@@ -82,8 +88,7 @@ bool clsIndexFile::FileRead() noexcept {
     colRecord = std::move(records);
     return true;
   } catch (...) {
-    ClearData();
-    return false;
+    return refuse("out of memory");
   }
 }
 
@@ -179,6 +184,8 @@ bool clsIndexFile::SetBound(const clsMainFileHeader* cHeader) {
 const clsMainFileHeader* clsIndexFile::Header() const noexcept {
   return mHeader ? &*mHeader : nullptr;
 }
+
+std::string_view clsIndexFile::LoadError() const noexcept { return mLoadError; }
 
 std::int32_t clsIndexFile::RecordCount() const noexcept {
   return static_cast<std::int32_t>(colRecord.size());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shapefile/clsMainFileHeader.h"
@@ -19,6 +20,7 @@ class clsIndexRecord {
 class clsIndexFile {
  public:
   bool Init(const std::string& sPath) noexcept;
+  /// Loads the header and the entries FileLength counts; bytes after them are not kept.
   bool FileRead() noexcept;
   bool FileWrite() noexcept;
   /// Appends an entry of `lngDataLength` words (not 0); FileLength grows by 4.
@@ -35,6 +37,8 @@ class clsIndexFile {
 
   /// The held header, nullptr before a successful FileRead.
   const clsMainFileHeader* Header() const noexcept;
+  /// Why the last FileRead failed; empty after a successful one.
+  std::string_view LoadError() const noexcept;
   std::int32_t RecordCount() const noexcept;
   /// Entry at 1-based position `n`.
   std::optional<clsIndexRecord> Record(std::int32_t n) const noexcept;
@@ -45,4 +49,5 @@ class clsIndexFile {
   std::optional<clsMainFileHeader> mHeader;
   std::vector<clsIndexRecord> colRecord;
   std::string strPath;
+  const char* mLoadError = "";
 };

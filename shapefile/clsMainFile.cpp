@@ -66,24 +66,36 @@ bool ClassifyRecord(std::int32_t fileType, const std::uint8_t* content, std::siz
 }
 
 // Walks the records after the 100-byte header and hands each to `visit(header, content, size,
-// kind, parts, points)`. False when the file ends inside a record or a record is inconsistent.
+// kind, parts, points)`. Fewer than 8 bytes after the last record are no record and are left
+// alone; `end` tells where the records end. False, with `why` set, when the file ends inside a
+// record or a record is inconsistent.
 template <typename Visit>
-bool WalkRecords(std::span<const std::uint8_t> bytes, std::int32_t fileType, Visit visit) {
+bool WalkRecords(std::span<const std::uint8_t> bytes, std::int32_t fileType, std::size_t& end,
+                 const char*& why, Visit visit) {
   std::size_t pos = clsMainFileHeader::kSize;
-  while (pos < bytes.size()) {
-    if (bytes.size() - pos < clsMainRecordHeader::kSize) return false;
+  while (bytes.size() - pos >= clsMainRecordHeader::kSize) {
     const auto header = clsMainRecordHeader::Decode(bytes.data() + pos);
     pos += clsMainRecordHeader::kSize;
-    if (header.DataLength < 0) return false;
+    if (header.DataLength < 0) {
+      why = "a record has a negative DataLength";
+      return false;
+    }
     const auto size = static_cast<std::size_t>(header.DataLength) * 2;
-    if (size > bytes.size() - pos) return false;
+    if (size > bytes.size() - pos) {
+      why = "the file ends inside a record";
+      return false;
+    }
     RecordKind kind{};
     std::int64_t parts = 0;
     std::int64_t points = 0;
-    if (!ClassifyRecord(fileType, bytes.data() + pos, size, kind, parts, points)) return false;
+    if (!ClassifyRecord(fileType, bytes.data() + pos, size, kind, parts, points)) {
+      why = "a record's part or point counts disagree with its DataLength";
+      return false;
+    }
     visit(header, bytes.data() + pos, size, kind, parts, points);
     pos += size;
   }
+  end = pos;
   return true;
 }
 
@@ -124,6 +136,7 @@ void clsMainFile::ClearData() noexcept {
   mFile.reset();
   mUnchangedRecords = 0;
   mUnchangedEnd = 0;
+  mLoadError = "";
 }
 
 bool clsMainFile::Init(const std::string& sPath) noexcept {
@@ -139,37 +152,60 @@ bool clsMainFile::Init(const std::string& sPath) noexcept {
 
 bool clsMainFile::FileRead() noexcept {
   ClearData();
+  const char* why = "out of memory";
   try {
-    if (!shapefile::NamesPlainFile(strPath)) return false;
+    if (!shapefile::NamesPlainFile(strPath)) {
+      mLoadError = "no plain file at the path";
+      return false;
+    }
     auto& files = platform::Files();
     std::shared_ptr<const platform::ReadableFile> file = files.OpenForReading(strPath);
-    if (!file) return false;
+    if (!file) {
+      mLoadError = "the file cannot be opened";
+      return false;
+    }
     // Decoded from memory: the file's own bytes when it is held there, else read whole.
     std::span<const std::uint8_t> bytes = file->Bytes();
     std::vector<std::uint8_t> buffer;
     if (bytes.size() != file->Size()) {
-      if (file->Size() > kMaxFileBytes) return false;
+      if (file->Size() > kMaxFileBytes) {
+        mLoadError = "the file is larger than its header can state";
+        return false;
+      }
       const auto size = static_cast<std::size_t>(file->Size());
       platform::ReserveLarge(buffer, size);
       buffer.resize(size);
-      if (!file->ReadAt(0, buffer)) return false;
+      if (!file->ReadAt(0, buffer)) {
+        mLoadError = "the file cannot be read";
+        return false;
+      }
       bytes = buffer;
     }
-    if (DecodeFile(bytes)) {
+    std::size_t end = 0;
+    if (DecodeFile(bytes, end, why)) {
       mFile = std::move(file);
       mUnchangedRecords = colRecordHeader.size();
-      mUnchangedEnd = bytes.size();
+      mUnchangedEnd = end;
       return true;
     }
   } catch (...) {
   }
   ClearData();
+  mLoadError = why;
   return false;
 }
 
-bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < clsMainFileHeader::kSize || bytes.size() > kMaxFileBytes) return false;
-  const auto header = clsMainFileHeader::Decode(bytes.data());
+bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& end,
+                             const char*& why) {
+  if (bytes.size() < clsMainFileHeader::kSize) {
+    why = "shorter than the 100-byte header";
+    return false;
+  }
+  if (bytes.size() > kMaxFileBytes) {
+    why = "the file is larger than its header can state";
+    return false;
+  }
+  auto header = clsMainFileHeader::Decode(bytes.data());
   const std::int32_t fileType = header.ShapeType;
   const Layout layout =
       (fileType == kLineType || fileType == kPolygonType) ? Layout::Lines : Layout::Points;
@@ -178,7 +214,7 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes) {
   // allocated from a count the file has not backed with bytes.
   std::size_t records = 0, partTotal = 0, vertexTotal = 0, rawTotal = 0;
   const bool consistent =
-      WalkRecords(bytes, fileType,
+      WalkRecords(bytes, fileType, end, why,
                   [&](const clsMainRecordHeader&, const std::uint8_t*, std::size_t size,
                       RecordKind kind, std::int64_t parts, std::int64_t points) {
                     ++records;
@@ -203,7 +239,7 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes) {
   platform::ReserveLarge(colVertexPool, vertexTotal);
   platform::ReserveLarge(colRawByte, rawTotal);
 
-  WalkRecords(bytes, fileType,
+  WalkRecords(bytes, fileType, end, why,
               [&](const clsMainRecordHeader& recordHeader, const std::uint8_t* p,
                   std::size_t size, RecordKind kind, std::int64_t parts, std::int64_t points) {
                 colRecordHeader.push_back(recordHeader);
@@ -250,6 +286,12 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes) {
                 }
                 colLineRecord.push_back(slot);
               });
+  // The bytes after the last record are not written back. A header that counted them is made
+  // to count what is written instead.
+  if (end != bytes.size() && std::uint64_t{static_cast<std::uint32_t>(header.FileLength)} * 2 ==
+                                 bytes.size()) {
+    header.FileLength = static_cast<std::int32_t>(end / 2);
+  }
   mHeader = header;
   mLayout = layout;
   return true;
@@ -451,7 +493,18 @@ bool clsMainFile::EraseRecord(std::size_t i, bool renumber) noexcept {
   const std::int64_t fileLength = std::int64_t{mHeader->FileLength} -
                                   colRecordHeader[i].DataLength - kRecordHeaderWords;
   if (!FitsInt32(fileLength)) return false;
-  ChangedFrom(i);  // every later record moves, and may be renumbered
+  // Every later record moves. Renumbering changes the earlier ones too where their numbers as
+  // read are not their positions.
+  std::size_t changed = i;
+  if (renumber) {
+    for (std::size_t k = 0; k < i; ++k) {
+      if (colRecordHeader[k].RecordNo != static_cast<std::int32_t>(k + 1)) {
+        changed = k;
+        break;
+      }
+    }
+  }
+  ChangedFrom(changed);
 
   // Close up the pools behind the record; nothing here allocates.
   std::uint32_t raw = kNotRaw;
@@ -636,6 +689,8 @@ std::int32_t clsMainFile::EditPolygon(std::span<const MapPoint> colPoint,
                                       std::int32_t vlngEditIndex) noexcept {
   return EditShape(colPoint, vlngEditIndex, true);
 }
+
+std::string_view clsMainFile::LoadError() const noexcept { return mLoadError; }
 
 std::int32_t clsMainFile::RecordCount() const noexcept {
   return static_cast<std::int32_t>(colRecordHeader.size());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shapefile/MapPoint.h"
@@ -27,9 +28,13 @@ class clsMainFile {
  public:
   /// Clears the object and takes `sPath` when a plain file exists there.
   bool Init(const std::string& sPath) noexcept;
-  /// Loads the whole file at the path given to Init. False (and nothing held) on any failure,
-  /// including a truncated or inconsistent file.
+  /// Loads the whole file at the path given to Init. False (and nothing held, LoadError saying
+  /// why) on any failure, including a truncated or inconsistent file. Fewer than 8 bytes after
+  /// the last record are no record: they are not kept, and a FileLength that counted them is
+  /// lowered to where the records end.
   bool FileRead() noexcept;
+  /// Why the last FileRead failed; empty after a successful one.
+  std::string_view LoadError() const noexcept;
   /// Writes the held header and records to the path, through a temporary file renamed over it.
   bool FileWrite() noexcept;
   /// The held header itself (shared, not a copy); nullptr before a successful FileRead.
@@ -101,7 +106,9 @@ class clsMainFile {
 
   enum class Layout : std::uint8_t { Points, Lines };
 
-  bool DecodeFile(std::span<const std::uint8_t> bytes);
+  /// Decodes the header and records; `end` is where the records end. False, with `why`, when
+  /// the file cannot be held.
+  bool DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& end, const char*& why);
   /// Writes record `i` (header and content) at `out`; returns the end of what it wrote.
   std::uint8_t* EncodeRecord(std::size_t i, std::uint8_t* out) const noexcept;
   /// Records from `i` on may no longer be as read.
@@ -126,4 +133,5 @@ class clsMainFile {
   std::shared_ptr<const platform::ReadableFile> mFile;
   std::size_t mUnchangedRecords = 0;  ///< how many leading records are still as read
   std::uint64_t mUnchangedEnd = 0;    ///< where they end in the file
+  const char* mLoadError = "";
 };

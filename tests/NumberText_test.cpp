@@ -56,6 +56,8 @@ TEST(ReadLeadingNumber, ReadsLongDigitStringsExactlyAndRefusesOverflow) {
 }
 
 TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
+  // `formatted` nullptr: the number takes more characters than the field has, and is refused
+  // (cut to the width it would read as another number).
   struct Case {
     const char* text;
     int decimals;
@@ -64,7 +66,9 @@ TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
   };
   const Case cases[] = {
       {"-54395.672", 3, 12, "  -54395.672"},
-      {"-54395.672", 3, 8, "-54395.6"}, // too long: the leftmost characters stay
+      {"-54395.672", 3, 8, nullptr},
+      {"-54395.672", 3, 10, "-54395.672"}, // exactly as wide as the field
+      {"-54395.672", 0, 5, nullptr},       // rounded to -54396, six characters
       {"2.5", 0, 3, "  3"},
       {"-2.5", 0, 3, " -3"},
       {"0.5", 0, 1, "1"},
@@ -82,13 +86,15 @@ TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
       {"0.12499999999999999", 2, 4, "0.12"},
       {"-0.001", 2, 5, " 0.00"}, // no minus sign on a zero
       {"-0", 0, 1, "0"},
-      {"123456789", 0, 5, "12345"},
+      {"123456789", 0, 5, nullptr},
+      {"99.995", 2, 5, nullptr}, // rounding up adds a digit
+      {"100", 0, 2, nullptr},
       {"1e20", 0, 21, "100000000000000000000"},
-      {"7", 0, 0, ""},
+      {"7", 0, 0, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shapefile::FormatNumericField(c.text, c.decimals, c.width),
-              std::optional<std::string>(c.formatted))
+              c.formatted ? std::optional<std::string>(c.formatted) : std::nullopt)
         << c.text << " with " << c.decimals << " decimals in " << c.width;
   }
   EXPECT_EQ(shapefile::FormatNumericField("1e999", 2, 10), std::nullopt);

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -211,6 +215,56 @@ TEST(OpenForReading, ReadsTheFileAsOpenedAndRefusesOnceItChangesInPlace) {
   ASSERT_EQ(::symlink(path.c_str(), (dir.path() + "/link").c_str()), 0);
   EXPECT_EQ(Posix().OpenForReading(dir.path() + "/link"), nullptr);
   EXPECT_EQ(Posix().OpenForReading(dir.path()), nullptr);
+}
+
+// A change of the modification time alone leaves the bytes read as they were: the file still
+// reads and its ranges are still written. A change of the bytes themselves, in place and with
+// the size kept, is refused as before.
+TEST(OpenForReading, TellsAFileOnlyTouchedFromOneChangedInPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    bool stillReads;
+  };
+  const auto later = [](const std::string& path) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec += 100;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto overwrite = [&](const std::string& path, std::size_t at, const std::string& text) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(at));
+    f << text;
+    f.close();
+    later(path);  // a time of its own, whatever the clock's resolution
+  };
+  const Case cases[] = {
+      {"touched", later, true},
+      {"its own bytes written again in place", [&](const std::string& p) { overwrite(p, 2, "23"); },
+       true},
+      {"touched twice", [&](const std::string& p) { later(p); later(p); }, true},
+      {"one byte changed in place", [&](const std::string& p) { overwrite(p, 7, "X"); }, false},
+      {"the first byte changed in place", [&](const std::string& p) { overwrite(p, 0, "X"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempFolder dir;
+    const std::string path = dir.path() + "/f";
+    Write(path, "0123456789");
+    const auto file = Posix().OpenForReading(path);
+    ASSERT_NE(file, nullptr);
+    Bytes all(10);
+    ASSERT_TRUE(file->ReadAt(0, all));
+    c.change(path);
+    EXPECT_EQ(file->ReadAt(0, all), c.stillReads);
+    const std::vector<platform::WritePiece> pieces = {{{}, file.get(), 2, 6}};
+    EXPECT_EQ(Posix().WriteWholeFilePieces(dir.path() + "/g", pieces), c.stillReads);
+    if (c.stillReads) {
+      EXPECT_EQ(Read(dir.path() + "/g"), "234567");
+    }
+  }
 }
 
 // A file system that implements only the required operations, recording what is called.

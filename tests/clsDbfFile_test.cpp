@@ -174,17 +174,17 @@ TEST_F(DbfTest, ReadsTheShapelibTableWithItsDeletedRecordAndElevenByteName) {
   EXPECT_EQ(table.Value(1, "NOSUCH"), std::nullopt);
 }
 
-TEST_F(DbfTest, WritesTheShapelibTableBackWithTodayAndTheDeletedRecordLiveAndBlank) {
+TEST_F(DbfTest, WritesTheShapelibTableBackWithTodayAndTheDeletedRecordAsRead) {
   clsDbfFile table;
   const std::string path = LoadFixture(table, "shapelib.dbf");
   ASSERT_TRUE(table.FileWrite());
 
+  // Only the date changes: the deleted record keeps its flag and its bytes.
   Bytes expected = ReadBytes(kFixtures + "shapelib.dbf");
   expected[1] = 105;
   expected[2] = 3;
   expected[3] = 7;
-  const size_t deleted = 225 + 68;
-  std::fill(expected.begin() + deleted, expected.begin() + deleted + 68, ' ');
+  ASSERT_EQ(expected[225 + 68], '*');
   EXPECT_EQ(ReadBytes(path), expected);
 
   // Writing changes nothing held: the date read stays, and the table can be written again.
@@ -270,31 +270,79 @@ TEST_F(DbfTest, StampsTheDateAsTwoDigitYearPlusOneHundred) {
   }
 }
 
-TEST_F(DbfTest, CountsDescriptorsFromTheHeaderLengthRoundingHalvesToEven) {
-  struct Case {
-    std::int16_t headerLength;
-    size_t fields;
+// Layouts of the bytes before and inside the records: each that loads is written back byte for
+// byte (but for the date) with one record added in the same layout; the others are refused.
+TEST_F(DbfTest, KeepsEveryLayoutItCanHoldAndRefusesTheRest) {
+  const std::vector<FieldDef> fields = {{"A", 'C', 2}, {"B", 'N', 3}};
+  const std::vector<std::string> rows = {Row(fields, {"ab", "  1"}), Row(fields, {"cd", "  2"})};
+  // `fields` with `gap` bytes between the terminator and the first record (HeaderLength counts
+  // them) and `pad` bytes after the fields of each record (RecordLength counts them).
+  const auto layout = [&](std::size_t gap, std::size_t pad, const std::string& padding) {
+    Bytes bytes = BuildTable(fields, {}, 2, static_cast<std::int16_t>(32 * 2 + 33 + gap), false);
+    bytes[10] = static_cast<std::uint8_t>(1 + 5 + pad);
+    for (std::size_t i = 0; i < gap; ++i)
+      bytes.push_back(static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x40 + i));
+    for (const std::string& row : rows) {
+      bytes.insert(bytes.end(), row.begin(), row.end());
+      bytes.insert(bytes.end(), padding.begin(), padding.begin() + static_cast<long>(pad));
+    }
+    bytes.push_back(0x1A);
+    return bytes;
   };
-  const Case cases[] = {{33, 0},  {97, 2},  {65, 1}, {49, 0}, {81, 2},
-                        {113, 2}, {145, 4}, {96, 2}, {0, 0},  {-500, 0}};
-  const std::vector<FieldDef> four = {{"A", 'C', 1}, {"B", 'C', 1}, {"C", 'C', 1}, {"D", 'C', 1}};
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    bool loads;
+  };
+  Bytes shortRecord = layout(0, 0, "");
+  shortRecord[10] = 5; // one byte less than the fields take
+  Bytes terminatorLate = layout(0, 0, "");
+  terminatorLate[8] = 32 + 32 + 1; // HeaderLength says one field, the terminator follows two
+  Bytes terminatorMissing = layout(0, 0, "");
+  terminatorMissing[32 + 64] = 0x0A;
+  Bytes terminatorInside = layout(0, 0, "");
+  terminatorInside[8] = 32 * 2 + 17; // ends inside the second descriptor
+  Bytes headerPastEnd = BuildTable(fields, {}, 0, 32 * 40 + 33);
+  const Case cases[] = {
+      {"plain", layout(0, 0, ""), true},
+      {"one byte after the terminator", layout(1, 0, ""), true},
+      {"a backlink-sized gap after the terminator", layout(263, 0, ""), true},
+      {"records padded", layout(0, 3, "PAD"), true},
+      {"gap and padding", layout(2, 1, "\x01"), true},
+      {"RecordLength shorter than the fields", shortRecord, false},
+      {"terminator after HeaderLength", terminatorLate, false},
+      {"no terminator", terminatorMissing, false},
+      {"HeaderLength inside a descriptor", terminatorInside, false},
+      {"HeaderLength past the end of the file", headerPastEnd, false},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = PathFor("layout.dbf");
+    WriteFile(path, c.bytes);
     clsDbfFile table;
-    Load(table, BuildTable(four, {}, 0, c.headerLength));
-    EXPECT_EQ(table.Fields().size(), c.fields) << "HeaderLength " << c.headerLength;
-  }
-}
+    ASSERT_TRUE(table.Init(path));
+    ASSERT_EQ(table.FileRead(), c.loads) << table.LoadError();
+    if (!c.loads) {
+      EXPECT_FALSE(table.LoadError().empty());
+      continue;
+    }
+    EXPECT_EQ(table.Value(2, "A"), "cd");
+    EXPECT_EQ(table.Value(2, "B"), "  2");
+    ASSERT_TRUE(table.Add("A=ef\tB=3", true));
+    ASSERT_TRUE(table.FileWrite());
 
-TEST_F(DbfTest, ReadsRecordsRightAfterTheDescriptorsWhateverTheHeaderLengths) {
-  // HeaderLength says two descriptors and there are two; RecordLength is wrong and ignored.
-  const std::vector<FieldDef> fields = {{"A", 'C', 2}, {"B", 'C', 3}};
-  Bytes bytes = BuildTable(fields, {Row(fields, {"ab", "cde"})});
-  bytes[10] = 99;
-  clsDbfFile table;
-  const std::string path = Load(table, bytes);
-  EXPECT_EQ(table.Value(1, "B"), "cde");
-  ASSERT_TRUE(table.FileWrite());
-  EXPECT_EQ(ReadBytes(path)[10], 99); // written back as held
+    const std::uint16_t recordLength = table.Header()->RecordLength;
+    Bytes expected = c.bytes;
+    expected.pop_back(); // the end-of-file byte comes after the new record
+    expected[1] = 105;
+    expected[2] = 3;
+    expected[3] = 7;
+    expected[4] = 3;
+    const std::string added = Row(fields, {"ef", "  3"}) + std::string(recordLength - 6, ' ');
+    expected.insert(expected.end(), added.begin(), added.end());
+    expected.push_back(0x1A);
+    EXPECT_EQ(ReadBytes(path), expected);
+  }
 }
 
 TEST_F(DbfTest, NegativeRecordCountReadsAsNoRecords) {
@@ -417,9 +465,9 @@ TEST_F(DbfTest, WriteWithoutALoadedTableTouchesNothing) {
   EXPECT_EQ(ReadBytes(path), content);
 }
 
-TEST_F(DbfTest, UnreadableBytesReadAsReplacementCharactersAndAreWrittenAsQuestionMarks) {
+TEST_F(DbfTest, UnreadableBytesReadAsReplacementCharactersAndGoBackAsRead) {
   // 0x80 is no character; 0x81 at the end lacks its second byte; ED 40 is a character whose
-  // preferred form is FA 5C, so it comes back in that form.
+  // preferred form is FA 5C. A record nobody changed keeps its bytes all the same.
   const std::vector<FieldDef> fields = {{"A", 'C', 4}, {"B", 'C', 2}, {"C", 'C', 2}};
   const std::string row = std::string(" A\x80"
                                       "B\x81") +
@@ -429,7 +477,111 @@ TEST_F(DbfTest, UnreadableBytesReadAsReplacementCharactersAndAreWrittenAsQuestio
   EXPECT_EQ(table.Value(1, "A"), "A\xEF\xBF\xBD"
                                  "B\xEF\xBF\xBD");
   ASSERT_TRUE(table.FileWrite());
-  EXPECT_EQ(WrittenRecord(ReadBytes(path), 3, 9, 1), " A?B?\xFA\x5Cok");
+  EXPECT_EQ(WrittenRecord(ReadBytes(path), 3, 9, 1), row);
+}
+
+// The encoding comes from the layer's .cpg (told by the caller, or found beside the table), and
+// failing that from the language driver byte; a declared encoding other than code page 932 and
+// UTF-8 is refused.
+TEST_F(DbfTest, TakesTheEncodingTheLayerDeclares) {
+  using shapefile::TableEncoding;
+  struct Case {
+    const char* label;
+    std::optional<std::string> beside;   // the .cpg next to the table
+    std::optional<std::optional<std::string>> told; // DeclareCpg's argument, when called
+    std::uint8_t driver;
+    std::optional<TableEncoding> encoding; // std::nullopt: refused
+  };
+  const Case cases[] = {
+      {"nothing declared", {}, {}, 0x00, TableEncoding::Cp932},
+      {"language driver 0x13", {}, {}, 0x13, TableEncoding::Cp932},
+      {"language driver 0x57", {}, {}, 0x57, TableEncoding::Cp932},
+      {"language driver 0x03", {}, {}, 0x03, std::nullopt},
+      {".cpg beside: UTF-8", "UTF-8", {}, 0x00, TableEncoding::Utf8},
+      {".cpg beside: utf8 over driver 0x13", " utf8\n", {}, 0x13, TableEncoding::Utf8},
+      {".cpg beside: blank, driver 0x13", " \r\n", {}, 0x13, TableEncoding::Cp932},
+      {".cpg beside: 65001", "65001", {}, 0x00, TableEncoding::Utf8},
+      {".cpg beside: Shift-JIS", "Shift-JIS", {}, 0x00, TableEncoding::Cp932},
+      {".cpg beside: 1252", "1252", {}, 0x00, std::nullopt},
+      {".cpg beside: EUC-JP over driver 0x13", "EUC-JP", {}, 0x13, std::nullopt},
+      {"told UTF-8, nothing beside", {}, std::optional<std::string>("UTF-8"), 0x00,
+       TableEncoding::Utf8},
+      {"told no .cpg, UTF-8 beside", "UTF-8", std::optional<std::string>(), 0x13,
+       TableEncoding::Cp932},
+      {"told 932, 1252 beside", "1252", std::optional<std::string>("932"), 0x00,
+       TableEncoding::Cp932},
+  };
+  const std::vector<FieldDef> fields = {{"T", 'C', 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    const std::string path = folder.path() + "/t.dbf";
+    Bytes bytes = BuildTable(fields, {Row(fields, {"\x93\x8C"})});
+    bytes[29] = c.driver;
+    WriteFile(path, bytes);
+    if (c.beside)
+      WriteFile(folder.path() + "/t.cpg", Bytes(c.beside->begin(), c.beside->end()));
+    clsDbfFile table;
+    ASSERT_TRUE(table.Init(path));
+    if (c.told)
+      table.DeclareCpg(*c.told);
+    ASSERT_EQ(table.FileRead(), c.encoding.has_value()) << table.LoadError();
+    if (!c.encoding) {
+      EXPECT_FALSE(table.LoadError().empty());
+      continue;
+    }
+    EXPECT_EQ(table.Encoding(), *c.encoding);
+  }
+}
+
+// In a UTF-8 table, text is stored as UTF-8 and widths count its bytes; a character the width
+// would split is left out whole.
+TEST_F(DbfTest, StoresUtf8TextInUtf8Tables) {
+  struct Case {
+    std::uint8_t width;
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {6, "東京", "東京"},
+      {5, "東京", "東  "},
+      {7, "aé東", "aé東 "},
+      {2, "aé", "a "},
+      {4, "ｶﾀｶﾅ", "ｶ "},     // three bytes each in UTF-8
+      {4, "€", "€ "},         // code page 932 has no euro sign; UTF-8 has every character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::vector<FieldDef> fields = {{"T", 'C', c.width}};
+    TempFolder folder;
+    const std::string path = folder.path() + "/t.dbf";
+    WriteFile(path, BuildTable(fields, {}));
+    clsDbfFile table;
+    ASSERT_TRUE(table.Init(path));
+    table.DeclareCpg("UTF-8");
+    ASSERT_TRUE(table.FileRead());
+    ASSERT_TRUE(table.Add("T=" + c.value, true));
+    ASSERT_TRUE(table.FileWrite());
+    EXPECT_EQ(WrittenRecord(ReadBytes(path), 1, 1 + c.width, 1), " " + c.stored);
+    clsDbfFile again;
+    ASSERT_TRUE(again.Init(path));
+    again.DeclareCpg("UTF-8");
+    ASSERT_TRUE(again.FileRead());
+    EXPECT_EQ(again.Value(1, "T"), c.stored);
+  }
+  // Bytes that are no UTF-8 read as U+FFFD and go back as they were.
+  const std::vector<FieldDef> fields = {{"T", 'C', 4}};
+  TempFolder folder;
+  const std::string path = folder.path() + "/t.dbf";
+  const std::string row = " a\xE6\x9D\xFF";  // a cut character, then a byte UTF-8 never uses
+  WriteFile(path, BuildTable(fields, {row}));
+  clsDbfFile table;
+  ASSERT_TRUE(table.Init(path));
+  table.DeclareCpg("UTF-8");
+  ASSERT_TRUE(table.FileRead());
+  EXPECT_EQ(table.Value(1, "T"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  ASSERT_TRUE(table.FileWrite());
+  EXPECT_EQ(WrittenRecord(ReadBytes(path), 1, 5, 1), row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,7 +625,6 @@ TEST_F(DbfTest, FormatsNumbersOnlyInFieldsOfTypeNOrF) {
     std::string stored;
   };
   const Case cases[] = {
-      {'N', 3, 8, "-54395.672", "-54395.6"},
       {'N', 3, 12, "-54395.672", "  -54395.672"},
       {'F', 0, 4, "2.5", "   3"},
       {'N', 0, 4, "-2.5", "  -3"},
@@ -499,6 +650,69 @@ TEST_F(DbfTest, FormatsNumbersOnlyInFieldsOfTypeNOrF) {
   }
 }
 
+// A number cut to its field's width would be another number: such a value is refused, by Add
+// and Edit alike, and AddMisfit names the field beforehand.
+TEST_F(DbfTest, RefusesNumbersAndIdsWiderThanTheirField) {
+  struct Case {
+    const char* label;
+    std::vector<FieldDef> fields;
+    std::vector<std::string> ids; // the first field of the records in the file
+    std::string attr;
+    std::string field; // the field that does not fit
+    std::uint8_t width;
+    std::string value; // what it would have to hold
+  };
+  const std::vector<FieldDef> n2 = {{"ID", 'N', 2}, {"X", 'N', 5, 0}};
+  const std::vector<FieldDef> n10 = {{"ID", 'N', 10}, {"X", 'N', 12, 3}};
+  const std::vector<FieldDef> c3 = {{"ID", 'C', 3}, {"X", 'F', 8, 3}};
+  const Case cases[] = {
+      {"ID 99 + 1 in N2", n2, {"99"}, "X=1", "ID", 2, "100"},
+      {"ID 9999999999 + 1 in N10", n10, {"9999999999"}, "X=1", "ID", 10, "10000000000"},
+      {"ID 999 + 1 in a text field of 3", c3, {"999"}, "X=1", "ID", 3, "1000"},
+      {"-54395.672 in N5.0", n2, {" 1"}, "X=-54395.672", "X", 5, "-54396"},
+      {"-54395.672 in F8.3", c3, {"  1"}, "X=-54395.672", "X", 8, "-54395.672"},
+      {"99999.5 rounds up to six digits in N5.0", n2, {" 1"}, "X=99999.5", "X", 5, "100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> records;
+    for (const std::string& id : c.ids)
+      records.push_back(Row(c.fields, {id, "1"}));
+    clsDbfFile table;
+    const std::string path = Load(table, BuildTable(c.fields, records));
+    const Bytes before = ReadBytes(path);
+
+    const std::optional<clsDbfMisfit> misfit = table.AddMisfit(c.attr);
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->FieldName, c.field);
+    EXPECT_EQ(misfit->FieldLength, c.width);
+    EXPECT_EQ(misfit->Value, c.value);
+    EXPECT_FALSE(misfit->Reason.empty());
+    EXPECT_FALSE(table.Add(c.attr));
+    EXPECT_EQ(table.RecordCount(), static_cast<std::int32_t>(c.ids.size()));
+    if (c.field != "ID") {
+      EXPECT_FALSE(table.Edit(c.attr, 1, false)); // Edit keeps the ID, so only values count
+    }
+    ASSERT_TRUE(table.FileWrite());
+    Bytes after = ReadBytes(path);
+    std::copy(before.begin() + 1, before.begin() + 4, after.begin() + 1); // the date
+    EXPECT_EQ(after, before);
+  }
+
+  // What fits is no misfit, also exactly at the width; text longer than its field is cut.
+  clsDbfFile table;
+  LoadPoints(table);
+  EXPECT_EQ(table.AddMisfit("X=-54395.672\tTENNAME=much too long a name"), std::nullopt);
+  EXPECT_EQ(table.AddMisfit("X=12345678.999"), std::nullopt);
+  ASSERT_TRUE(table.Add("X=12345678.999"));
+  EXPECT_EQ(table.Value(4, "X"), "12345678.999");
+  EXPECT_EQ(table.AddMisfit("X=123456789.999")->FieldName, "X");
+  EXPECT_EQ(table.AddMisfit("USER=\xE2\x82\xAC")->FieldName, "USER"); // the euro sign
+  EXPECT_EQ(table.AddMisfit("USER=\xC3")->FieldName, "");              // not UTF-8
+  clsDbfFile unloaded;
+  EXPECT_TRUE(unloaded.AddMisfit("X=1").has_value());
+}
+
 TEST_F(DbfTest, NumbersTheNewRecordAfterTheLastRecordsId) {
   struct Case {
     const char* label;
@@ -516,7 +730,6 @@ TEST_F(DbfTest, NumbersTheNewRecordAfterTheLastRecordsId) {
       {"fraction", 5, {"  2.5"}, "  3.5"},
       {"exponent", 5, {"1e3  "}, " 1001"},
       {"negative", 5, {"   -7"}, "   -6"},
-      {"too long for the field", 3, {"999"}, "100"},
       {"fifteen digits", 16, {"123456789012344 "}, " 123456789012345"},
       {"binary fraction", 5, {"  0.1"}, "  1.1"},
   };

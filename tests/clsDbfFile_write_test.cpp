@@ -75,12 +75,13 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
   ASSERT_TRUE(table.Add("NAME=NEW"));
   ASSERT_TRUE(table.FileWrite());
 
+  // Records read from the file go back as read, a deleted one too, flags and all.
   const std::vector<std::string> written = {
       Record(' ', 1, "A"),
-      std::string(16, ' '),  // a deleted record goes back live and blank
-      Record(' ', 4, "ODD FLAG"),
+      Record('*', 3, "DELETED"),
+      Record('X', 4, "ODD FLAG"),
       Record(' ', 5, ten),
-      Record(' ', 6, "\x81\xE6Q"),  // written the way it reads
+      Record(' ', 6, odd + "Q"),
       Record(' ', 7, "EDITED"),
       Record(' ', 8, "H"),  // kept as read, but no longer next to the record kept after it
       Record(' ', 10, "J"),
@@ -99,9 +100,9 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
 TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   std::vector<std::string> read, written;
   for (int i = 1; i <= 5000; ++i) {
-    // Every third record has a flag that is written back as a live one.
-    read.push_back(Record(i % 3 == 0 ? '?' : ' ', i, "R" + std::to_string(i)));
-    written.push_back(Record(' ', i, "R" + std::to_string(i)));
+    // Every third record is replaced by an edit, which makes it anew.
+    read.push_back(Record(' ', i, "R" + std::to_string(i)));
+    written.push_back(Record(' ', i, (i % 3 == 0 ? "E" : "R") + std::to_string(i)));
   }
   testing_support::TempFolder dir;
   const std::string path = dir.path() + "/t.dbf";
@@ -111,7 +112,11 @@ TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   clsDbfFile table;
-  ASSERT_TRUE(table.Init(path) && table.FileRead() && table.FileWrite());
+  ASSERT_TRUE(table.Init(path) && table.FileRead());
+  for (int i = 3; i <= 5000; i += 3) {
+    ASSERT_TRUE(table.Edit("NAME=E" + std::to_string(i), i, false));
+  }
+  ASSERT_TRUE(table.FileWrite());
   Bytes expected = Table(written), actual;
   expected[4] = bytes[4];
   expected[5] = bytes[5];

@@ -4,9 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -179,6 +183,71 @@ class Lifecycle : public EditTest {
     EXPECT_TRUE(ReadLayer(Backup()) == (c.backupsKept ? before : None()));
   }
 };
+
+// Working copies in the layer's own folder would be the layer files: BeginEdit would delete
+// them. However the folder is spelt, the edit is refused before anything is touched.
+TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
+  const std::string link = scratch.Path() + "link-to-layer";
+  ASSERT_EQ(::symlink(layerFolder.c_str(), link.c_str()), 0);
+  const std::string layerName = layerFolder.substr(scratch.Path().size());  // "layer1/"
+  const std::string spellings[] = {
+      layerFolder,
+      layerFolder + "./",
+      layerFolder + "../" + layerName,
+      link + "/",
+      workFolder + "../" + layerName,
+  };
+  for (const std::string& folder : spellings) {
+    SCOPED_TRACE(folder);
+    gstrWorkFolder = folder;
+    clsEdit edit;
+    EXPECT_FALSE(edit.BeginEdit("point", layerFolder));
+    EXPECT_FALSE(edit.LoadError().empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(ReadLayer(Layer()) == original) << "the layer files changed";
+    EXPECT_TRUE(ReadLayer(Backup()) == None()) << "backups were made";
+  }
+  // Another folder is no such case.
+  gstrWorkFolder = workFolder;
+  clsEdit edit;
+  EXPECT_TRUE(edit.BeginEdit("point", layerFolder)) << edit.LoadError();
+  EXPECT_TRUE(edit.EndEdit(false));
+}
+
+// Touching the layer's files during an edit (a backup program, a file browser) changes their
+// times, not their bytes: the save goes through. Changing their bytes in place still stops it.
+TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
+  for (const bool changeBytes : {false, true}) {
+    SCOPED_TRACE(changeBytes ? "bytes changed in place" : "touched");
+    Fresh();
+    clsEdit edit;
+    ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
+    ASSERT_TRUE(edit.AddPoint({100, -50}, "TENNAME=P4"));
+    for (const char* x : {".shp", ".dbf"}) {
+      const std::string path = Work() + x;
+      if (changeBytes) {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 120, SEEK_SET);  // the first .shp record, the .dbf field descriptors
+        std::fputc('~', f);
+        std::fclose(f);
+      }
+      struct timespec times[2] = {{0, UTIME_OMIT}, {}};
+      ::clock_gettime(CLOCK_REALTIME, &times[1]);
+      times[1].tv_sec += 100;
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    const LayerBytes before = ReadLayer(Layer());
+    EXPECT_EQ(edit.EndEdit(true), !changeBytes);
+    if (changeBytes) {
+      EXPECT_TRUE(ReadLayer(Layer()) == before) << "a layer changed by another program was saved";
+    } else {
+      auto points = kOriginalPoints;
+      points.push_back({100, -50, "P4"});
+      ExpectPointLayer(Layer(), points);
+    }
+  }
+}
 
 TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
   auto begin = [this](clsEdit& e) { return e.BeginEdit("point", layerFolder); };
@@ -433,6 +502,7 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
         {"PlainFileExists", L + ".shp", ""},  {"PlainFileExists", L + ".shx", ""},
         {"PlainFileExists", L + ".dbf", ""},  {"IsReadOnly", L + ".shp", ""},
         {"IsReadOnly", L + ".shx", ""},       {"IsReadOnly", L + ".dbf", ""},
+        {"PlainFileExists", L + ".cpg", ""},
         {"DeleteFile", W + ".shp", ""},       {"DeleteFile", W + ".shx", ""},
         {"DeleteFile", W + ".dbf", ""},       {"LinkOrCopy", L + ".shp", W + ".shp"},
         {"LinkOrCopy", L + ".shx", W + ".shx"}, {"LinkOrCopy", L + ".dbf", W + ".dbf"},
@@ -629,7 +699,8 @@ TEST_F(EditTest, FailedOperationChangesNothing) {
          return e.AddPoint({9, 9}, "TENNAME=N");
        },
        [](EditTest& t) {
-         ExpectPointLayer(t.Layer(), {{5, 5, "E1"}, kOriginalPoints[1], {42, -1.5, ""}});
+         // The record read as deleted is written back still deleted: it holds no value.
+         ExpectPointLayer(t.Layer(), {{5, 5, "E1"}, kOriginalPoints[1], {42, -1.5, "<none>"}});
        }},
       {"point edit whose attribute step fails on a field named twice",
        "point",

@@ -294,9 +294,6 @@ TEST(MainFileLoad, TruncatedOrInconsistentFilesAreRefused) {
   const Case cases[] = {
       {"empty file", &points, [](Bytes& b) { b.clear(); }},
       {"99 bytes", &points, [](Bytes& b) { b.resize(99); }},
-      {"ends inside a record header", &points, [](Bytes& b) { b.resize(105); }},
-      {"one byte after the last record", &points, [](Bytes& b) { b.push_back(0); }},
-      {"seven bytes after the last record", &lines, [](Bytes& b) { b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7}); }},
       {"ends inside a point", &points, [](Bytes& b) { b.pop_back(); }},
       {"ends inside a line", &lines, [](Bytes& b) { b.erase(b.end() - 16, b.end()); }},
       {"negative DataLength", &points,
@@ -339,8 +336,40 @@ TEST(MainFileLoad, TruncatedOrInconsistentFilesAreRefused) {
     c.corrupt(bad);
     Loaded layer(bad);
     EXPECT_FALSE(layer.ok);
+    EXPECT_FALSE(layer.file.LoadError().empty());
     EXPECT_EQ(layer.file.FileHeader(), nullptr);
     EXPECT_EQ(layer.file.RecordCount(), 0);
+  }
+}
+
+// Fewer than 8 bytes after the last record are no record: the file loads, and is written back
+// as its records, with a FileLength that counts what is written.
+TEST(MainFileLoad, BytesAfterTheLastRecordAreNotKept) {
+  const Bytes points = ReadBytes(Fixture("points.shp"));
+  const Bytes lines = ReadBytes(Fixture("lines.shp"));
+  struct Case {
+    const char* what;
+    const Bytes* base;
+    Bytes tail;
+    bool counted;  // FileLength counts the tail
+  };
+  const Case cases[] = {
+      {"one byte", &points, {0}, false},
+      {"seven bytes", &lines, {1, 2, 3, 4, 5, 6, 7}, false},
+      {"four bytes that FileLength counts", &points, {0, 0, 0, 0}, true},
+      {"six bytes after a header alone", nullptr, {9, 9, 9, 9, 9, 9}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes base = c.base ? *c.base : EmptyLayer(1);
+    Bytes file = base;
+    file.insert(file.end(), c.tail.begin(), c.tail.end());
+    if (c.counted) PutBE(file, 24, static_cast<std::int32_t>(file.size() / 2));
+    Loaded layer(file);
+    ASSERT_TRUE(layer.ok) << layer.file.LoadError();
+    EXPECT_EQ(layer.file.RecordCount(), static_cast<std::int32_t>(RecordSpans(base).size()));
+    EXPECT_EQ(layer.file.FileHeader()->FileLength * 2, static_cast<std::int32_t>(base.size()));
+    EXPECT_EQ(layer.Saved(), base);
   }
 }
 
@@ -432,6 +461,40 @@ TEST(MainFilePoints, LoadedRecordNumbersStayUntilADeleteRenumbers) {
   EXPECT_EQ(lineLayer.file.RecordHeader(1)->RecordNo, 20);
   EXPECT_EQ(lineLayer.file.RecordHeader(2)->RecordNo, 2);
   EXPECT_EQ(lineLayer.file.RecordHeader(3)->RecordNo, 22);
+}
+
+// What Delete renumbers in memory is what the file says afterwards, the records before the
+// deleted one included.
+TEST(MainFilePoints, DeleteWritesTheNumbersItGives) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> numbers;  // as read
+    std::int32_t deleted;
+  };
+  const Case cases[] = {
+      {"numbered from 0, last deleted", {0, 1, 2}, 3},
+      {"numbered from 0, middle deleted", {0, 1, 2}, 2},
+      {"numbered from 1 up to a gap, last deleted", {1, 2, 5, 9}, 4},
+      {"numbered from 1, first deleted", {1, 2, 3}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = EmptyLayer(1);
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) {
+      AppendRecord(b, c.numbers[i], PointContent(static_cast<double>(i), 0));
+    }
+    Loaded layer(b);
+    ASSERT_TRUE(layer.ok);
+    ASSERT_TRUE(layer.file.Delete(c.deleted));
+    const Bytes saved = layer.Saved();
+    const auto spans = RecordSpans(saved);
+    ASSERT_EQ(spans.size(), c.numbers.size() - 1);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_EQ(GetBE(saved, spans[i].at), static_cast<std::int32_t>(i + 1)) << "record " << i;
+      const double x = static_cast<double>(static_cast<std::int32_t>(i) + 1 < c.deleted ? i : i + 1);
+      EXPECT_EQ(GetDouble(saved, spans[i].at + 12), x) << "record " << i;
+    }
+  }
 }
 
 // --- Line and polygon records -------------------------------------------------------------

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "convert/basConvert.h"
 #include "shapefile/clsDbfFile.h"
+#include "shapefile/clsIndexFile.h"
+#include "shapefile/clsMainFile.h"
 #include "support/ChildProcess.h"
 #include "support/LayerCheck.h"
 #include "support/PointTemplate.h"
@@ -56,20 +59,48 @@ struct Installation {
   }
 };
 
-// The user's layer holds the template and exactly one of `pointNames`, the three files agree.
+// The user's layer holds the template, kept byte for byte, and the point of exactly one of
+// `runs` (by name); its geometry, its record (name and typed coordinates) and the index (whose
+// header carries the bounding box of the geometry) all come from that run.
 void ExpectOneRegistration(const Installation& installed, const std::string& user,
-                           const std::vector<std::string>& pointNames) {
+                           const std::vector<std::vector<std::string>>& runs) {
   const std::string base = installed.Layer(user);
   const auto state = testsupport::InspectLayer(base);
   ASSERT_TRUE(state.WholeAndAgreeing()) << user << "\n" << state.Describe();
   EXPECT_EQ(state.shp.features, kTemplatePoints + 1) << user;
+  EXPECT_EQ(testsupport::TemplateRecordsKept(installed.dir.path() + "/NewData/point", base), "")
+      << user;
 
   clsDbfFile dbf;
   ASSERT_TRUE(dbf.Init(base + ".dbf") && dbf.FileRead()) << user;
   const auto name = Trim(dbf.Value(dbf.RecordCount(), "TENNAME").value_or(""));
-  EXPECT_NE(std::find(pointNames.begin(), pointNames.end(), name), pointNames.end())
-      << user << ": last point is \"" << name << "\"";
+  const auto run =
+      std::find_if(runs.begin(), runs.end(), [&](const auto& words) { return words[1] == name; });
+  ASSERT_NE(run, runs.end()) << user << ": last point is \"" << name << "\"";
+  const auto& words = *run;
   EXPECT_EQ(Trim(dbf.Value(dbf.RecordCount(), "USER").value_or("")), user);
+  EXPECT_EQ(std::stod(dbf.Value(dbf.RecordCount(), "X").value_or("nan")), std::stod(words[3]))
+      << user << " " << name;
+  EXPECT_EQ(std::stod(dbf.Value(dbf.RecordCount(), "Y").value_or("nan")), std::stod(words[2]))
+      << user << " " << name;
+
+  clsMainFile shp;
+  ASSERT_TRUE(shp.Init(base + ".shp") && shp.FileRead()) << user;
+  double B = 0, L = 0, G = 0;
+  basConvert::SD0_TKXY2BL(std::stod(words[2]), std::stod(words[3]), B, L, G, 7);
+  const auto point = shp.PointRecord(shp.RecordCount());
+  ASSERT_TRUE(point.has_value()) << user;
+  EXPECT_EQ(point->X, L) << user << ": the geometry is not that of " << name;
+  EXPECT_EQ(point->Y, B) << user << ": the geometry is not that of " << name;
+
+  clsIndexFile shx;
+  ASSERT_TRUE(shx.Init(base + ".shx") && shx.FileRead()) << user;
+  const auto* mainHeader = shp.FileHeader();
+  const auto* indexHeader = shx.Header();
+  ASSERT_TRUE(mainHeader != nullptr && indexHeader != nullptr);
+  EXPECT_TRUE(mainHeader->Xmin == indexHeader->Xmin && mainHeader->Ymin == indexHeader->Ymin &&
+              mainHeader->Xmax == indexHeader->Xmax && mainHeader->Ymax == indexHeader->Ymax)
+      << user << ": the index's bounding box is not the geometry's";
 }
 
 } // namespace
@@ -79,10 +110,10 @@ TEST(Concurrency, RunsForOneUserAtOnceLeaveOneWholeRegistration) {
   // The first round also races to make the user's folders.
   for (int round = 0; round < 3; ++round) {
     std::vector<std::vector<std::string>> words;
-    std::vector<std::string> names;
     for (int i = 0; i < kRuns; ++i) {
-      names.push_back("R" + std::to_string(round) + "P" + std::to_string(i));
-      words.push_back({"same", names.back(), std::to_string(-54395 + i), "30965.011"});
+      // A point of each run's own, so that files of two runs side by side would show.
+      words.push_back({"same", "R" + std::to_string(round) + "P" + std::to_string(i),
+                       std::to_string(-54395 + 10 * i + round), std::to_string(30965 + 7 * i)});
     }
     const auto results = installed.RunAtOnce(words);
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -90,7 +121,7 @@ TEST(Concurrency, RunsForOneUserAtOnceLeaveOneWholeRegistration) {
           << "round " << round << " run " << i << ": " << results[i].second;
       EXPECT_EQ(results[i].second, "") << "round " << round << " run " << i;
     }
-    ExpectOneRegistration(installed, "same", names);
+    ExpectOneRegistration(installed, "same", words);
   }
 }
 
@@ -110,7 +141,7 @@ TEST(Concurrency, RunsForDifferentUsersAtOnceEachLeaveTheirOwnLayer) {
       EXPECT_EQ(results[i].second, "") << "round " << round << " run " << i;
     }
     for (int i = 0; i < kRuns; ++i) {
-      ExpectOneRegistration(installed, words[i][0], {words[i][1]});
+      ExpectOneRegistration(installed, words[i][0], {words[i]});
     }
   }
 }

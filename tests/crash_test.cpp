@@ -1,6 +1,7 @@
 // A registration killed with SIGKILL at any instant leaves each layer file either absent or
-// whole (and never three whole files that disagree), and the next registration leaves a whole
-// layer again.
+// whole, the files present all from one run (every run registers a point of its own, so a
+// geometry from one run beside a record from another shows), and the next registration leaves a
+// whole layer again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "convert/basConvert.h"
+#include "shapefile/clsDbfFile.h"
+#include "shapefile/clsMainFile.h"
 #include "support/ChildProcess.h"
 #include "support/LayerCheck.h"
 #include "support/PointTemplate.h"
@@ -33,13 +37,43 @@ constexpr int kKills = 100;
 constexpr int kKillsPerNormalRun = 4;
 constexpr std::uint32_t kSeed = 8061;
 
-const std::vector<std::string> kWords = {"surveyor", "K1", "-54395.672", "30965.011"};
+const std::vector<std::string> kWords = {"surveyor", "K0", "-54000", "31000"};
+
+// The words of run `n`: a point of its own, named after the run.
+std::vector<std::string> WordsOfRun(int n) {
+  return {kWords[0], "K" + std::to_string(n), std::to_string(-54000 - n),
+          std::to_string(31000 + n)};
+}
+
+// When the layer's last record and last geometry are both there, they come from the same run:
+// the record's name says which, and that run's point converts to the geometry.
+void ExpectOneRun(const std::string& base, const std::string& when) {
+  clsMainFile shp;
+  clsDbfFile dbf;
+  if (!(shp.Init(base + ".shp") && shp.FileRead() && dbf.Init(base + ".dbf") && dbf.FileRead()))
+    return;
+  if (shp.RecordCount() != dbf.RecordCount() || shp.RecordCount() == 0)
+    return;
+  std::string name = dbf.Value(dbf.RecordCount(), "TENNAME").value_or("");
+  name.erase(name.find_last_not_of(' ') + 1);
+  ASSERT_TRUE(name.size() > 1 && name[0] == 'K') << when << ": " << name;
+  const auto words = WordsOfRun(std::stoi(name.substr(1)));
+  double B = 0, L = 0, G = 0;
+  basConvert::SD0_TKXY2BL(std::stod(words[2]), std::stod(words[3]), B, L, G, 7);
+  const auto point = shp.PointRecord(shp.RecordCount());
+  ASSERT_TRUE(point.has_value()) << when;
+  EXPECT_EQ(point->X, L) << when << ": the geometry is not that of " << name;
+  EXPECT_EQ(point->Y, B) << when << ": the geometry is not that of " << name;
+}
 
 // After a normal run: all three files whole, agreeing, holding the template and one point.
 void ExpectRegistered(const std::string& base, const std::string& when) {
   const auto state = InspectLayer(base);
   EXPECT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
   EXPECT_EQ(state.shp.features, kTemplatePoints + 1) << when;
+  const std::string templateBase =
+      base.substr(0, base.rfind('/', base.rfind('/') - 1)) + "/NewData/point";
+  EXPECT_EQ(testsupport::TemplateRecordsKept(templateBase, base), "") << when;
 }
 
 } // namespace
@@ -70,7 +104,7 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
   int killedInFlight = 0;
   for (int attempt = 0; killedInFlight < kKills && attempt < 2 * kKills; ++attempt) {
     const std::int64_t delay = instant(random);
-    const pid_t pid = testsupport::StartProgram(program, kWords);
+    const pid_t pid = testsupport::StartProgram(program, WordsOfRun(attempt + 1));
     std::this_thread::sleep_for(microseconds(delay));
     ::kill(pid, SIGKILL);
     const int status = testsupport::WaitProgram(pid);
@@ -87,6 +121,7 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
     if (state.AllPresent()) {
       ASSERT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
     }
+    ExpectOneRun(base, when);
 
     // Every killed run starts by recovering from what the kill before it left; a run left to
     // finish follows every few kills and the last, which keeps the test short.

@@ -1,6 +1,7 @@
 // The smallest inputs that showed each fault the fuzz targets found, kept so it stays fixed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,4 +69,34 @@ TEST(FuzzFindings, FieldNamesThatAreNotCodePage932GoBackAsRead) {
   EXPECT_EQ((*written)[64], 0x87);
   clsDbfFile again;
   EXPECT_TRUE(again.Init(path) && again.FileRead()) << "the written table does not load";
+}
+
+// A table with a field of width 0 loads while it has no records, but once it has one it no
+// longer loads. Adding a record to it wrote a layer that could not be opened again.
+TEST(FuzzFindings, ATableWithAFieldOfWidthZeroTakesNoRecord) {
+  testsupport::Bytes table(32, 0);
+  table[0] = 0x03;
+  table[8] = 32 + 2 * 32 + 1; // HeaderLength
+  table[10] = 1 + 4 + 0;      // RecordLength
+  for (const char* name : {"ID", "EMPTY"}) {
+    testsupport::Bytes descriptor(32, 0);
+    std::copy(name, name + std::string(name).size(), descriptor.begin());
+    descriptor[11] = 'C';
+    descriptor[16] = name[0] == 'I' ? 4 : 0;
+    table.insert(table.end(), descriptor.begin(), descriptor.end());
+  }
+  table.push_back(0x0D);
+  table.push_back(0x1A);
+
+  testing_support::TempFolder dir;
+  const std::string path = dir.path() + "/empty-field.dbf";
+  testsupport::WriteBytes(path, table);
+  clsDbfFile dbf;
+  ASSERT_TRUE(dbf.Init(path) && dbf.FileRead());
+  const auto misfit = dbf.AddMisfit("ID=1", true);
+  ASSERT_TRUE(misfit.has_value());
+  EXPECT_EQ(misfit->FieldName, "EMPTY");
+  EXPECT_FALSE(dbf.Add("ID=1", true));
+  EXPECT_FALSE(dbf.Add(""));
+  EXPECT_EQ(dbf.RecordCount(), 0);
 }

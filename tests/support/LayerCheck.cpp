@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include "support/TempFolder.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -150,6 +154,66 @@ std::string LayerState::Describe() const {
 
 LayerState InspectLayer(const std::string& base) {
   return {InspectShp(base + ".shp"), InspectShx(base + ".shx"), InspectDbf(base + ".dbf")};
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+namespace {
+
+std::uint32_t LittleEndian16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b.size() >= at + 2 ? static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)) : 0;
+}
+
+std::uint32_t LittleEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b.size() >= at + 4 ? static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) |
+                                                         (b[at + 2] << 16) | (b[at + 3] << 24))
+                            : 0;
+}
+
+// Whether `layer` holds the `length` bytes of `templ` from `from`, at `at`.
+bool SameRange(const std::vector<std::uint8_t>& templ, std::size_t from,
+               const std::vector<std::uint8_t>& layer, std::size_t at, std::size_t length) {
+  return templ.size() >= from + length && layer.size() >= at + length &&
+         std::equal(templ.begin() + static_cast<std::ptrdiff_t>(from),
+                    templ.begin() + static_cast<std::ptrdiff_t>(from + length),
+                    layer.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+} // namespace
+
+std::string TemplateRecordsKept(const std::string& templateBase, const std::string& layerBase) {
+  std::string problems;
+  for (const char* ext : {".shp", ".shx"}) {
+    const auto t = testing_support::ReadBytes(templateBase + ext);
+    const auto l = testing_support::ReadBytes(layerBase + ext);
+    if (t.size() < 100 || !SameRange(t, 100, l, 100, t.size() - 100)) {
+      problems += std::string(ext) + ": the template's records are not all there as they were\n";
+    }
+  }
+  const auto t = testing_support::ReadBytes(templateBase + ".dbf");
+  const auto l = testing_support::ReadBytes(layerBase + ".dbf");
+  const std::uint32_t count = LittleEndian32(t, 4);
+  const std::uint32_t tHeader = LittleEndian16(t, 8), lHeader = LittleEndian16(l, 8);
+  const std::uint32_t recordLength = LittleEndian16(t, 10);
+  if (recordLength == 0 || LittleEndian16(l, 10) != recordLength ||
+      !SameRange(t, tHeader, l, lHeader, static_cast<std::size_t>(count) * recordLength)) {
+    problems += ".dbf: the template's records are not all there as they were\n";
+  } else {
+    // The first field of the next record: the ID after the template's last.
+    const std::size_t idWidth = t.size() > 48 ? t[32 + 16] : 0;
+    const std::size_t at = lHeader + static_cast<std::size_t>(count) * recordLength + 1;
+    std::string id = l.size() >= at + idWidth
+                         ? std::string(l.begin() + static_cast<std::ptrdiff_t>(at),
+                                       l.begin() + static_cast<std::ptrdiff_t>(at + idWidth))
+                         : std::string();
+    id.erase(0, id.find_first_not_of(' '));
+    if (id != std::to_string(count + 1)) {
+      problems +=
+          ".dbf: the new record's ID is \"" + id + "\", not " + std::to_string(count + 1) + "\n";
+    }
+  }
+  return problems;
 }
 
 } // namespace testsupport

@@ -41,3 +41,12 @@ struct LayerState {
 LayerState InspectLayer(const std::string& base);
 
 } // namespace testsupport
+
+namespace testsupport {
+
+/// Whether the layer at `layerBase` begins with every record of the template at `templateBase`,
+/// byte for byte in all three files (.dbf records compared from each file's header length on),
+/// and numbers the feature after them template count + 1. Empty when so; otherwise what differs.
+std::string TemplateRecordsKept(const std::string& templateBase, const std::string& layerBase);
+
+} // namespace testsupport
