@@ -1,5 +1,6 @@
 // SD0_TKXY2BL against PROJ's proj_trans: the same inverse transverse Mercator (zone 7 of the plane
-// rectangular system, JGD2011) on the same set of distinct points. Each benchmark iteration
+// rectangular system, JGD2011) on the same set of distinct points; and BL2XY against proj_trans
+// the other way, on the latitudes and longitudes of those points. Each benchmark iteration
 // converts the whole set, so the reported rate is points per second.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "convert/GeodeticToPlane.h"
 #include "convert/basConvert.h"
 #include "platform/Message.h"
 
@@ -55,8 +57,8 @@ BENCHMARK(Ours);
 
 class Proj {
  public:
-  Proj() : ctx_(proj_context_create()) {
-    pj_ = proj_create_crs_to_crs(ctx_, "EPSG:6675", "EPSG:6668", nullptr);
+  Proj(const char* from, const char* to) : ctx_(proj_context_create()) {
+    pj_ = proj_create_crs_to_crs(ctx_, from, to, nullptr);
   }
   ~Proj() {
     if (pj_ != nullptr) proj_destroy(pj_);
@@ -73,7 +75,7 @@ class Proj {
 
 // EPSG:6675 takes northing first and EPSG:6668 gives latitude first, as SD0_TKXY2BL does.
 void PeerProjTrans(benchmark::State& state) {
-  Proj proj;
+  Proj proj("EPSG:6675", "EPSG:6668");
   if (proj.get() == nullptr) {
     state.SkipWithError("PROJ cannot build EPSG:6675 -> EPSG:6668");
     return;
@@ -106,6 +108,73 @@ void PeerProjTrans(benchmark::State& state) {
   state.counters["max_diff_deg"] = worst;
 }
 BENCHMARK(PeerProjTrans);
+
+struct GeodeticPoint {
+  double B;  // latitude, degrees north
+  double L;  // longitude, degrees east
+};
+
+// The latitudes and longitudes of Points().
+const std::vector<GeodeticPoint>& GeodeticPoints() {
+  static const std::vector<GeodeticPoint> points = [] {
+    platform::ScopedMessageSink quiet([](const platform::Message&) {});
+    std::vector<GeodeticPoint> p;
+    for (const auto& q : Points()) {
+      double B = 0, L = 0, Gamma = 0;
+      basConvert::SD0_TKXY2BL(q.x, q.y, B, L, Gamma, kZone);
+      p.push_back({B, L});
+    }
+    return p;
+  }();
+  return points;
+}
+
+void OursForward(benchmark::State& state) {
+  const auto& points = GeodeticPoints();
+  for (auto _ : state) {
+    for (const auto& p : points) {
+      double X = 0, Y = 0, Gamma = 0;
+      basConvert::BL2XY(p.B, p.L, X, Y, Gamma, kZone);
+      benchmark::DoNotOptimize(X);
+      benchmark::DoNotOptimize(Y);
+      benchmark::DoNotOptimize(Gamma);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+}
+BENCHMARK(OursForward);
+
+// EPSG:6668 takes latitude first and EPSG:6675 gives northing first, as BL2XY does.
+void PeerProjTransForward(benchmark::State& state) {
+  Proj proj("EPSG:6668", "EPSG:6675");
+  if (proj.get() == nullptr) {
+    state.SkipWithError("PROJ cannot build EPSG:6668 -> EPSG:6675");
+    return;
+  }
+  const auto& points = GeodeticPoints();
+
+  double worst = 0;
+  for (const auto& p : points) {
+    double X = 0, Y = 0, Gamma = 0;
+    basConvert::BL2XY(p.B, p.L, X, Y, Gamma, kZone);
+    const PJ_COORD c = proj_trans(proj.get(), PJ_FWD, proj_coord(p.B, p.L, 0, 0));
+    worst = std::max({worst, std::fabs(c.v[0] - X), std::fabs(c.v[1] - Y)});
+  }
+  if (!(worst < 1e-6)) {
+    state.SkipWithError("PROJ and BL2XY disagree by more than 1 micrometre");
+    return;
+  }
+
+  for (auto _ : state) {
+    for (const auto& p : points) {
+      PJ_COORD c = proj_trans(proj.get(), PJ_FWD, proj_coord(p.B, p.L, 0, 0));
+      benchmark::DoNotOptimize(c);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+  state.counters["max_diff_m"] = worst;
+}
+BENCHMARK(PeerProjTransForward);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "driver/CommandLine.h"
+#include "driver/Texts.h"
 
 #include "driver/Workspace.h"
 #include "platform/CodePage932.h"
@@ -19,43 +20,43 @@ bool HasControlCharacter(const std::string& text) {
 
 std::string UserNameProblem(const std::string& user) {
   if (user.empty())
-    return "the user name is empty";
+    return texts::Say(texts::Key::UserNameEmpty);
   if (user == "." || user == "..")
-    return "the user name may not be \".\" or \"..\"";
+    return texts::Say(texts::Key::UserNameDots);
   // The template's folder sits beside the users' folders; its name is no user's.
   if (registration::IsReservedUserName(user))
-    return "the user name \"" + user + "\" names the template folder";
+    return texts::Say(texts::Key::UserNameTemplate, {user});
   if (user.find_first_of("/\\") != std::string::npos)
-    return "the user name may not contain \"/\" or \"\\\"";
+    return texts::Say(texts::Key::UserNameSlash);
   // "=" would break the USER=... pair of the attribute string and lose the user's name.
   if (user.find('=') != std::string::npos)
-    return "the user name may not contain \"=\"";
+    return texts::Say(texts::Key::UserNameEquals);
   // The user's folder is named after the user, and a folder name holds at most 255 bytes.
   if (user.size() > 255)
-    return "the user name is longer than 255 bytes";
+    return texts::Say(texts::Key::UserNameTooLong);
   if (HasControlCharacter(user))
-    return "the user name contains a control character";
+    return texts::Say(texts::Key::UserNameControl);
   if (!platform::IsCp932Representable(user))
-    return "the user name is not text that code page 932 can hold";
+    return texts::Say(texts::Key::UserNameNotCp932);
   return {};
 }
 
 // A tab or "=" would split or forge name=value pairs of the attribute string.
 std::string PointNameProblem(const std::string& name) {
   if (name.empty())
-    return "the point name is empty";
+    return texts::Say(texts::Key::PointNameEmpty);
   if (name.find('=') != std::string::npos)
-    return "the point name may not contain \"=\"";
+    return texts::Say(texts::Key::PointNameEquals);
   if (HasControlCharacter(name))
-    return "the point name contains a tab or control character";
+    return texts::Say(texts::Key::PointNameControl);
   if (!platform::IsCp932Representable(name))
-    return "the point name is not text that code page 932 can hold";
+    return texts::Say(texts::Key::PointNameNotCp932);
   return {};
 }
 
 std::optional<Registration> CheckWords(const std::vector<std::string>& words, std::string& why) {
   if (words.size() < 4) {
-    why = "four words are needed";
+    why = texts::Say(texts::Key::FourWordsNeeded);
     return std::nullopt;
   }
   Registration r{words[0], words[1], words[2], words[3]};
@@ -65,12 +66,12 @@ std::optional<Registration> CheckWords(const std::vector<std::string>& words, st
     return std::nullopt;
   const auto x = shapefile::ParsePlainDecimal(r.xText);
   if (!x) {
-    why = "X \"" + r.xText + "\" is not a plain decimal number";
+    why = texts::Say(texts::Key::NotPlainDecimal, {"X", r.xText});
     return std::nullopt;
   }
   const auto y = shapefile::ParsePlainDecimal(r.yText);
   if (!y) {
-    why = "Y \"" + r.yText + "\" is not a plain decimal number";
+    why = texts::Say(texts::Key::NotPlainDecimal, {"Y", r.yText});
     return std::nullopt;
   }
   r.x = *x;

@@ -1,4 +1,5 @@
 #include "driver/FieldBook.h"
+#include "driver/Texts.h"
 
 #include <array>
 #include <cctype>
@@ -66,7 +67,7 @@ bool FieldBookReader::Next(FieldBookLine& point, std::string& error) {
     }
     point.number = number_;
     if (count != 3) {
-      error = "expected three fields NAME X Y, found " + std::to_string(count);
+      error = texts::Say(texts::Key::ThreeFieldsExpected, {std::to_string(count)});
       return true;
     }
     point.name = fields[0];

@@ -1,4 +1,5 @@
 #include "driver/RegisterPoints.h"
+#include "driver/Texts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,7 +102,7 @@ std::optional<Input> ReadInput(const std::string& file) {
   if (file == "-") {
     input.label = "<stdin>";
     if (!ReadAll(STDIN_FILENO, input.text)) {
-      Say("cannot read standard input: " + std::string(std::strerror(errno)));
+      Say(texts::Say(texts::Key::CannotReadStdin, {std::strerror(errno)}));
       return std::nullopt;
     }
     return input;
@@ -109,14 +110,14 @@ std::optional<Input> ReadInput(const std::string& file) {
   input.label = file;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    Say("cannot open " + file + ": " + std::strerror(errno));
+    Say(texts::Say(texts::Key::CannotOpen, {file, std::strerror(errno)}));
     return std::nullopt;
   }
   const bool ok = ReadAll(fd, input.text);
   const int error = errno;
   ::close(fd);
   if (!ok) {
-    Say("cannot read " + file + ": " + std::strerror(error));
+    Say(texts::Say(texts::Key::CannotRead, {file, std::strerror(error)}));
     return std::nullopt;
   }
   return input;
@@ -138,7 +139,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       std::string value;
       if (arg == "--zone") {
         if (++i == args.size()) {
-          Say("--zone needs a zone number");
+          Say(texts::Say(texts::Key::ZoneNeedsNumber));
           return std::nullopt;
         }
         value = args[i];
@@ -148,19 +149,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       int zone = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), zone);
       if (ec != std::errc() || end != value.data() + value.size() || zone < 1 || zone > 19) {
-        Say("--zone takes a zone number from 1 to 19, not \"" + value + "\"");
+        Say(texts::Say(texts::Key::BadZoneOption, {value}));
         return std::nullopt;
       }
       options.zone = zone;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      Say("unknown option " + arg);
+      Say(texts::Say(texts::Key::UnknownOption, {arg}));
       return std::nullopt;
     } else {
       break;
     }
   }
   if (i == args.size()) {
-    Say("a user name is needed");
+    Say(texts::Say(texts::Key::UserNameNeeded));
     return std::nullopt;
   }
   options.user = args[i++];
@@ -180,16 +181,16 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point)
     return why;
   const auto x = shapefile::ParsePlainDecimal(line.xText);
   if (!x)
-    return "X \"" + std::string(line.xText) + "\" is not a plain decimal number";
+    return texts::Say(texts::Key::NotPlainDecimal, {"X", line.xText});
   const auto y = shapefile::ParsePlainDecimal(line.yText);
   if (!y)
-    return "Y \"" + std::string(line.yText) + "\" is not a plain decimal number";
+    return texts::Say(texts::Key::NotPlainDecimal, {"Y", line.yText});
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(*x, *y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
-    return "the point could not be converted";
+    return texts::Say(texts::Key::NotConverted);
   if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0))
-    return "the point converts to a position off the globe";
+    return texts::Say(texts::Key::OffTheGlobe);
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};
 }
@@ -255,7 +256,7 @@ bool ReadAndCheck(const Options& options, FieldBook& book) {
     }
   }
   if (book.problems.empty() && book.points == 0)
-    book.problems.push_back("the input holds no points");
+    book.problems.push_back(texts::Say(texts::Key::NoPoints));
   return true;
 }
 
@@ -328,7 +329,7 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   std::string why;
   const std::string root = Workspace::Locate(programFolder, why);
   if (root.empty()) {
-    Say(why + "; nothing was registered");
+    Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
 
@@ -343,7 +344,7 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   if (problems.empty()) {
     if (registrar.Prepare(why) != Outcome::Registered) {
       if (!why.empty())
-        Say(why + "; nothing was registered");
+        Say(texts::Say(texts::Key::NothingRegistered, {why}));
       return kNotRegistered;
     }
     // Every value must fit its field of the layer the points go to; the widest stand for all.
@@ -366,7 +367,7 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     for (const auto& p : problems)
       text += p + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
-    Say("nothing was registered");
+    Say(texts::Say(texts::Key::NothingRegisteredAlone));
     return kBadInput;
   }
 
@@ -374,7 +375,7 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
   if (registrar.Register(book.points, next, why) != Outcome::Registered) {
     if (!why.empty())
-      Say(why + "; nothing was registered");
+      Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
   return kRegistered;
@@ -387,7 +388,7 @@ int RegisterPointsMain(const std::string& programFolder,
   try {
     return Run(programFolder, args);
   } catch (...) {
-    Say("unexpected failure; nothing was registered");
+    Say(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::Unexpected)}));
     return kNotRegistered;
   }
 }

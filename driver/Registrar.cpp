@@ -1,4 +1,5 @@
 #include "driver/Registrar.h"
+#include "driver/Texts.h"
 
 #include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
@@ -37,7 +38,7 @@ Registrar::Registrar(Workspace& workspace, std::string user, bool append)
 
 Outcome Registrar::Prepare(std::string& why) {
   baseFiles_ = workspace_.TemplateBase();
-  std::string role = "the template";
+  bool isTemplate = true;
   if (append_) {
     // The user's own layer is read under the lock of the user's folder; a user without a folder
     // starts from the template, and gets a folder only once the input is known to be good.
@@ -49,7 +50,7 @@ Outcome Registrar::Prepare(std::string& why) {
       userOpen_ = true;
       if (TemplateLayer::FirstMissingFile(workspace_.LayerBase()).empty()) {
         baseFiles_ = workspace_.LayerBase();
-        role = "the layer";
+        isTemplate = false;
       }
     }
   }
@@ -57,7 +58,7 @@ Outcome Registrar::Prepare(std::string& why) {
     ShowWarning("ファイルが存在しません。[" + missing + "]");
     return Outcome::NotRegistered;
   }
-  if (!base_.Load(baseFiles_, role, why))
+  if (!base_.Load(baseFiles_, isTemplate, why))
     return Outcome::NotRegistered;
   return Outcome::Registered;
 }
@@ -67,7 +68,8 @@ Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& 
   return Register(
       static_cast<std::int64_t>(points.size()),
       [&](SurveyedPoint& point) {
-        if (next == points.size()) return false;
+        if (next == points.size())
+          return false;
         point = points[next++];
         return true;
       },
@@ -86,7 +88,7 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
     return Outcome::NotRegistered;
   }
   if (const auto unusable = workspace_.FirstUnusableLayerFile(); !unusable.empty()) {
-    why = unusable + " is not a plain file";
+    why = texts::Say(texts::Key::NotAPlainFile, {unusable});
     return Outcome::NotRegistered;
   }
 
@@ -96,21 +98,19 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
   gstrWorkFolder = workspace_.WorkFolder();
   clsEdit edit;
   if (!edit.BeginEdit(std::string(kLayerName), workspace_.StagingFolder())) {
-    why =
-        "the copy of " + baseFiles_ + " in " + workspace_.StagingFolder() + " could not be opened";
+    why = texts::Say(texts::Key::CopyCouldNotBeOpened, {baseFiles_, workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }
   SurveyedPoint point;
   for (std::int64_t added = 0; added < count; ++added) {
     if (!next(point) || !edit.AddPoint(shapefile::MapPoint{point.longitude, point.latitude},
                                        AttributeString(point, user_))) {
-      why = "the point " + std::string(point.name) + " could not be added to " +
-            workspace_.StagingFolder();
+      why = texts::Say(texts::Key::PointCouldNotBeAdded, {point.name, workspace_.StagingFolder()});
       return Outcome::NotRegistered;
     }
   }
   if (!edit.EndEdit(true)) {
-    why = "the new layer could not be written to " + workspace_.StagingFolder();
+    why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }
   if (!workspace_.PutInPlace(why))

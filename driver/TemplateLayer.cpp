@@ -1,11 +1,12 @@
 #include "driver/TemplateLayer.h"
+#include "driver/Texts.h"
 
 #include <cmath>
 
-#include "platform/CodePage932.h"
 #include "platform/FileSystem.h"
 #include "shapefile/AttributeString.h"
 #include "shapefile/NumberText.h"
+#include "shapefile/TableEncoding.h"
 #include "shapefile/clsIndexFile.h"
 #include "shapefile/clsMainFile.h"
 
@@ -39,8 +40,12 @@ std::string TemplateLayer::FirstMissingFile(const std::string& base) {
   return {};
 }
 
-bool TemplateLayer::Load(const std::string& base, const std::string& role, std::string& why) {
-  const std::string file = role + " file ";
+bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& why) {
+  const auto file = [isTemplate](const std::string& path) {
+    return isTemplate ? texts::Say(texts::Key::TemplateFile, {path})
+                      : texts::Say(texts::Key::LayerFile, {path});
+  };
+  role_ = isTemplate ? texts::Say(texts::Key::TemplateWord) : texts::Say(texts::Key::LayerWord);
   auto& fs = platform::Files();
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
     const std::string path = base + ext;
@@ -48,51 +53,51 @@ bool TemplateLayer::Load(const std::string& base, const std::string& role, std::
     case platform::EntryKind::File:
       break;
     case platform::EntryKind::Missing:
-      why = file + path + " does not exist";
+      why = texts::Say(texts::Key::FileDoesNotExist, {file(path)});
       return false;
     default:
-      why = file + path + " is not a plain file";
+      why = texts::Say(texts::Key::NotAPlainFile, {file(path)});
       return false;
     }
   }
   clsMainFile shp;
   if (!shp.Init(base + ".shp") || !shp.FileRead()) {
-    why = file + base + ".shp does not load as a main file";
+    why = texts::Say(texts::Key::DoesNotLoadAsMainFile, {file(base + ".shp")});
     return false;
   }
   if (shp.FileHeader() == nullptr || shp.FileHeader()->ShapeType != kPointShapeType) {
-    why = file + base + ".shp does not hold points";
+    why = texts::Say(texts::Key::DoesNotHoldPoints, {file(base + ".shp")});
     return false;
   }
   clsIndexFile shx;
   if (!shx.Init(base + ".shx") || !shx.FileRead()) {
-    why = file + base + ".shx does not load as an index file";
+    why = texts::Say(texts::Key::DoesNotLoadAsIndex, {file(base + ".shx")});
     return false;
   }
   if (shx.Header() == nullptr || shx.Header()->ShapeType != kPointShapeType ||
       shx.RecordCount() != shp.RecordCount()) {
-    why = file + base + ".shx does not agree with " + base + ".shp";
+    why = texts::Say(texts::Key::DoesNotAgreeWith, {file(base + ".shx"), base + ".shp"});
     return false;
   }
   dbfPath_ = base + ".dbf";
-  role_ = role;
   clsDbfFile dbf;
   if (!dbf.Init(dbfPath_) || !dbf.FileRead()) {
-    why = file + dbfPath_ + " does not load as an attribute table";
+    why = texts::Say(texts::Key::DoesNotLoadAsTable, {file(dbfPath_)});
     return false;
   }
   if (dbf.RecordCount() != shp.RecordCount()) {
-    why = file + dbfPath_ + " does not agree with " + base + ".shp";
+    why = texts::Say(texts::Key::DoesNotAgreeWith, {file(dbfPath_), base + ".shp"});
     return false;
   }
   fields_ = dbf.Fields();
+  encoding_ = dbf.Encoding();
   if (fields_.empty()) {
-    why = file + dbfPath_ + " has no fields, so no ID field first";
+    why = texts::Say(texts::Key::HasNoFields, {file(dbfPath_)});
     return false;
   }
   for (const char* name : kRequiredFields) {
     if (FindField(fields_, name) == nullptr) {
-      why = file + dbfPath_ + " has no field " + name;
+      why = texts::Say(texts::Key::HasNoField, {file(dbfPath_), name});
       return false;
     }
   }
@@ -101,7 +106,7 @@ bool TemplateLayer::Load(const std::string& base, const std::string& role, std::
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);
     if (!id) {
-      why = "the last record of " + file + dbfPath_ + " has no ID";
+      why = texts::Say(texts::Key::LastRecordNoId, {file(dbfPath_)});
       return false;
     }
     lastId_ = *id;
@@ -113,15 +118,15 @@ bool TemplateLayer::IdsFit(std::int64_t count, std::string& why) const {
   const clsDbfField& idField = fields_.front();
   const auto last = shapefile::ReadLeadingNumber(lastId_);
   if (!last) {
-    why = "the last ID of " + role_ + " file " + dbfPath_ + " is too large";
+    why = texts::Say(texts::Key::LastIdTooLarge, {dbfPath_});
     return false;
   }
   // IDs grow one by one from the last, so the last new one is the widest.
   const double highest = *last + static_cast<double>(count);
   const std::string text = shapefile::FormatId(highest);
   if (!std::isfinite(highest) || text.size() > idField.FieldLength) {
-    why = "the ID field " + idField.FieldName + " of " + role_ + " file " + dbfPath_ + " (" +
-          std::to_string(idField.FieldLength) + " characters) cannot hold the ID " + text;
+    why = texts::Say(texts::Key::IdFieldFull,
+                     {idField.FieldName, dbfPath_, std::to_string(idField.FieldLength), text});
     return false;
   }
   return true;
@@ -140,15 +145,18 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
       size = shapefile::FormatFixed(*number, field->SyosuLength).size();
     }
   } else {
-    const auto encoded = platform::Utf8ToCp932(value.text);
+    const auto encoded = shapefile::EncodeTableText(encoding_, value.text);
     size = encoded ? encoded->size() : SIZE_MAX;
   }
   if (size <= field->FieldLength)
     return true;
-  why = value.field + " \"" + value.text + "\" does not fit the field " + field->FieldName +
-        " of " + role_ + ", which is " + std::to_string(field->FieldLength) + " bytes wide";
   if (IsNumeric(*field)) {
-    why += " with " + std::to_string(field->SyosuLength) + " decimals";
+    why = texts::Say(texts::Key::DoesNotFitDecimals,
+                     {value.field, value.text, field->FieldName, role_,
+                      std::to_string(field->FieldLength), std::to_string(field->SyosuLength)});
+  } else {
+    why = texts::Say(texts::Key::DoesNotFit, {value.field, value.text, field->FieldName, role_,
+                                              std::to_string(field->FieldLength)});
   }
   return false;
 }

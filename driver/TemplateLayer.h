@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shapefile/TableEncoding.h"
 #include "shapefile/clsDbfFile.h"
 
 namespace registration {
@@ -27,8 +28,8 @@ public:
   /// .dbf are plain files, load as a point layer, agree on the number of features, and that
   /// its table has a first field for the record ID and the fields TENNAME, X, Y and USER.
   /// False, with `why` naming the file and what is wrong, otherwise.
-  /// `role` names the layer in messages ("the template", "the layer").
-  bool Load(const std::string& base, const std::string& role, std::string& why);
+  /// `isTemplate` says whether messages name it the template or the layer.
+  bool Load(const std::string& base, bool isTemplate, std::string& why);
 
   /// Whether `count` more records can be numbered: every new ID fits the ID field. False,
   /// with `why` set, when they cannot (the table is full, or its last record has no ID).
@@ -36,7 +37,8 @@ public:
 
   /// Whether `value` fits its field as the table would store it: text in the table's encoding
   /// within the field's width in bytes, a number within it once formatted with the field's
-  /// decimals. False, with `why` giving the field and its width, otherwise.
+  /// decimals. False, with `why` giving the field and its width, otherwise. Text is measured in
+  /// the encoding the table declares (code page 932 unless its .cpg says UTF-8).
   bool Fits(const FieldValue& value, std::string& why) const;
 
 private:
@@ -45,6 +47,7 @@ private:
   std::vector<clsDbfField> fields_;
   std::string lastId_;
   std::int32_t records_ = 0;
+  shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
 };
 
 } // namespace registration

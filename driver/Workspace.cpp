@@ -1,4 +1,5 @@
 #include "driver/Workspace.h"
+#include "driver/Texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,24 +76,26 @@ Workspace::~Workspace() {
 
 std::string Workspace::Locate(const std::string& programFolder, std::string& why) {
   std::string root = programFolder;
-  std::string what = "the program's folder";
+  bool fromVariable = false;
   if (const char* set = std::getenv(kWorkspaceVariable); set != nullptr && *set != '\0') {
     root = set;
-    what = std::string("the workspace ") + kWorkspaceVariable;
+    fromVariable = true;
     while (root.size() > 1 && root.back() == '/')
       root.pop_back();
   }
   if (root.empty()) {
-    why = "cannot tell which folder this program is in";
+    why = texts::Say(texts::Key::NoProgramFolder);
     return {};
   }
   if (root.front() != '/') {
-    why = what + " \"" + root + "\" is not an absolute path";
+    why = fromVariable ? texts::Say(texts::Key::WorkspaceNotAbsolute, {kWorkspaceVariable, root})
+                       : texts::Say(texts::Key::ProgramFolderNotAbsolute, {root});
     return {};
   }
   // The workspace itself is the user's choice and may be reached through a link.
   if (!platform::Files().FolderExists(root)) {
-    why = what + " \"" + root + "\" is not a folder";
+    why = fromVariable ? texts::Say(texts::Key::WorkspaceNotFolder, {kWorkspaceVariable, root})
+                       : texts::Say(texts::Key::ProgramFolderNotFolder, {root});
     return {};
   }
   return root;
@@ -143,16 +146,16 @@ bool Workspace::EnsureFolder(const std::string& folder, std::string& why) {
   case EntryKind::Folder:
     return true;
   case EntryKind::Missing:
-    why = "cannot make the folder " + folder;
+    why = texts::Say(texts::Key::CannotMakeFolder, {folder});
     return false;
   case EntryKind::Link:
-    why = folder + " is a symbolic link; it is not followed";
+    why = texts::Say(texts::Key::FolderIsLink, {folder});
     return false;
   case EntryKind::Unknown:
-    why = "cannot look at " + folder;
+    why = texts::Say(texts::Key::CannotLookAt, {folder});
     return false;
   default:
-    why = folder + " is not a folder";
+    why = texts::Say(texts::Key::NotAFolder, {folder});
     return false;
   }
 }
@@ -167,7 +170,7 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   lock_.emplace(userFolder_.substr(0, userFolder_.size() - 1));
   if (!lock_->locked()) {
     lock_.reset();
-    why = "cannot lock the folder " + userFolder_;
+    why = texts::Say(texts::Key::CannotLock, {userFolder_});
     return false;
   }
   if (!EnsureFolder(WorkFolder(), why)) {
@@ -176,7 +179,7 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   }
   if (!Recover()) {
     lock_.reset();
-    why = "cannot restore the layer in " + userFolder_ + " after an earlier run that failed";
+    why = texts::Say(texts::Key::CannotRestore, {userFolder_});
     return false;
   }
   return true;
@@ -233,7 +236,7 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
   const std::string staged = StagingFolder();
   if (!ClearFolder(staged) || !EnsureFolder(staged, why)) {
     if (why.empty())
-      why = "cannot empty the folder " + staged;
+      why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
     return false;
   }
   for (const auto ext : kLayerExtensions) {
@@ -243,7 +246,8 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
     if (kind == EntryKind::Missing && !required)
       continue;
     if (kind != EntryKind::File) {
-      why = from + (kind == EntryKind::Missing ? " does not exist" : " is not a plain file");
+      why = kind == EntryKind::Missing ? texts::Say(texts::Key::FileDoesNotExist, {from})
+                                       : texts::Say(texts::Key::NotAPlainFile, {from});
       return false;
     }
     // The edit writes its .shp, .shx and .dbf anew (each a new file, renamed over the working
@@ -255,7 +259,7 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
     const std::string to = staged + Layer() + std::string(ext);
     const bool link = required && !fs.IsReadOnly(from);
     if (!(link ? fs.LinkOrCopy(from, to) : fs.CopyFile(from, to))) {
-      why = "cannot copy " + from + " to " + staged;
+      why = texts::Say(texts::Key::CannotCopy, {from, staged});
       return false;
     }
   }
@@ -321,7 +325,7 @@ bool Workspace::PutInPlace(std::string& why) {
     const EntryKind kind = fs.Kind(staged + name);
     const bool required = ext == ".shp" || ext == ".shx" || ext == ".dbf";
     if (kind != EntryKind::File && (kind != EntryKind::Missing || required)) {
-      why = "the new layer in " + staged + " is incomplete";
+      why = texts::Say(texts::Key::NewLayerIncomplete, {staged});
       return false;
     }
     if (kind == EntryKind::Missing)
@@ -335,13 +339,13 @@ bool Workspace::PutInPlace(std::string& why) {
   // The new files reach the disk before any name points at them.
   for (const auto& name : newFiles) {
     if (!fs.FlushFile(staged + name)) {
-      why = "cannot flush " + staged + name + " to the disk";
+      why = texts::Say(texts::Key::CannotFlush, {staged + name});
       return false;
     }
   }
   if (!ClearFolder(replaced) || !EnsureFolder(replaced, why)) {
     if (why.empty())
-      why = "cannot empty the folder " + replaced;
+      why = texts::Say(texts::Key::CannotEmptyFolder, {replaced});
     return false;
   }
 
@@ -361,7 +365,7 @@ bool Workspace::PutInPlace(std::string& why) {
     names += name + "\n";
   if (!fs.WriteWholeFile(MarkerPath(Step::OldOut),
                          {reinterpret_cast<const std::uint8_t*>(names.data()), names.size()})) {
-    return fail("cannot write in the folder " + userFolder_);
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
   }
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
@@ -371,21 +375,21 @@ bool Workspace::PutInPlace(std::string& why) {
     if (kind == EntryKind::Missing)
       continue;
     if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {
-      return fail("cannot move " + userFolder_ + name + " aside");
+      return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
     }
   }
   if (!Advance(Step::OldOut, Step::NewIn))
-    return fail("cannot write in the folder " + userFolder_);
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
   for (const auto& name : newFiles) {
     if (!MoveIn(staged + name, userFolder_ + name)) {
-      return fail("cannot put " + userFolder_ + name + " in place");
+      return fail(texts::Say(texts::Key::CannotPutInPlace, {userFolder_ + name}));
     }
   }
   if (!Advance(Step::NewIn, Step::InPlace)) {
-    return fail("cannot write in the folder " + userFolder_);
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
   }
   if (!fs.FlushFolder(userFolder_.substr(0, userFolder_.size() - 1))) {
-    return fail("cannot flush the folder " + userFolder_ + " to the disk");
+    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
   }
   // In place and durable. What follows is tidying; the next run finishes it if need be.
   Recover();

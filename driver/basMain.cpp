@@ -1,4 +1,5 @@
 #include "driver/basMain.h"
+#include "driver/Texts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,7 +50,7 @@ int Register(const std::string& programFolder, const Registration& r) {
 
   const std::string root = registration::Workspace::Locate(programFolder, why);
   if (root.empty()) {
-    Complain(why + "; nothing was registered");
+    Complain(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
   registration::Workspace workspace(root);
@@ -60,11 +61,11 @@ int Register(const std::string& programFolder, const Registration& r) {
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(typed.Y, typed.X, B, L, Gamma, kZone);
   if (status != basConvert::ConversionStatus::Converted) {
-    Complain("the point could not be converted; nothing was registered");
+    Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::NotConverted)}));
     return kNotRegistered;
   }
   if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0)) {
-    Complain("the point converts to a position off the globe; nothing was registered");
+    Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::OffTheGlobe)}));
     return kNotRegistered;
   }
   const registration::SurveyedPoint point{r.pointName, r.xText, r.yText, B, L};
@@ -73,7 +74,7 @@ int Register(const std::string& programFolder, const Registration& r) {
   registration::Registrar registrar(workspace, gstrUserName, false);
   if (registrar.Prepare(why) != registration::Outcome::Registered) {
     if (!why.empty())
-      Complain(why + "; nothing was registered");
+      Complain(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
   for (const auto& value : registration::FieldValues(point, gstrUserName)) {
@@ -84,7 +85,7 @@ int Register(const std::string& programFolder, const Registration& r) {
   }
   if (registrar.Register({&point, 1}, why) != registration::Outcome::Registered) {
     if (!why.empty())
-      Complain(why + "; nothing was registered");
+      Complain(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
   return kRegistered;
@@ -120,12 +121,12 @@ int Main(const std::string& programFolder, const std::vector<std::string>& words
     const auto registration = CheckWords(words, why);
     if (!registration) {
       Complain(why);
-      Complain("usage: register-point USER NAME X Y   (X metres north, Y metres east, zone 7)");
+      Complain(texts::Say(texts::Key::RegisterUsage));
       return kBadCommandLine;
     }
     return Register(programFolder, *registration);
   } catch (...) {
-    Complain("unexpected failure; nothing was registered");
+    Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::Unexpected)}));
     return kNotRegistered;
   }
 }

@@ -1,7 +1,6 @@
 #include "edit/SameEntry.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ bool NamesSameEntry(const std::string& a, const std::string& b) noexcept {
       return false;
     if (folderA == folderB)
       return true;
-    std::error_code error;
-    return std::filesystem::equivalent(folderA, folderB, error);
+    return platform::Files().SameFolder(folderA, folderB);
   } catch (...) {
     return true; // not told apart: a caller guarding against one entry stays on the safe side
   }

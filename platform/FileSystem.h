@@ -19,8 +19,8 @@ class ReadableFile {
   /// The file's size when it was opened.
   virtual std::uint64_t Size() const noexcept = 0;
   /// Reads exactly `out.size()` bytes from `offset` into `out`. False when they are not there,
-  /// when reading fails, or when the file has been changed in place since it was opened (its
-  /// size or modification time differs): what was opened is then no longer there to read.
+  /// when reading fails, or when the file has been changed in place since it was opened: what
+  /// was opened is then no longer there to read.
   virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept = 0;
   /// The whole content when it is held in memory; empty otherwise.
   virtual std::span<const std::uint8_t> Bytes() const noexcept { return {}; }
@@ -78,6 +78,11 @@ class FileSystem {
   /// What `path` itself is; a symbolic link is reported as a link, never followed. The default
   /// can tell only files and folders apart.
   virtual EntryKind Kind(const std::string& path);
+  /// True when the folders `a` and `b` are one folder, however spelled (relative or absolute,
+  /// through a link, with "." and ".."); false when they differ or either cannot be found.
+  virtual bool SameFolder(const std::string& a, const std::string& b) {
+    return a == b;
+  }
   /// Removes the empty folder at `path` (a link there is not followed). True when it is gone.
   virtual bool DeleteFolder(const std::string& path) {
     (void)path;

@@ -436,6 +436,13 @@ class Posix final : public FileSystem {
     return EntryKind::Other;
   }
 
+  bool SameFolder(const std::string& a, const std::string& b) override {
+    struct stat sa {}, sb {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+  }
+
   bool DeleteFolder(const std::string& path) override {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&

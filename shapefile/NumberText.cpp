@@ -174,6 +174,12 @@ std::string FormatId(double value) {
   std::array<char, 40> buffer{};
   if (value == 0)
     value = 0; // no "-0"
+  // Whole numbers of up to 15 digits, as IDs are, written as integers: the same text.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<long long>(value));
+    return std::string(buffer.data(), result.ptr);
+  }
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::general, 15);
   return std::string(buffer.data(), result.ptr);
@@ -193,8 +199,59 @@ std::string RightAlign(std::string_view text, std::size_t width) {
   return aligned;
 }
 
+namespace {
+
+// `value` written with `decimals` decimals straight from its digits, when that is certain to be
+// what reading it as a double and writing that with exact rounding gives: a plain decimal
+// ("-54395.672", "12", "0.5") with no more decimals than asked for and at most 15 significant
+// digits once written (a double then lies within a tenth of the last written digit of the
+// text, so rounding it gives the text back). std::nullopt for any other text.
+std::optional<std::string> FormatPlainDecimal(std::string_view value, int decimals) {
+  std::string_view digits = value;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative)
+    digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+  const auto allDigits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+      (point != std::string_view::npos && fraction.empty()) ||
+      fraction.size() > static_cast<std::size_t>(decimals) || decimals < 0 || decimals > 15)
+    return std::nullopt;
+  while (whole.size() > 1 && whole.front() == '0')
+    whole.remove_prefix(1);
+  const std::size_t significant =
+      (whole == "0" ? 0 : whole.size()) + static_cast<std::size_t>(decimals);
+  if (significant > 15)
+    return std::nullopt;
+  const bool zero = whole == "0" &&
+                    std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
+  std::string out;
+  out.reserve(whole.size() + static_cast<std::size_t>(decimals) + 2);
+  if (negative && !zero)
+    out += '-';
+  out.append(whole);
+  if (decimals > 0) {
+    out += '.';
+    out.append(fraction);
+    out.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+  }
+  return out;
+}
+
+} // namespace
+
 std::optional<std::string> FormatNumericField(std::string_view value, int decimals,
                                               std::size_t width) {
+  if (auto quick = FormatPlainDecimal(value, decimals)) {
+    if (quick->size() > width)
+      return std::nullopt;
+    return RightAlign(*quick, width);
+  }
   const std::optional<double> number = ReadLeadingNumber(value);
   if (!number)
     return std::nullopt;

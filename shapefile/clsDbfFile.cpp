@@ -313,7 +313,7 @@ bool clsDbfFile::FileWrite() noexcept {
 
     struct Piece {
       bool fromFile;
-      std::uint64_t offset;  // into the file read, or into `made`
+      std::uint64_t offset; // into the file read, or into `made`
       std::uint64_t size;
     };
     std::vector<Piece> plan;
@@ -358,7 +358,7 @@ bool clsDbfFile::FileWrite() noexcept {
         AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
                          colField[f].FieldLength, made);
       }
-      made.insert(made.end(), mRecordBytes - 1 - mFieldBytes, ' ');  // the padding
+      made.insert(made.end(), mRecordBytes - 1 - mFieldBytes, ' '); // the padding
       addPiece(false, start, made.size() - start);
     }
     made.push_back(kEndOfFile);
@@ -383,8 +383,8 @@ bool clsDbfFile::FileWrite() noexcept {
   }
 }
 
-bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg,
-                                MemoryRecord& record, clsDbfMisfit& misfit) const {
+bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
+                                clsDbfMisfit& misfit) const {
   const auto refuse = [&misfit](const char* why) {
     misfit.Reason = why;
     return false;
@@ -669,8 +669,8 @@ std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_
     std::uint8_t value[255];
     const std::size_t width = colField[field].FieldLength;
     // A record that can no longer be read holds no value.
-    if (!mFile || !mFile->ReadAt(FileRecordOffset(ref.index) + 1 + colFieldOffset[field],
-                                 {value, width}))
+    if (!mFile ||
+        !mFile->ReadAt(FileRecordOffset(ref.index) + 1 + colFieldOffset[field], {value, width}))
       return std::nullopt;
     return shapefile::DecodeTableText(mEncoding, AsText(value, width));
   }
@@ -689,6 +689,19 @@ std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_
 }
 
 int clsDbfFile::FindField(std::string_view name) const {
+  // An ASCII name (as the field names of nearly every table are) is matched without making its
+  // key: the key of ASCII text is its upper case.
+  if (std::all_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (std::size_t i = 0; i < colFieldKey.size(); ++i) {
+      const std::string& key = colFieldKey[i];
+      if (key.size() == name.size() && std::equal(name.begin(), name.end(), key.begin(),
+                                                  [&](char a, char b) { return upper(a) == b; }))
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
   const std::string key = shapefile::UpperCaseKey(name);
   const auto found = std::find(colFieldKey.begin(), colFieldKey.end(), key);
   return found == colFieldKey.end() ? -1 : static_cast<int>(found - colFieldKey.begin());

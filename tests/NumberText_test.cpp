@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -137,3 +141,44 @@ TEST(RightAlign, CountsCharactersNotBytes) {
 }
 
 } // namespace
+
+// Plain decimals are written straight from their digits; the result must be exactly what reading
+// the number and writing it with exact rounding gives, on every side of the 15-digit limit.
+TEST(FormatNumericField, PlainDecimalsGiveWhatExactRoundingGives) {
+  std::mt19937_64 random(20261213);
+  const char* fixed[] = {"0",      "-0",     "-0.000", "007.5",  "-54395.672", "30965.011",
+                         "999.9995", "0.1",  "12",     "-1.5",   "123456789012.345",
+                         "9999999999999.99", "1234567890123456", "0.000000000000001"};
+  std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 20000; ++i) {
+    const int whole = static_cast<int>(random() % 17);
+    const int fraction = static_cast<int>(random() % 8);
+    std::string text = random() % 2 ? "-" : "";
+    text += std::to_string(1 + random() % 9);
+    for (int d = 1; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0) {
+      text += '.';
+      for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const auto& text : texts) {
+    for (int decimals : {0, 1, 3, 6, 10}) {
+      const auto number = shapefile::ReadLeadingNumber(text);
+      ASSERT_TRUE(number.has_value());
+      const std::string exact = shapefile::FormatFixed(*number, decimals);
+      const auto written = shapefile::FormatNumericField(text, decimals, 40);
+      ASSERT_TRUE(written.has_value()) << text;
+      EXPECT_EQ(*written, shapefile::RightAlign(exact, 40)) << text << " with " << decimals;
+    }
+  }
+}
+
+TEST(FormatId, WholeNumbersAsIntegersAndOthersAsBefore) {
+  EXPECT_EQ(shapefile::FormatId(1), "1");
+  EXPECT_EQ(shapefile::FormatId(-0.0), "0");
+  EXPECT_EQ(shapefile::FormatId(1000001), "1000001");
+  EXPECT_EQ(shapefile::FormatId(999999999999999), "999999999999999");
+  EXPECT_EQ(shapefile::FormatId(1e15), "1e+15");
+  EXPECT_EQ(shapefile::FormatId(2.5), "2.5");
+}

@@ -485,6 +485,7 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
   testsupport::FaultInjectingFileSystem files;
   files.RecordLog(true);
   const std::string L = Layer(), B = Layer() + "@", W = Work();
+  const std::string LF = L.substr(0, L.rfind('/') + 1), WF = W.substr(0, W.rfind('/') + 1);
   using Step = std::tuple<std::string, std::string, std::string>;
   const auto steps = [&](size_t from, size_t count) {
     std::vector<Step> out;
@@ -502,6 +503,8 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
         {"PlainFileExists", L + ".shp", ""},  {"PlainFileExists", L + ".shx", ""},
         {"PlainFileExists", L + ".dbf", ""},  {"IsReadOnly", L + ".shp", ""},
         {"IsReadOnly", L + ".shx", ""},       {"IsReadOnly", L + ".dbf", ""},
+        // Each working copy's folder against its layer file's: never one and the same.
+        {"SameFolder", LF, WF}, {"SameFolder", LF, WF}, {"SameFolder", LF, WF},
         {"PlainFileExists", L + ".cpg", ""},
         {"DeleteFile", W + ".shp", ""},       {"DeleteFile", W + ".shx", ""},
         {"DeleteFile", W + ".dbf", ""},       {"LinkOrCopy", L + ".shp", W + ".shp"},

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -315,12 +316,45 @@ TEST(RegisterPointsProgram, TheWorkspaceVariableIsUsedOnlyWhenItIsSafe) {
   EXPECT_TRUE(Exists(w.user() + "point.shp"));
   EXPECT_FALSE(Exists(std::string(BIN_DIR) + "/u"));
   for (const std::string& bad : {std::string("relative/folder"), elsewhere.path() + "/missing",
-                                w.path() + "/NewData/point.shp"}) {
+                                 w.path() + "/NewData/point.shp"}) {
     o = Shell("cd '" + elsewhere.path() + "' && REGISTER_POINT_WORKSPACE='" + bad + "' " + program +
               " u P 1 2 2>&1");
     EXPECT_EQ(o.status, 1) << bad << "\n" << o.out;
     EXPECT_NE(o.out.find("REGISTER_POINT_WORKSPACE"), std::string::npos) << o.out;
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << bad;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The programs' own messages follow the locale; the fixed Japanese warnings stay as they are.
+TEST(RegisterPointsProgram, MessagesFollowTheLocale) {
+  Workspace w;
+  const std::string env = "REGISTER_POINT_WORKSPACE='" + w.path() + "' ";
+  const std::string single = std::string(BIN_DIR) + "/register-point";
+  const std::string batch = std::string(BIN_DIR) + "/register-points";
+  struct Case {
+    std::string locale;
+    bool japanese;
+  };
+  const Case cases[] = {{"LC_ALL=ja_JP.UTF-8", true},
+                        {"LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8", true},
+                        {"LC_ALL=C LANG=ja_JP.UTF-8", false},
+                        {"LC_ALL= LC_MESSAGES= LANG=en_US.UTF-8", false}};
+  for (const auto& c : cases) {
+    for (const std::string& command :
+         {single + " a P x 1", batch + " u '" + w.Write("bad.txt", "P x 1\n") + "'"}) {
+      const auto o = Shell("env " + c.locale + " " + env + command + " 2>&1");
+      EXPECT_EQ(o.status, 2) << c.locale << " " << command;
+      const bool ascii = std::all_of(o.out.begin(), o.out.end(),
+                                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+      EXPECT_EQ(!ascii, c.japanese) << c.locale << "\n" << o.out;
+      if (c.japanese) {
+        EXPECT_NE(o.out.find("小数の数値ではありません"), std::string::npos) << o.out;
+      }
+    }
   }
 }
 

@@ -1,70 +1,26 @@
 // The xy2bl batch converter, run as a program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert/basConvert.h"
 #include "support/TempFolder.h"
+#include "support/ToolRun.h"
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using testing_support::Lines;
+using testing_support::WriteText;
+using RunResult = testing_support::ToolRun;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (const char c : word)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs xy2bl in `dir` with `args`, `input` on standard input.
+// Runs xy2bl in `dir` with `args`, `input` on standard input, in locale `lang`.
 RunResult Xy2bl(const std::string& dir, const std::vector<std::string>& args,
-                const std::string& input = {}) {
-  WriteText(dir + "/stdin", input);
-  std::string command = "cd ";
-  command += Quoted(dir);
-  command += " && ";
-  command += Quoted(std::string(BIN_DIR) + "/xy2bl");
-  for (const auto& a : args) {
-    command += ' ';
-    command += Quoted(a);
-  }
-  command += " <stdin >stdout 2>stderr";
-  const int raw = std::system(command.c_str());
-  RunResult run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadText(dir + "/stdout");
-  run.err = ReadText(dir + "/stderr");
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
+                const std::string& input = {}, const std::string& lang = "C") {
+  return testing_support::RunTool(dir, std::string(BIN_DIR) + "/xy2bl", args, input, lang);
 }
 
 const std::string kSampleOut = "35.5092158030 137.5080288777 -0.1982763182\n";
@@ -105,8 +61,8 @@ TEST(Xy2bl, ReportsBadLinesWithTheirNumberAndGoesOn) {
       {"20 1 2", "zone is not a whole number from 1 to 19: \"20\""},
       {"0 1 2", "zone is not a whole number from 1 to 19: \"0\""},
       {"7.5 1 2", "zone is not a whole number from 1 to 19: \"7.5\""},
-      {"1 2", "expected three fields: ZONE X Y"},
-      {"7 1 2 3", "expected three fields: ZONE X Y"},
+      {"1 2", "expected 3 fields: ZONE X Y"},
+      {"7 1 2 3", "expected 3 fields: ZONE X Y"},
       {"7 1e308 0", "not converted: the arithmetic fails for these coordinates"},
       {"7 1e9 0", "not converted: the footpoint latitude does not converge"},
   };
@@ -115,7 +71,7 @@ TEST(Xy2bl, ReportsBadLinesWithTheirNumberAndGoesOn) {
   int lineNumber = 1;
   for (const Case& c : cases) {
     input += c.line + "\n";
-    expectedErr += "<stdin>:" + std::to_string(++lineNumber) + ": " + c.reason + "\n";
+    expectedErr += "xy2bl: <stdin>:" + std::to_string(++lineNumber) + ": " + c.reason + "\n";
   }
   input += "7 0 0\n";
   testing_support::TempFolder dir;
@@ -159,7 +115,7 @@ TEST(Xy2bl, WithAFixedZoneALineHoldsOnlyXAndY) {
   const RunResult run = Xy2bl(dir.path(), {"--zone", "7"}, "7 -54395.672 30965.011\n0 0\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kOriginOut);
-  EXPECT_EQ(run.err, "<stdin>:1: expected two fields: X Y\n");
+  EXPECT_EQ(run.err, "xy2bl: <stdin>:1: expected 2 fields: X Y\n");
 }
 
 TEST(Xy2bl, ReadsTheNamedFilesInTurn) {
@@ -171,14 +127,15 @@ TEST(Xy2bl, ReadsTheNamedFilesInTurn) {
   EXPECT_EQ(run.out, kSampleOut + kOriginOut + kOriginOut);
   const auto err = Lines(run.err);
   ASSERT_EQ(err.size(), 2u) << run.err;
-  EXPECT_EQ(err[0].rfind("missing.txt: cannot open", 0), 0u) << err[0];
-  EXPECT_EQ(err[1], "b.txt:3: X is not a finite number: \"x\"");
+  EXPECT_EQ(err[0].rfind("xy2bl: missing.txt: cannot open: ", 0), 0u) << err[0];
+  EXPECT_EQ(err[1], "xy2bl: b.txt:3: X is not a finite number: \"x\"");
 }
 
 TEST(Xy2bl, RefusesABadCommandLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--zone"},  {"--zone", "0"}, {"--zone", "20"}, {"--zone", "seven"},
-      {"--zone="}, {"--bogus"},     {"-x"},
+      {"--zone"},           {"--zone", "0"},      {"--zone", "20"}, {"--zone", "seven"},
+      {"--zone="},          {"--bogus"},          {"-x"},           {"--decimals"},
+      {"--decimals", "16"}, {"--decimals", "-1"}, {"--decimals=x"}, {"--decimals", "1.5"},
   };
   for (const auto& args : cases) {
     testing_support::TempFolder dir;
@@ -194,9 +151,118 @@ TEST(Xy2bl, HelpGoesToStandardOutput) {
   const RunResult run = Xy2bl(dir.path(), {"--help"}, "7 0 0\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* word : {"usage: xy2bl", "--zone", "--csv", "--dms", "Exit status"}) {
+  for (const char* word : {"usage: xy2bl", "--zone", "--csv", "--dms", "--id", "--lonlat",
+                           "--decimals", "--version", "Exit status"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
+}
+
+TEST(Xy2bl, VersionGoesToStandardOutput) {
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {"--version"}, "7 0 0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("xy2bl ", 0), 0u) << run.out;
+  EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, r.ptr);
+}
+
+TEST(Xy2bl, DecimalsIdsAndLongitudeFirst) {
+  double B = 0, L = 0, Gamma = 0;
+  basConvert::SD0_TKXY2BL(-54395.672, 30965.011, B, L, Gamma, 7);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+  };
+  const Case cases[] = {
+      {{"--decimals", "4"}, "7 -54395.672 30965.011\n", "35.5092 137.5080 -0.1983\n"},
+      // Rounded to nothing but zeros: no minus sign.
+      {{"--decimals=0"}, "7 -54395.672 30965.011\n", "36 138 0\n"},
+      {{"--decimals", "15"},
+       "7 -54395.672 30965.011\n",
+       Fixed(B, 15) + " " + Fixed(L, 15) + " " + Fixed(Gamma, 15) + "\n"},
+      // With --dms the seconds get N - 5 decimals, at least none.
+      {{"--dms", "--decimals", "7"},
+       "7 -54395.672 30965.011\n",
+       "35 30 33.18 137 30 28.90 -0 11 53.79\n"},
+      {{"--dms", "--decimals", "3"}, "7 -54395.672 30965.011\n", "35 30 33 137 30 29 -0 11 54\n"},
+      {{"--dms", "--decimals", "12"},
+       "7 -54395.672 30965.011\n",
+       "35 30 33.1768907 137 30 28.9039598 -0 11 53.7947456\n"},
+      {{"--lonlat"}, "7 -54395.672 30965.011\n", "137.5080288777 35.5092158030 -0.1982763182\n"},
+      {{"--lonlat", "--dms", "--csv"},
+       "7 -54395.672 30965.011\n",
+       "137 30 28.90396,35 30 33.17689,-0 11 53.79475\n"},
+      {{"--id"}, "P1 7 -54395.672 30965.011\n", "P1 " + kSampleOut},
+      {{"--id", "--csv", "--zone", "7"},
+       "測点1,-54395.672,30965.011\n",
+       "測点1,35.5092158030,137.5080288777,-0.1982763182\n"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder dir;
+    const RunResult run = Xy2bl(dir.path(), c.args, c.input);
+    EXPECT_EQ(run.status, 0) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.err, "") << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.out, c.output) << c.args[0] << " " << c.args.back();
+  }
+}
+
+TEST(Xy2bl, IdsKeepOutputLinesMatchedWhenLinesAreSkipped) {
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {"--id"},
+                              "a 7 -54395.672 30965.011\n"
+                              "b 7 x 0\n"
+                              "# c 7 0 0\n"
+                              "\n"
+                              "d 7 0 0\n"
+                              "e 7 0\n"
+                              "f 7 1e9 0\n"
+                              "g 7 0 0\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "a " + kSampleOut + "d " + kOriginOut + "g " + kOriginOut);
+  EXPECT_EQ(run.err, "xy2bl: <stdin>:2: X is not a finite number: \"x\"\n"
+                     "xy2bl: <stdin>:6: expected 4 fields: ID ZONE X Y\n"
+                     "xy2bl: <stdin>:7: not converted: the footpoint latitude does not converge\n");
+}
+
+TEST(Xy2bl, SkipsAByteOrderMarkAtTheStartOfEachInput) {
+  const std::string bom = "\xEF\xBB\xBF";
+  testing_support::TempFolder dir;
+  WriteText(dir.path() + "/a.txt", bom + "# zone X Y\n7 -54395.672 30965.011\n");
+  WriteText(dir.path() + "/b.txt", bom + "7 0 0\n");
+  WriteText(dir.path() + "/c.txt", bom);
+  const RunResult run = Xy2bl(dir.path(), {"a.txt", "b.txt", "c.txt", "-"}, bom + "7 0 0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kSampleOut + kOriginOut + kOriginOut);
+
+  // Only at the start: anywhere else the bytes are part of a field.
+  const RunResult later = Xy2bl(dir.path(), {}, "7 0 0\n" + bom + "7 0 0\n");
+  EXPECT_EQ(later.status, 1);
+  EXPECT_EQ(later.out, kOriginOut);
+  EXPECT_EQ(later.err,
+            "xy2bl: <stdin>:2: zone is not a whole number from 1 to 19: \"" + bom + "7\"\n");
+}
+
+TEST(Xy2bl, MessagesInJapaneseWhenTheLocaleIsJapanese) {
+  testing_support::TempFolder dir;
+  WriteText(dir.path() + "/a.txt", "7 0 0\n7 abc 1\n21 0 0\n7 1e308 0\n");
+  const RunResult run = Xy2bl(dir.path(), {"a.txt"}, "", "ja_JP.UTF-8");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kOriginOut);
+  EXPECT_EQ(run.err, "xy2bl: a.txt:2: X が有限の数ではありません: \"abc\"\n"
+                     "xy2bl: a.txt:3: 系番号が 1 から 19 までの整数ではありません: \"21\"\n"
+                     "xy2bl: a.txt:4: 変換できません: この座標では計算が成り立ちません\n");
+
+  const RunResult option = Xy2bl(dir.path(), {"--decimals", "99"}, "", "ja_JP.UTF-8");
+  EXPECT_EQ(option.status, 2);
+  EXPECT_EQ(Lines(option.err).at(0),
+            "xy2bl: --decimals には 0 から 15 までの整数を指定してください（\"99\" は使えません）");
 }
 
 TEST(Xy2bl, LongInputsCrossTheReadBlocks) {

@@ -109,6 +109,10 @@ platform::EntryKind FaultInjectingFileSystem::Kind(const std::string& path) {
   return ok ? kind : platform::EntryKind::Unknown;
 }
 
+bool FaultInjectingFileSystem::SameFolder(const std::string& a, const std::string& b) {
+  return Run("SameFolder", a, b, [&] { return inner_.SameFolder(a, b); });
+}
+
 bool FaultInjectingFileSystem::DeleteFolder(const std::string& path) {
   return Run("DeleteFolder", path, {}, [&] { return inner_.DeleteFolder(path); });
 }

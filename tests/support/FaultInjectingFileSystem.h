@@ -71,6 +71,7 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   /// A failed Kind answers Unknown.
   platform::EntryKind Kind(const std::string& path) override;
   bool DeleteFolder(const std::string& path) override;
+  bool SameFolder(const std::string& a, const std::string& b) override;
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override;
   bool FlushFile(const std::string& path) override;
   bool FlushFolder(const std::string& path) override;

@@ -1,17 +1,28 @@
 #pragma once
-// One line of xy2bl: reading "ZONE X Y" (or "X Y" with a fixed zone) and writing the result.
+// One line of xy2bl: reading "[ID] ZONE X Y" (or "[ID] X Y" with a fixed zone) and writing the
+// result.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "driver/Texts.h"
+
 namespace xy2bl {
 
 /// How results are written.
 struct OutputStyle {
-  bool csv = false; ///< separate the three angles by "," instead of " "
-  bool dms = false; ///< degrees, minutes and seconds instead of decimal degrees
+  bool csv = false;    ///< separate the fields by "," instead of " "
+  bool dms = false;    ///< degrees, minutes and seconds instead of decimal degrees
+  bool lonlat = false; ///< longitude before latitude
+  int decimals = 10;   ///< decimals of decimal degrees; seconds get decimals - 5, at least 0
+};
+
+/// What a line holds besides the point.
+struct LineLayout {
+  bool id = false;                       ///< an identifier comes first
+  std::optional<std::int32_t> fixedZone; ///< no zone field: every point is in this zone
 };
 
 /// A point read from a line.
@@ -30,23 +41,18 @@ enum class LineKind {
 
 struct ParsedLine {
   LineKind kind = LineKind::Skip;
+  std::string_view id; ///< the identifier, with LineLayout::id
   PlanePoint point;
-  std::string reason; ///< for LineKind::Bad
+  std::string reason; ///< for LineKind::Bad, in the language asked for
 };
 
 /// Reads one line (without its newline). Fields are separated by runs of blanks, tabs, commas
-/// and carriage returns. With `fixedZone` the line holds "X Y", otherwise "ZONE X Y".
-ParsedLine ParseLine(std::string_view line, std::optional<std::int32_t> fixedZone);
+/// and carriage returns.
+ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Language language);
 
-/// A finite decimal number filling the whole of `text` (an optional "+" or "-" sign, digits
-/// with an optional "." and exponent); std::nullopt for anything else, "nan" and "inf" included.
-std::optional<double> ParseNumber(std::string_view text) noexcept;
-
-/// A zone number 1-19 filling the whole of `text`.
-std::optional<std::int32_t> ParseZone(std::string_view text) noexcept;
-
-/// Appends "B L GAMMA" and a newline to `out` in the chosen style. Returns false (and appends
-/// nothing) when an angle cannot be written as degrees, minutes and seconds.
+/// Appends "B L GAMMA" ("L B GAMMA" with lonlat) and a newline to `out` in the chosen style.
+/// Returns false (and appends nothing) when an angle cannot be written as degrees, minutes and
+/// seconds.
 bool AppendResult(std::string& out, double B, double L, double Gamma, const OutputStyle& style);
 
 } // namespace xy2bl

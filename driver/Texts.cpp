@@ -1,0 +1,208 @@
+#include "driver/Texts.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace texts {
+namespace {
+
+struct Row {
+  Key key;
+  std::string_view english;
+  std::string_view japanese;
+};
+
+// One row per key, in the order of the enumeration (checked below at compile time).
+constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
+    {Key::UnknownOption, "unknown option {1}", "不明なオプションです: {1}"},
+    {Key::OptionNeedsValue, "{1} needs a value", "{1} には値が必要です"},
+    {Key::BadZoneOption, "--zone needs a zone number from 1 to 19, not \"{1}\"",
+     "--zone には 1 から 19 までの系番号を指定してください（\"{1}\" は使えません）"},
+    {Key::BadDecimalsOption, "--decimals needs a whole number from 0 to 15, not \"{1}\"",
+     "--decimals には 0 から 15 までの整数を指定してください（\"{1}\" は使えません）"},
+    {Key::SeeHelp, "Try '{1} --help' for more information.",
+     "詳しくは '{1} --help' を見てください。"},
+    {Key::WrongFieldCount, "expected {1} fields: {2}", "{1} 個の欄が必要です: {2}"},
+    {Key::BadZone, "zone is not a whole number from 1 to 19: \"{1}\"",
+     "系番号が 1 から 19 までの整数ではありません: \"{1}\""},
+    {Key::NotANumber, "{1} is not a finite number: \"{2}\"",
+     "{1} が有限の数ではありません: \"{2}\""},
+    {Key::BadDegrees, "{1} degrees are not a whole number: \"{2}\"",
+     "{1} の度が整数ではありません: \"{2}\""},
+    {Key::BadMinutes, "{1} minutes are not a whole number from 0 to 59: \"{2}\"",
+     "{1} の分が 0 から 59 までの整数ではありません: \"{2}\""},
+    {Key::BadSeconds, "{1} seconds are not a number from 0 to below 60: \"{2}\"",
+     "{1} の秒が 0 以上 60 未満の数ではありません: \"{2}\""},
+    {Key::NotConverged, "not converted: the footpoint latitude does not converge",
+     "変換できません: 緯度の反復計算が収束しません"},
+    {Key::ArithmeticFails, "not converted: the arithmetic fails for these coordinates",
+     "変換できません: この座標では計算が成り立ちません"},
+    {Key::TooLargeForDms, "not converted: the result is too large for degrees, minutes and seconds",
+     "変換できません: 結果が大きすぎて度分秒で表せません"},
+    {Key::OutOfDomain,
+     "not converted: latitude beyond 90 degrees, or longitude 90 degrees or more from the "
+     "central meridian",
+     "変換できません: 緯度が 90 度を超えているか、経度が中央子午線から 90 度以上離れています"},
+    {Key::CannotOpen, "{1}: cannot open: {2}", "{1}: 開けません: {2}"},
+    {Key::CannotRead, "{1}: cannot read: {2}", "{1}: 読み込めません: {2}"},
+    {Key::CannotWrite, "cannot write the output: {1}", "出力を書き込めません: {1}"},
+    {Key::Failed, "failed: {1}", "処理できません: {1}"},
+    {Key::UserNameEmpty, "the user name is empty", "ユーザー名が空です"},
+    {Key::UserNameDots, "the user name may not be \".\" or \"..\"",
+     "ユーザー名に \".\" や \"..\" は使えません"},
+    {Key::UserNameTemplate, "the user name \"{1}\" names the template folder",
+     "ユーザー名 \"{1}\" はテンプレートのフォルダーの名前です"},
+    {Key::UserNameSlash, "the user name may not contain \"/\" or \"\\\"",
+     "ユーザー名に \"/\" や \"\\\" は使えません"},
+    {Key::UserNameEquals, "the user name may not contain \"=\"", "ユーザー名に \"=\" は使えません"},
+    {Key::UserNameTooLong, "the user name is longer than 255 bytes",
+     "ユーザー名が 255 バイトを超えています"},
+    {Key::UserNameControl, "the user name contains a control character",
+     "ユーザー名に制御文字が含まれています"},
+    {Key::UserNameNotCp932, "the user name is not text that code page 932 can hold",
+     "ユーザー名にコードページ 932 で表せない文字があります"},
+    {Key::PointNameEmpty, "the point name is empty", "点名が空です"},
+    {Key::PointNameEquals, "the point name may not contain \"=\"", "点名に \"=\" は使えません"},
+    {Key::PointNameControl, "the point name contains a tab or control character",
+     "点名にタブまたは制御文字が含まれています"},
+    {Key::PointNameNotCp932, "the point name is not text that code page 932 can hold",
+     "点名にコードページ 932 で表せない文字があります"},
+    {Key::FourWordsNeeded, "four words are needed", "4 つの語が必要です"},
+    {Key::NotPlainDecimal, "{1} \"{2}\" is not a plain decimal number",
+     "{1} \"{2}\" は小数の数値ではありません"},
+    {Key::RegisterUsage,
+     "usage: register-point USER NAME X Y   (X metres north, Y metres east, zone 7)",
+     "使い方: register-point ユーザー 点名 X Y   （X は北へ、Y は東へのメートル、第 7 系）"},
+    {Key::NothingRegistered, "{1}; nothing was registered", "{1}。登録していません"},
+    {Key::NothingRegisteredAlone, "nothing was registered", "登録していません"},
+    {Key::NotConverted, "the point could not be converted", "点を変換できません"},
+    {Key::OffTheGlobe, "the point converts to a position off the globe",
+     "点が地球上にない位置に変換されます"},
+    {Key::Unexpected, "unexpected failure", "予期しない失敗"},
+    {Key::NoProgramFolder, "cannot tell which folder this program is in",
+     "このプログラムのフォルダーがわかりません"},
+    {Key::ProgramFolderNotAbsolute, "the program's folder \"{1}\" is not an absolute path",
+     "プログラムのフォルダー \"{1}\" が絶対パスではありません"},
+    {Key::ProgramFolderNotFolder, "the program's folder \"{1}\" is not a folder",
+     "プログラムのフォルダー \"{1}\" がフォルダーではありません"},
+    {Key::WorkspaceNotAbsolute, "the workspace {1} \"{2}\" is not an absolute path",
+     "ワークスペース {1} \"{2}\" が絶対パスではありません"},
+    {Key::WorkspaceNotFolder, "the workspace {1} \"{2}\" is not a folder",
+     "ワークスペース {1} \"{2}\" がフォルダーではありません"},
+    {Key::CannotMakeFolder, "cannot make the folder {1}", "フォルダー {1} を作れません"},
+    {Key::FolderIsLink, "{1} is a symbolic link; it is not followed",
+     "{1} はシンボリックリンクです。たどりません"},
+    {Key::CannotLookAt, "cannot look at {1}", "{1} を調べられません"},
+    {Key::NotAFolder, "{1} is not a folder", "{1} はフォルダーではありません"},
+    {Key::CannotLock, "cannot lock the folder {1}", "フォルダー {1} をロックできません"},
+    {Key::CannotRestore, "cannot restore the layer in {1} after an earlier run that failed",
+     "以前に失敗した実行のあと {1} のレイヤーを元に戻せません"},
+    {Key::CannotEmptyFolder, "cannot empty the folder {1}", "フォルダー {1} を空にできません"},
+    {Key::FileDoesNotExist, "{1} does not exist", "{1} がありません"},
+    {Key::NotAPlainFile, "{1} is not a plain file", "{1} は通常のファイルではありません"},
+    {Key::CannotCopy, "cannot copy {1} to {2}", "{1} を {2} にコピーできません"},
+    {Key::NewLayerIncomplete, "the new layer in {1} is incomplete",
+     "{1} の新しいレイヤーがそろっていません"},
+    {Key::CannotFlush, "cannot flush {1} to the disk", "{1} をディスクに書き出せません"},
+    {Key::CannotWriteIn, "cannot write in the folder {1}", "フォルダー {1} に書き込めません"},
+    {Key::CannotMoveAside, "cannot move {1} aside", "{1} を退避できません"},
+    {Key::CannotPutInPlace, "cannot put {1} in place", "{1} を置けません"},
+    {Key::TemplateFile, "the template file {1}", "テンプレートのファイル {1}"},
+    {Key::LayerFile, "the layer file {1}", "レイヤーのファイル {1}"},
+    {Key::TemplateWord, "the template", "テンプレート"},
+    {Key::LayerWord, "the layer", "レイヤー"},
+    {Key::DoesNotLoadAsMainFile, "{1} does not load as a main file",
+     "{1} を図形ファイルとして読み込めません"},
+    {Key::DoesNotHoldPoints, "{1} does not hold points", "{1} は点のレイヤーではありません"},
+    {Key::DoesNotLoadAsIndex, "{1} does not load as an index file",
+     "{1} をインデックスファイルとして読み込めません"},
+    {Key::DoesNotAgreeWith, "{1} does not agree with {2}", "{1} が {2} と一致しません"},
+    {Key::DoesNotLoadAsTable, "{1} does not load as an attribute table",
+     "{1} を属性テーブルとして読み込めません"},
+    {Key::HasNoFields, "{1} has no fields, so no ID field first",
+     "{1} にフィールドがなく、先頭の ID フィールドもありません"},
+    {Key::HasNoField, "{1} has no field {2}", "{1} にフィールド {2} がありません"},
+    {Key::LastRecordNoId, "the last record of {1} has no ID",
+     "{1} の最後のレコードに ID がありません"},
+    {Key::LastIdTooLarge, "the last ID of {1} is too large", "{1} の最後の ID が大きすぎます"},
+    {Key::IdFieldFull, "the ID field {1} of {2} ({3} characters) cannot hold the ID {4}",
+     "{2} の ID フィールド {1}（{3} 文字）に ID {4} が入りません"},
+    {Key::DoesNotFit, "{1} \"{2}\" does not fit the field {3} of {4}, which is {5} bytes wide",
+     "{1} \"{2}\" は {4} のフィールド {3}（幅 {5} バイト）に入りません"},
+    {Key::DoesNotFitDecimals,
+     "{1} \"{2}\" does not fit the field {3} of {4}, which is {5} bytes wide with {6} decimals",
+     "{1} \"{2}\" は {4} のフィールド {3}（幅 {5} バイト、小数 {6} 桁）に入りません"},
+    {Key::CopyCouldNotBeOpened, "the copy of {1} in {2} could not be opened",
+     "{2} にある {1} のコピーを開けません"},
+    {Key::PointCouldNotBeAdded, "the point {1} could not be added to {2}",
+     "点 {1} を {2} に追加できません"},
+    {Key::LayerCouldNotBeWritten, "the new layer could not be written to {1}",
+     "新しいレイヤーを {1} に書き込めません"},
+    {Key::CannotReadStdin, "cannot read standard input: {1}", "標準入力を読み込めません: {1}"},
+    {Key::ZoneNeedsNumber, "--zone needs a zone number", "--zone には系番号が必要です"},
+    {Key::UserNameNeeded, "a user name is needed", "ユーザー名が必要です"},
+    {Key::ThreeFieldsExpected, "expected three fields NAME X Y, found {1}",
+     "点名 X Y の 3 つの欄が必要ですが、{1} 個あります"},
+    {Key::NoPoints, "the input holds no points", "入力に点がありません"},
+}};
+
+constexpr bool RowsInKeyOrder() {
+  for (std::size_t i = 0; i < kRows.size(); ++i) {
+    if (static_cast<std::size_t>(kRows[i].key) != i)
+      return false;
+  }
+  return true;
+}
+static_assert(RowsInKeyOrder(), "kRows must hold one row per Key, in the enumeration's order");
+
+bool Set(const char* value) {
+  return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
+
+Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) noexcept {
+  for (const char* value : {lcAll, lcMessages, lang}) {
+    if (Set(value))
+      return std::strncmp(value, "ja", 2) == 0 ? Language::Japanese : Language::English;
+  }
+  return Language::English;
+}
+
+Language UserLanguage() noexcept {
+  return LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+std::string_view Text(Key key, Language language) noexcept {
+  const auto index = static_cast<std::size_t>(key);
+  if (index >= kRows.size())
+    return {};
+  return language == Language::Japanese ? kRows[index].japanese : kRows[index].english;
+}
+
+std::string Format(Key key, Language language, std::initializer_list<std::string_view> args) {
+  const std::string_view text = Text(key, language);
+  std::string out;
+  out.reserve(text.size() + 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // "{n}" with n from 1 to 9 names the n-th argument.
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
+        text[i + 2] == '}') {
+      const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+      if (n < args.size()) {
+        out += args.begin()[n];
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Say(Key key, std::initializer_list<std::string_view> args) {
+  return Format(key, UserLanguage(), args);
+}
+
+} // namespace texts

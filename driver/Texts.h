@@ -1,0 +1,125 @@
+#pragma once
+// The messages the programs write for a person to read, in the user's language: Japanese when
+// the locale says so, English (ASCII only) otherwise. All of them live in one table in
+// Texts.cpp; to add one, add a key here and its row there.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace texts {
+
+enum class Language { English, Japanese };
+
+/// The language of a locale given as the values of LC_ALL, LC_MESSAGES and LANG (each may be
+/// null): the first of them that is set and non-empty decides, Japanese when it starts with
+/// "ja" (as "ja_JP.UTF-8" or "ja"), English otherwise and when none is set.
+Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) noexcept;
+
+/// LanguageOfLocale of this process's environment.
+Language UserLanguage() noexcept;
+
+/// Message keys. Placeholders {1}, {2}, ... in a text are filled by Format in that order of
+/// arguments, wherever the language puts them.
+enum class Key {
+  // Command line of the batch converters.
+  UnknownOption,     ///< {1} the option
+  OptionNeedsValue,  ///< {1} the option
+  BadZoneOption,     ///< {1} the value given to --zone
+  BadDecimalsOption, ///< {1} the value given to --decimals
+  SeeHelp,           ///< {1} the program
+  // Lines of input.
+  WrongFieldCount, ///< {1} how many fields, {2} their names
+  BadZone,         ///< {1} the field
+  NotANumber,      ///< {1} the quantity (X, Y, B, L), {2} the field
+  BadDegrees,      ///< {1} the quantity, {2} the field
+  BadMinutes,      ///< {1} the quantity, {2} the field
+  BadSeconds,      ///< {1} the quantity, {2} the field
+  NotConverged,    ///< the footpoint latitude of the inverse conversion does not converge
+  ArithmeticFails, ///< a floating-point fault in the inverse conversion
+  TooLargeForDms,  ///< an angle too large to write as degrees, minutes and seconds
+  OutOfDomain,     ///< latitude beyond 90 degrees or longitude too far from the meridian
+  // Files.
+  CannotOpen,  ///< {1} the file, {2} the system's reason
+  CannotRead,  ///< {1} the file, {2} the system's reason
+  CannotWrite, ///< {1} the system's reason
+  Failed,      ///< {1} what went wrong (out of memory and the like)
+  // The registration programs.
+  UserNameEmpty,
+  UserNameDots,
+  UserNameTemplate,
+  UserNameSlash,
+  UserNameEquals,
+  UserNameTooLong,
+  UserNameControl,
+  UserNameNotCp932,
+  PointNameEmpty,
+  PointNameEquals,
+  PointNameControl,
+  PointNameNotCp932,
+  FourWordsNeeded,
+  NotPlainDecimal,
+  RegisterUsage,
+  NothingRegistered,
+  NothingRegisteredAlone,
+  NotConverted,
+  OffTheGlobe,
+  Unexpected,
+  NoProgramFolder,
+  ProgramFolderNotAbsolute,
+  ProgramFolderNotFolder,
+  WorkspaceNotAbsolute,
+  WorkspaceNotFolder,
+  CannotMakeFolder,
+  FolderIsLink,
+  CannotLookAt,
+  NotAFolder,
+  CannotLock,
+  CannotRestore,
+  CannotEmptyFolder,
+  FileDoesNotExist,
+  NotAPlainFile,
+  CannotCopy,
+  NewLayerIncomplete,
+  CannotFlush,
+  CannotWriteIn,
+  CannotMoveAside,
+  CannotPutInPlace,
+  TemplateFile,
+  LayerFile,
+  TemplateWord,
+  LayerWord,
+  DoesNotLoadAsMainFile,
+  DoesNotHoldPoints,
+  DoesNotLoadAsIndex,
+  DoesNotAgreeWith,
+  DoesNotLoadAsTable,
+  HasNoFields,
+  HasNoField,
+  LastRecordNoId,
+  LastIdTooLarge,
+  IdFieldFull,
+  DoesNotFit,
+  DoesNotFitDecimals,
+  CopyCouldNotBeOpened,
+  PointCouldNotBeAdded,
+  LayerCouldNotBeWritten,
+  CannotReadStdin,
+  ZoneNeedsNumber,
+  UserNameNeeded,
+  ThreeFieldsExpected,
+  NoPoints,
+  Count ///< not a message: the number of keys
+};
+
+/// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.
+std::string_view Text(Key key, Language language) noexcept;
+
+/// The text of `key` in `language` with {1}, {2}, ... replaced by `args` in order; a
+/// placeholder without an argument stays as it is.
+std::string Format(Key key, Language language, std::initializer_list<std::string_view> args = {});
+
+/// The text of `key` in the user's language (UserLanguage) with its placeholders filled.
+std::string Say(Key key, std::initializer_list<std::string_view> args = {});
+
+} // namespace texts

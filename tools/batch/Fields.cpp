@@ -1,0 +1,31 @@
+#include "tools/batch/Fields.h"
+
+namespace batch {
+
+std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t capacity) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (true) {
+    while (i < n && IsSeparator(line[i]))
+      ++i;
+    if (i == n)
+      return count;
+    const std::size_t start = i;
+    while (i < n && !IsSeparator(line[i]))
+      ++i;
+    if (count == capacity)
+      return capacity + 1;
+    fields[count++] = line.substr(start, i - start);
+  }
+}
+
+bool IsBlankOrComment(std::string_view line) {
+  for (const char c : line) {
+    if (!IsSeparator(c))
+      return c == '#';
+  }
+  return true;
+}
+
+} // namespace batch

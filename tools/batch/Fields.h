@@ -1,0 +1,21 @@
+#pragma once
+// Splitting an input line of the batch converters into fields.
+
+#include <cstddef>
+#include <string_view>
+
+namespace batch {
+
+/// True for the characters that separate fields: blank, tab, comma and carriage return.
+inline bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '\r';
+}
+
+/// Splits `line` at runs of separators into at most `capacity` fields stored in `fields`;
+/// returns the number of fields found, which is capacity + 1 when there are more.
+std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t capacity);
+
+/// True when the line holds no field or its first field starts with "#": a line to skip.
+bool IsBlankOrComment(std::string_view line);
+
+} // namespace batch

@@ -1,0 +1,173 @@
+#include "tools/batch/Numbers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace batch {
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+std::string_view WithoutPlus(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
+    text.remove_prefix(1);
+  return text;
+}
+
+// Plain decimals such as "-54395.672" read exactly as std::from_chars reads them, but faster:
+// up to 15 digits make a whole number below 2^53 and at most 22 decimals a power of ten that
+// doubles hold exactly, so one correctly rounded division gives the correctly rounded value.
+// Anything else (more digits, an exponent, no digit at all) returns false for from_chars.
+bool ParsePlainDecimal(std::string_view text, double& value) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative)
+    ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (mantissa != 0)
+        ++digits; // leading zeros do not count
+      if (point)
+        ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  const bool anyDigit = text.size() > static_cast<std::size_t>(negative) + (point ? 1 : 0);
+  if (!anyDigit || digits > 15 || decimals > 22)
+    return false;
+  double magnitude = static_cast<double>(mantissa);
+  if (decimals > 0)
+    magnitude /= kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// The text std::to_chars would give for `value` with `decimals` (<= 15) decimals, worked out
+// with integers. Below 2^53 the whole part of |value| is exact and so is its fraction. The
+// fraction times 10^decimals, below 2^50, is rounded once: that product and the half it is
+// compared with are multiples of the product's last bit, so unless they are equal the
+// product lies on the same side of the half as the exact one (whose distance from it is at
+// most half a last bit). Equal ones (exact ties, which to_chars breaks its own way, and near
+// ties), values of 2^53 and more, and other decimals return nullptr for to_chars to write.
+// Only zeros shown: no minus sign.
+char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 9007199254740992.0) || decimals < 0 || decimals > 15)
+    return nullptr;
+  const double whole = std::floor(magnitude);
+  const double fraction = magnitude - whole; // exact
+  const double unit = kPowersOfTen[decimals];
+  const double product = fraction * unit;
+  const double below = std::floor(product);
+  // Exact: product - below is, and so is taking the half from it, except below 0.25, where
+  // the result is far from zero anyway.
+  const double beyondHalf = (product - below) - 0.5;
+  if (beyondHalf == 0)
+    return nullptr;
+  std::uint64_t integer = static_cast<std::uint64_t>(whole);
+  std::uint64_t decimal = static_cast<std::uint64_t>(below) + (beyondHalf > 0 ? 1 : 0);
+  const auto unitInt = static_cast<std::uint64_t>(unit);
+  if (decimal >= unitInt) {
+    decimal -= unitInt;
+    ++integer;
+  }
+  char* p = first;
+  if (value < 0 && (integer != 0 || decimal != 0))
+    *p++ = '-';
+  p = std::to_chars(p, p + 24, integer).ptr;
+  if (decimals == 0)
+    return p;
+  *p++ = '.';
+  // Two digits a step, from the last.
+  int i = decimals;
+  for (; i >= 2; i -= 2) {
+    const char* pair = kDigitPairs + 2 * (decimal % 100);
+    p[i - 2] = pair[0];
+    p[i - 1] = pair[1];
+    decimal /= 100;
+  }
+  if (i == 1)
+    p[0] = static_cast<char>('0' + decimal);
+  return p + decimals;
+}
+
+} // namespace
+
+std::optional<double> ParseNumber(std::string_view text) noexcept {
+  text = WithoutPlus(text);
+  if (text.empty())
+    return std::nullopt;
+  double value = 0;
+  if (ParsePlainDecimal(text, value))
+    return value;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+    return std::nullopt;
+  if (!std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> ParseWhole(std::string_view text, std::int32_t least,
+                                       std::int32_t most) noexcept {
+  text = WithoutPlus(text);
+  std::int32_t number = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size())
+    return std::nullopt;
+  if (number < least || number > most)
+    return std::nullopt;
+  return number;
+}
+
+std::optional<std::int32_t> ParseZone(std::string_view text) noexcept {
+  return ParseWhole(text, 1, 19);
+}
+
+char* WriteFixed(char* first, char* last, double value, int decimals) noexcept {
+  // The quick way writes at most a sign, 16 integer digits, a point and 15 decimals.
+  if (last - first >= 40) {
+    if (char* end = WriteFixedQuickly(first, value, decimals))
+      return end;
+  }
+  const auto result = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc{})
+    return first;
+  if (*first == '-') {
+    const bool allZero =
+        std::all_of(first + 1, result.ptr, [](char c) { return c == '0' || c == '.'; });
+    if (allZero) {
+      std::copy(first + 1, result.ptr, first);
+      return result.ptr - 1;
+    }
+  }
+  return result.ptr;
+}
+
+void AppendFixed(std::string& out, double value, int decimals) {
+  // Fixed notation of a finite double: at most 309 integer digits, a sign, a point and the
+  // decimals (at most 21 here).
+  char text[400];
+  out.append(text, WriteFixed(text, text + sizeof text, value, decimals));
+}
+
+} // namespace batch

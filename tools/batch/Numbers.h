@@ -1,0 +1,33 @@
+#pragma once
+// Numbers as the batch converters read and write them: exactly what std::from_chars and
+// std::to_chars give, but without their general machinery wherever the result is certain.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace batch {
+
+/// A finite decimal number filling the whole of `text` (an optional "+" or "-" sign, digits
+/// with an optional "." and exponent); std::nullopt for anything else, "nan" and "inf" included.
+std::optional<double> ParseNumber(std::string_view text) noexcept;
+
+/// A whole number from `least` to `most` filling the whole of `text`, with an optional "+"
+/// sign (and "-" where `least` allows it).
+std::optional<std::int32_t> ParseWhole(std::string_view text, std::int32_t least,
+                                       std::int32_t most) noexcept;
+
+/// A zone number 1-19 filling the whole of `text`.
+std::optional<std::int32_t> ParseZone(std::string_view text) noexcept;
+
+/// Writes `value` in fixed notation with `decimals` decimals into [first, last) as
+/// std::to_chars would, except that a result showing nothing but zeros has no minus sign (so
+/// -1e-12 and -0.0 do not print as "-0.0000"). Returns the end of the text, or `first` when it
+/// does not fit.
+char* WriteFixed(char* first, char* last, double value, int decimals) noexcept;
+
+/// Appends WriteFixed's text to `out`.
+void AppendFixed(std::string& out, double value, int decimals);
+
+} // namespace batch

@@ -1,0 +1,31 @@
+#pragma once
+// The command line shared by the batch converters xy2bl and bl2xy.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/Texts.h"
+
+namespace batch {
+
+/// The options; the program fills in its defaults before parsing.
+struct Options {
+  std::optional<std::int32_t> zone; ///< --zone N: the zone of every line, which then has none
+  bool csv = false;                 ///< --csv: output fields separated by "," instead of " "
+  bool dms = false;                 ///< --dms: angles as degrees, minutes and seconds
+  bool id = false;                  ///< --id: each line starts with an identifier to copy
+  bool lonlat = false;              ///< --lonlat: longitude before latitude
+  int decimals = 0;                 ///< --decimals N, 0-15
+  std::vector<std::string> files;   ///< "-" is standard input
+};
+
+enum class Command { Run, Help, Version, Error };
+
+/// Reads argv[1..argc-1] into `options`. On Error, `error` holds the message (without the
+/// program's name) in `language`.
+Command ParseOptions(int argc, const char* const* argv, Options& options, std::string& error,
+                     texts::Language language);
+
+} // namespace batch

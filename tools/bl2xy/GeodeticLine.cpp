@@ -1,0 +1,92 @@
+#include "tools/bl2xy/GeodeticLine.h"
+
+#include <array>
+
+#include "tools/batch/Dms.h"
+#include "tools/batch/Fields.h"
+#include "tools/batch/Numbers.h"
+
+namespace bl2xy {
+
+ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Language language) {
+  using texts::Key;
+  ParsedLine parsed;
+  std::array<std::string_view, 8> fields;
+  const std::size_t perAngle = layout.dms ? 3 : 1;
+  const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2 * perAngle;
+  const std::size_t count = batch::SplitFields(line, fields.data(), wanted);
+  if (count == 0 || fields[0].front() == '#')
+    return parsed; // blank or comment
+
+  const std::string_view first = layout.lonlat ? "L" : "B";
+  const std::string_view second = layout.lonlat ? "B" : "L";
+  parsed.kind = LineKind::Bad;
+  if (count != wanted) {
+    std::string names = layout.id ? "ID " : "";
+    if (!layout.fixedZone)
+      names += "ZONE ";
+    if (layout.dms) {
+      names += std::string(first) + "(D M S) " + std::string(second) + "(D M S)";
+    } else {
+      names += std::string(first) + " " + std::string(second);
+    }
+    parsed.reason = texts::Format(Key::WrongFieldCount, language, {std::to_string(wanted), names});
+    return parsed;
+  }
+  std::size_t next = 0;
+  if (layout.id)
+    parsed.id = fields[next++];
+  if (layout.fixedZone) {
+    parsed.point.zone = *layout.fixedZone;
+  } else {
+    const auto zone = batch::ParseZone(fields[next]);
+    if (!zone) {
+      parsed.reason = texts::Format(Key::BadZone, language, {fields[next]});
+      return parsed;
+    }
+    parsed.point.zone = *zone;
+    ++next;
+  }
+  const std::string_view names[] = {first, second};
+  double* targets[] = {layout.lonlat ? &parsed.point.L : &parsed.point.B,
+                       layout.lonlat ? &parsed.point.B : &parsed.point.L};
+  for (int i = 0; i < 2; ++i) {
+    if (!layout.dms) {
+      const auto value = batch::ParseNumber(fields[next]);
+      if (!value) {
+        parsed.reason = texts::Format(Key::NotANumber, language, {names[i], fields[next]});
+        return parsed;
+      }
+      *targets[i] = *value;
+      ++next;
+      continue;
+    }
+    const batch::DmsError error =
+        batch::ReadDms(fields[next], fields[next + 1], fields[next + 2], *targets[i]);
+    if (error != batch::DmsError::None) {
+      const std::size_t which = error == batch::DmsError::Degrees   ? next
+                                : error == batch::DmsError::Minutes ? next + 1
+                                                                    : next + 2;
+      const Key key = error == batch::DmsError::Degrees   ? Key::BadDegrees
+                      : error == batch::DmsError::Minutes ? Key::BadMinutes
+                                                          : Key::BadSeconds;
+      parsed.reason = texts::Format(key, language, {names[i], fields[which]});
+      return parsed;
+    }
+    next += 3;
+  }
+  parsed.kind = LineKind::Point;
+  return parsed;
+}
+
+void AppendResult(std::string& out, double X, double Y, double Gamma, const OutputStyle& style) {
+  const char separator = style.csv ? ',' : ' ';
+  batch::AppendFixed(out, X, style.decimals);
+  out += separator;
+  batch::AppendFixed(out, Y, style.decimals);
+  out += separator;
+  batch::AppendFixed(out, Gamma, style.decimals + 6);
+  out += '\n';
+}
+
+} // namespace bl2xy
