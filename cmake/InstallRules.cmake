@@ -29,6 +29,6 @@ endfunction()
 # install_program(NAME): installs the program NAME into the program folder and records it for
 # the links of the Debian package, the manual-page checks and the `installable` target.
 function(install_program name)
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  install(TARGETS ${name} RUNTIME DESTINATION ${PROGRAM_INSTALL_DIR} COMPONENT programs)
   set_property(GLOBAL APPEND PROPERTY REGISTER_POINT_PROGRAMS ${name})
 endfunction()

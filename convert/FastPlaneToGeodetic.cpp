@@ -23,7 +23,7 @@
 #include "convert/basConvert.h"
 #include "convert/basConvertDetail.h"
 
-#if defined(__x86_64__) && defined(__SSE2_MATH__)
+#if defined(__x86_64__) && defined(__SSE2_MATH__) && !defined(_WIN32)
 #include <xmmintrin.h>
 #else
 #include <cfenv>
@@ -114,7 +114,7 @@ inline double Arc(const Constants& k, double phi, double s, double c) noexcept {
 
 // Keeps the caller's floating-point flags out of the fault test and puts them back afterwards,
 // so the conversion neither sees nor leaves any flag of its own.
-#if defined(__x86_64__) && defined(__SSE2_MATH__)
+#if defined(__x86_64__) && defined(__SSE2_MATH__) && !defined(_WIN32)
 // On x86-64 the arithmetic runs in SSE, whose flags live in MXCSR. Reading it is cheap; writing
 // it drains the pipeline, so it is written back only when the conversion raised a flag the
 // caller did not already have (clearing the flags on entry as well would double that cost).
@@ -135,10 +135,20 @@ class FlagGuard {
   unsigned saved_;
 };
 #else
+// Elsewhere, and on Windows, where mingw-w64's sine and cosine run on the x87 unit and raise
+// flags that MXCSR does not hold, through the standard flag functions. (Not feholdexcept and
+// fesetenv: mingw-w64's fesetenv leaves behind the flags raised in between.)
 class FlagGuard {
  public:
-  FlagGuard() noexcept { std::feholdexcept(&saved_); }
-  ~FlagGuard() { std::fesetenv(&saved_); }
+  FlagGuard() noexcept : saved_(std::fetestexcept(FE_ALL_EXCEPT)) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  ~FlagGuard() {
+    if (std::fetestexcept(FE_ALL_EXCEPT) != saved_) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      std::feraiseexcept(saved_);
+    }
+  }
   FlagGuard(const FlagGuard&) = delete;
   FlagGuard& operator=(const FlagGuard&) = delete;
   bool Faulted() const noexcept {
@@ -146,7 +156,7 @@ class FlagGuard {
   }
 
  private:
-  std::fenv_t saved_;
+  int saved_;
 };
 #endif
 

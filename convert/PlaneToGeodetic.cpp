@@ -9,9 +9,9 @@
 // branch, which forces the step to have run before the flags are read (the compiler treats
 // plain arithmetic as free of side effects and could otherwise move it past the flag test).
 // A division by zero is reported as such; overflow, invalid operations and any other
-// non-finite result as an overflow. The caller's floating-point environment is set aside on
-// entry and restored on return, and kept across every message, so neither the caller nor a
-// message sink can disturb the fault detection.
+// non-finite result as an overflow. The caller's floating-point flags are set aside on entry
+// and restored on return, and kept across every message, so neither the caller nor a message
+// sink can disturb the fault detection.
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -61,16 +61,16 @@ Fault StepFault(double a, double b) noexcept {
   return f != Fault::None ? f : StepFault(b);
 }
 
-// Shows a message titled with the program's name, keeping the floating-point state as it was.
+// Shows a message titled with the program's name, keeping the floating-point flags as they were.
 void Show(const std::string& text) noexcept {
-  std::fenv_t env;
-  std::fegetenv(&env);
+  const int flags = std::fetestexcept(FE_ALL_EXCEPT);
   try {
     platform::ShowMessage(text, platform::ProgramName());
   } catch (...) {
     // A message that cannot be built is not shown; the conversion goes on regardless.
   }
-  std::fesetenv(&env);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(flags);
 }
 
 void ReportFault(Fault fault) noexcept {
@@ -84,16 +84,26 @@ void ReportFault(Fault fault) noexcept {
   }
 }
 
-// Restores the caller's floating-point environment on every way out.
+// Sets the caller's floating-point flags aside, clear, and puts them back exactly on every way
+// out. Only the flags: nothing here changes the rounding mode or the traps. (Not with
+// feholdexcept and fesetenv, nor fegetexceptflag and fesetexceptflag: on Windows, mingw-w64's
+// fesetenv leaves behind the flags raised in between and its fesetexceptflag unmasks every
+// trap. Testing, clearing and raising flags works alike everywhere; the traps are masked, so
+// raising one only sets it.)
 class HeldEnvironment {
 public:
-  HeldEnvironment() noexcept { std::feholdexcept(&saved_); }
-  ~HeldEnvironment() { std::fesetenv(&saved_); }
+  HeldEnvironment() noexcept : saved_(std::fetestexcept(FE_ALL_EXCEPT)) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  ~HeldEnvironment() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(saved_);
+  }
   HeldEnvironment(const HeldEnvironment&) = delete;
   HeldEnvironment& operator=(const HeldEnvironment&) = delete;
 
 private:
-  std::fenv_t saved_;
+  int saved_;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "driver/CommandLine.h"
 #include "driver/Texts.h"
 
+#include <cctype>
+
 #include "driver/Workspace.h"
 #include "platform/CodePage932.h"
 #include "shapefile/DecimalText.h"
@@ -16,6 +18,18 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
+// The names Windows keeps for devices, which no file or folder can have: CON, PRN, AUX, NUL,
+// COM1 to COM9 and LPT1 to LPT9, in any letter case, also with an extension ("nul.txt").
+bool IsWindowsDeviceName(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+    return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 } // namespace
 
 std::string UserNameProblem(const std::string& user) {
@@ -28,6 +42,14 @@ std::string UserNameProblem(const std::string& user) {
     return texts::Say(texts::Key::UserNameTemplate, {user});
   if (user.find_first_of("/\\") != std::string::npos)
     return texts::Say(texts::Key::UserNameSlash);
+  // A layer made on one platform can be copied to the other: the user's folder must be a name
+  // that Windows can hold as well as Linux.
+  if (user.find_first_of("<>:\"|?*") != std::string::npos)
+    return texts::Say(texts::Key::UserNameWindowsCharacter);
+  if (user.back() == '.' || user.back() == ' ')
+    return texts::Say(texts::Key::UserNameEnd);
+  if (IsWindowsDeviceName(user))
+    return texts::Say(texts::Key::UserNameDevice, {user});
   // "=" would break the USER=... pair of the attribute string and lose the user's name.
   if (user.find('=') != std::string::npos)
     return texts::Say(texts::Key::UserNameEquals);

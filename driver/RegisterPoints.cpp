@@ -1,16 +1,11 @@
 #include "driver/RegisterPoints.h"
 #include "driver/Texts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "convert/basConvert.h"
@@ -20,6 +15,7 @@
 #include "driver/Version.h"
 #include "driver/Workspace.h"
 #include "platform/Message.h"
+#include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
 
 namespace registration {
@@ -77,21 +73,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-// Reads the whole of `fd` into `text`; false with errno set on failure.
-bool ReadAll(int fd, std::string& text) {
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      return false;
-    if (n == 0)
-      return true;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 struct Input {
   std::string label; // the file as named in messages
   std::string text;
@@ -99,26 +80,20 @@ struct Input {
 
 std::optional<Input> ReadInput(const std::string& file) {
   Input input;
-  if (file == "-") {
-    input.label = "<stdin>";
-    if (!ReadAll(STDIN_FILENO, input.text)) {
-      Say(texts::Say(texts::Key::CannotReadStdin, {std::strerror(errno)}));
+  input.label = file == "-" ? "<stdin>" : file;
+  platform::InputStream stream(file);
+  if (!stream.is_open()) {
+    Say(texts::Say(texts::Key::CannotOpen, {file, stream.error()}));
+    return std::nullopt;
+  }
+  char buffer[1 << 16];
+  for (std::ptrdiff_t n; (n = stream.Read(buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      Say(file == "-" ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
+                      : texts::Say(texts::Key::CannotRead, {file, stream.error()}));
       return std::nullopt;
     }
-    return input;
-  }
-  input.label = file;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Say(texts::Say(texts::Key::CannotOpen, {file, std::strerror(errno)}));
-    return std::nullopt;
-  }
-  const bool ok = ReadAll(fd, input.text);
-  const int error = errno;
-  ::close(fd);
-  if (!ok) {
-    Say(texts::Say(texts::Key::CannotRead, {file, std::strerror(error)}));
-    return std::nullopt;
+    input.text.append(buffer, static_cast<std::size_t>(n));
   }
   return input;
 }

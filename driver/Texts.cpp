@@ -1,5 +1,7 @@
 #include "driver/Texts.h"
 
+#include "platform/ProgramInfo.h"
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,12 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "ユーザー名 \"{1}\" はテンプレートのフォルダーの名前です"},
     {Key::UserNameSlash, "the user name may not contain \"/\" or \"\\\"",
      "ユーザー名に \"/\" や \"\\\" は使えません"},
+    {Key::UserNameWindowsCharacter, "the user name may not contain any of < > : \" | ? *",
+     "ユーザー名に < > : \" | ? * は使えません"},
+    {Key::UserNameEnd, "the user name may not end with \".\" or a blank",
+     "ユーザー名の末尾に \".\" や空白は使えません"},
+    {Key::UserNameDevice, "the user name \"{1}\" is the name of a Windows device",
+     "ユーザー名 \"{1}\" は Windows の装置名です"},
     {Key::UserNameEquals, "the user name may not contain \"=\"", "ユーザー名に \"=\" は使えません"},
     {Key::UserNameTooLong, "the user name is longer than 255 bytes",
      "ユーザー名が 255 バイトを超えています"},
@@ -171,7 +179,13 @@ Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char*
 }
 
 Language UserLanguage() noexcept {
-  return LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  const char* lcAll = std::getenv("LC_ALL");
+  const char* lcMessages = std::getenv("LC_MESSAGES");
+  const char* lang = std::getenv("LANG");
+  // Windows users set no locale variables: there the interface language says it.
+  if (!Set(lcAll) && !Set(lcMessages) && !Set(lang) && platform::UserInterfaceIsJapanese())
+    return Language::Japanese;
+  return LanguageOfLocale(lcAll, lcMessages, lang);
 }
 
 std::string_view Text(Key key, Language language) noexcept {

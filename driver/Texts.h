@@ -49,6 +49,9 @@ enum class Key {
   UserNameDots,
   UserNameTemplate,
   UserNameSlash,
+  UserNameWindowsCharacter,
+  UserNameEnd,
+  UserNameDevice, ///< {1} the user name
   UserNameEquals,
   UserNameTooLong,
   UserNameControl,

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/ProgramInfo.h"
 
 namespace registration {
 namespace {
@@ -77,17 +77,19 @@ Workspace::~Workspace() {
 std::string Workspace::Locate(const std::string& programFolder, std::string& why) {
   std::string root = programFolder;
   bool fromVariable = false;
-  if (const char* set = std::getenv(kWorkspaceVariable); set != nullptr && *set != '\0') {
-    root = set;
+  if (const auto set = platform::EnvironmentVariable(kWorkspaceVariable); set && !set->empty()) {
+    root = *set;
     fromVariable = true;
-    while (root.size() > 1 && root.back() == '/')
+    // Trailing separators go, but not the one of a root such as "/" or "C:\".
+    while (root.size() > 1 && platform::IsPathSeparator(root.back()) &&
+           platform::IsAbsolutePath(root.substr(0, root.size() - 1)))
       root.pop_back();
   }
   if (root.empty()) {
     why = texts::Say(texts::Key::NoProgramFolder);
     return {};
   }
-  if (root.front() != '/') {
+  if (!platform::IsAbsolutePath(root)) {
     why = fromVariable ? texts::Say(texts::Key::WorkspaceNotAbsolute, {kWorkspaceVariable, root})
                        : texts::Say(texts::Key::ProgramFolderNotAbsolute, {root});
     return {};

@@ -56,10 +56,10 @@ class FileSystem {
   /// Creates one folder (its parent must exist). True when it was created.
   virtual bool CreateFolder(const std::string& path) = 0;
   /// True when `path` names a regular file itself (lstat): folders and symbolic links count as
-  /// missing.
+  /// missing, and on Windows so do hidden and system files.
   virtual bool PlainFileExists(const std::string& path) = 0;
-  /// True when the file at `path` carries no write permission bit at all (the read-only
-  /// attribute); holds for root too.
+  /// True when the file at `path` is read-only: on POSIX it carries no write permission bit at
+  /// all (which holds for root too), on Windows it has the read-only attribute.
   virtual bool IsReadOnly(const std::string& path) = 0;
   /// Removes the file (or link) at `path`. True when it is gone because of this call.
   virtual bool DeleteFile(const std::string& path) = 0;
@@ -126,13 +126,21 @@ class FileSystem {
   virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
 };
 
-/// The POSIX implementation used by the programs.
+#if defined(_WIN32)
+/// The Windows implementation: wide-character Win32 calls on UTF-8 paths.
+FileSystem& WindowsFileSystem();
+#else
+/// The POSIX implementation.
 FileSystem& PosixFileSystem();
+#endif
 
-/// The file system in force: the POSIX one unless a test has installed another.
+/// The implementation of the platform the program was built for, used by the programs.
+FileSystem& NativeFileSystem();
+
+/// The file system in force: the native one unless a test has installed another.
 FileSystem& Files();
 
-/// Installs `fs` (nullptr restores the POSIX one) and returns the previous one.
+/// Installs `fs` (nullptr restores the native one) and returns the previous one.
 FileSystem* SetFileSystem(FileSystem* fs);
 
 /// Installs a file system for the lifetime of the object.

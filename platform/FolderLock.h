@@ -1,23 +1,38 @@
 #pragma once
-// An exclusive advisory lock (flock) on a folder, so that runs working on the same folder's
-// files take turns while runs on other folders go on in parallel.
+// An exclusive lock on a folder, so that runs working on the same folder's files take turns
+// while runs on other folders go on in parallel. POSIX: flock on the folder itself. Windows:
+// LockFileEx on a hidden lock file inside the folder (a folder's handle takes no byte-range
+// lock). Either is let go when the process ends, however it ends.
 
 #include <string>
 
 namespace platform {
 
 class FolderLock {
- public:
+public:
   /// Waits until the lock on `folder` is ours. locked() says whether that worked.
   explicit FolderLock(const std::string& folder) noexcept;
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  bool locked() const noexcept { return fd_ >= 0; }
+#if defined(_WIN32)
+  /// The name of the lock file inside the folder.
+  static constexpr const char* kLockFileName = ".folder-lock";
+  bool locked() const noexcept {
+    return handle_ != nullptr;
+  }
 
- private:
+private:
+  void* handle_ = nullptr; // the lock file's HANDLE
+#else
+  bool locked() const noexcept {
+    return fd_ >= 0;
+  }
+
+private:
   int fd_ = -1;
+#endif
 };
 
-}  // namespace platform
+} // namespace platform

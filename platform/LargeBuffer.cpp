@@ -1,6 +1,8 @@
 #include "platform/LargeBuffer.h"
 
+#if !defined(_WIN32)
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 

@@ -1,15 +1,9 @@
 #include "platform/Message.h"
 
-#include <cstdio>
+#include "platform/NativeMessage.h"
 
 namespace platform {
 namespace {
-
-void WriteToStderr(const Message& message) {
-  std::string line = message.title + ": " + message.text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 MessageSink& CurrentSink() {
   static MessageSink sink;
@@ -24,7 +18,7 @@ void ShowMessage(const std::string& text, const std::string& title, MessageIcon 
     if (const MessageSink& sink = CurrentSink()) {
       sink(message);
     } else {
-      WriteToStderr(message);
+      ShowNativeMessage(message);
     }
   } catch (...) {
     // A message that cannot be shown must not take the caller down.

@@ -18,8 +18,9 @@ struct Message {
 /// Receives a message and returns once it is acknowledged.
 using MessageSink = std::function<void(const Message&)>;
 
-/// Shows a message through the current sink. The default sink writes one line
-/// "title: text" in UTF-8 to stderr; that line is the acknowledgement.
+/// Shows a message through the current sink. Without one it is shown the platform's way: one
+/// line "title: text" in UTF-8 on stderr (that line is the acknowledgement), or on Windows a
+/// message box unless stderr is redirected (NativeMessage.h).
 void ShowMessage(const std::string& text, const std::string& title,
                  MessageIcon icon = MessageIcon::None) noexcept;
 

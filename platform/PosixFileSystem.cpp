@@ -80,22 +80,6 @@ bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces
   return true;
 }
 
-// A file held in memory: what the default OpenForReading serves.
-class MemoryFile final : public ReadableFile {
- public:
-  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t Size() const noexcept override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-    if (offset > bytes_.size() || out.size() > bytes_.size() - offset) return false;
-    std::memcpy(out.data(), bytes_.data() + offset, out.size());
-    return true;
-  }
-  std::span<const std::uint8_t> Bytes() const noexcept override { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 // A digest of a stream of bytes that does not depend on the sizes of the pieces it is fed in:
 // four lanes, each taking every fourth 8-byte word, so that the multiplications overlap.
 class StreamDigest {
@@ -548,66 +532,13 @@ class Posix final : public FileSystem {
   }
 };
 
-FileSystem*& Current() {
-  static FileSystem* fs = nullptr;
-  return fs;
-}
-
 }  // namespace
-
-EntryKind FileSystem::Kind(const std::string& path) {
-  if (PlainFileExists(path)) return EntryKind::File;
-  if (FolderExists(path)) return EntryKind::Folder;
-  return EntryKind::Missing;
-}
-
-std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return nullptr;
-  try {
-    return std::make_shared<MemoryFile>(std::move(bytes));
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-bool FileSystem::WriteWholeFilePieces(const std::string& path,
-                                      std::span<const WritePiece> pieces) {
-  std::vector<std::uint8_t> joined;
-  try {
-    std::uint64_t total = 0;
-    for (const WritePiece& piece : pieces) total += piece.file ? piece.length : piece.bytes.size();
-    ReserveLarge(joined, static_cast<size_t>(total));
-    for (const WritePiece& piece : pieces) {
-      if (piece.file == nullptr) {
-        joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
-        continue;
-      }
-      const size_t at = joined.size();
-      joined.resize(at + static_cast<size_t>(piece.length));
-      if (!piece.file->ReadAt(piece.offset, {joined.data() + at, static_cast<size_t>(piece.length)}))
-        return false;
-    }
-  } catch (...) {
-    return false;
-  }
-  return WriteWholeFile(path, joined);
-}
 
 FileSystem& PosixFileSystem() {
   static Posix posix;
   return posix;
 }
 
-FileSystem& Files() {
-  FileSystem* fs = Current();
-  return fs != nullptr ? *fs : PosixFileSystem();
-}
-
-FileSystem* SetFileSystem(FileSystem* fs) {
-  FileSystem* previous = Current();
-  Current() = fs;
-  return previous;
-}
+FileSystem& NativeFileSystem() { return PosixFileSystem(); }
 
 }  // namespace platform

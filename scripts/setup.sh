@@ -44,3 +44,9 @@ build() {
 }
 
 MAIN_BUILD_ARGS=(-DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON)
+
+# The Windows build: mingw-w64 (its posix flavour, which has std::thread), GoogleTest's sources
+# for its tests, Wine to run them, zip for the package.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine64 wine)
+WINDOWS_BUILD_ARGS=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+  -DWARNINGS_AS_ERRORS=ON)

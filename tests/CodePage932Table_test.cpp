@@ -23,6 +23,8 @@ namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
 
+#ifdef HAVE_ICONV
+// Helpers of the comparison with iconv below (not on Windows, which has no iconv).
 std::string Utf8(char32_t c) {
   std::string out;
   if (c < 0x80) {
@@ -52,6 +54,7 @@ std::string Name(char32_t c) {
 bool IsLanguageTag(char32_t c) {
   return c >= 0xE0000 && c <= 0xE007F;
 }
+#endif
 
 // Text read from a table goes back into it: a character that was readable must never come
 // back as "?". Every code that decodes must have its character encode again.

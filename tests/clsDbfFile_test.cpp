@@ -402,12 +402,16 @@ TEST_F(DbfTest, AcceptsAnEmptyFieldWhenThereAreNoRecords) {
 TEST_F(DbfTest, InitTakesOnlyAPlainFileAndKeepsThePreviousPath) {
   const std::string good = PathFor("good.dbf");
   WriteFile(good, ReadBytes(kFixtures + "empty.dbf"));
+  std::vector<std::string> bads = {std::string(), folder_.path(), PathFor("missing.dbf")};
+#if !defined(_WIN32) // links of the Windows file seam: windows_file_system_test
   const std::string link = PathFor("link.dbf");
   ASSERT_EQ(::symlink(good.c_str(), link.c_str()), 0);
+  bads.push_back(link);
+#endif
 
   clsDbfFile table;
   EXPECT_FALSE(table.FileRead()); // no path yet
-  for (const std::string& bad : {std::string(), folder_.path(), PathFor("missing.dbf"), link}) {
+  for (const std::string& bad : bads) {
     EXPECT_FALSE(table.Init(bad)) << bad;
   }
   ASSERT_TRUE(table.Init(good));
@@ -434,7 +438,7 @@ public:
     return false;
   }
   bool Rename(const std::string&, const std::string&) override { return false; }
-  platform::FileSystem& real = platform::PosixFileSystem();
+  platform::FileSystem& real = platform::NativeFileSystem();
   int writes = 0;
 };
 
@@ -1039,7 +1043,9 @@ TEST_F(DbfTest, CopiesAreIndependent) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Another program reads what this one writes.
+// Another program reads what this one writes. (GDAL is a Linux program: the Windows build's
+// layers are read by it in scripts/test.)
+#if !defined(_WIN32)
 
 std::string RunAndCapture(const std::string& command) {
   std::string output;
@@ -1075,5 +1081,6 @@ TEST_F(DbfTest, GdalReadsTheJapaneseValuesWeWrite) {
   EXPECT_NE(out.find("USER (String) = 名前"), std::string::npos) << out;
   EXPECT_NE(out.find("TENNAME (String) = 東京\n"), std::string::npos) << out;
 }
+#endif
 
 } // namespace

@@ -92,7 +92,7 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
   expected[2] = 6;
   expected[3] = 7;
   Bytes actual;
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, actual));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(path, actual));
   EXPECT_EQ(actual, expected);
   platform::SetTodayOverride(std::nullopt);
 }
@@ -120,7 +120,7 @@ TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   Bytes expected = Table(written), actual;
   expected[4] = bytes[4];
   expected[5] = bytes[5];
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, actual));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(path, actual));
   ASSERT_EQ(actual.size(), expected.size());
   // From byte 4 on: bytes 1-3 hold the date of writing.
   EXPECT_TRUE(std::equal(actual.begin() + 4, actual.end(), expected.begin() + 4));
@@ -140,12 +140,12 @@ TEST(DbfWrite, ATableChangedInPlaceSinceItWasReadIsNotWrittenOver) {
   // read, so they are neither handed out nor written over what the other program wrote.
   std::ofstream(path, std::ios::binary | std::ios::app) << "more";
   Bytes changed;
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, changed));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(path, changed));
   EXPECT_EQ(table.Value(2, "NAME"), std::nullopt);
   EXPECT_EQ(table.Value(3, "NAME"), "C");
   EXPECT_FALSE(table.FileWrite());
   Bytes after;
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(path, after));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(path, after));
   EXPECT_EQ(after, changed);
   // Read again, the table is whole again.
   ASSERT_TRUE(table.FileRead());
@@ -174,7 +174,7 @@ class WholeWritesOnly final : public platform::FileSystem {
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
  private:
-  static platform::FileSystem& posix() { return platform::PosixFileSystem(); }
+  static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
 TEST(DbfWrite, AFileSystemWithoutPieceWritesGetsTheSameBytesInOneWrite) {
@@ -194,8 +194,8 @@ TEST(DbfWrite, AFileSystemWithoutPieceWritesGetsTheSameBytesInOneWrite) {
   }
   EXPECT_EQ(files.writes, 1);
   Bytes written, joined;
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(a, written));
-  ASSERT_TRUE(platform::PosixFileSystem().ReadWholeFile(b, joined));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(a, written));
+  ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(b, joined));
   EXPECT_EQ(written, joined);
 }
 

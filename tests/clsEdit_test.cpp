@@ -431,12 +431,14 @@ TEST_F(EditTest, MissingOrReadOnlyLayerFileIsReportedAndNothingIsCopied) {
          fs::create_directory(b + ".shp");
        },
        false, "point.shp]"},
+#if !defined(_WIN32) // no symbolic links under Wine
       {".shx is a symbolic link", false,
        [&](auto& b) {
          fs::rename(b + ".shx", b + "-real.shx");
          fs::create_symlink(b + "-real.shx", b + ".shx");
        },
        false, "point.shx]"},
+#endif
       {"read-only .dbf", false, [&](auto& b) { lock(b + ".dbf"); }, true, "point.dbf]"},
       {"read-only .shp and .dbf: the first is named", false,
        [&](auto& b) {

@@ -306,7 +306,7 @@ class FailingWrites final : public platform::FileSystem {
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
  private:
-  static platform::FileSystem& posix() { return platform::PosixFileSystem(); }
+  static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
 }  // namespace

@@ -242,10 +242,13 @@ TEST(MainFileLoad, MissingPathsAreRefused) {
   const std::string file = dir.path() + "/a.shp";
   WriteBytes(file, EmptyLayer(1));
   std::filesystem::create_directory(dir.path() + "/folder.shp");
+  std::vector<std::string> paths = {std::string(), dir.path() + "/missing.shp",
+                                    dir.path() + "/folder.shp"};
+#if !defined(_WIN32) // no symbolic links under Wine
   std::filesystem::create_symlink(file, dir.path() + "/link.shp");
-  for (const std::string& path :
-       {std::string(), dir.path() + "/missing.shp", dir.path() + "/folder.shp",
-        dir.path() + "/link.shp"}) {
+  paths.push_back(dir.path() + "/link.shp");
+#endif
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     clsMainFile fresh;
     EXPECT_FALSE(fresh.Init(path));
@@ -962,7 +965,7 @@ class FailingFiles final : public platform::FileSystem {
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
  private:
-  static platform::FileSystem& posix() { return platform::PosixFileSystem(); }
+  static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Read(const std::string& path) {
   Bytes bytes;
-  platform::PosixFileSystem().ReadWholeFile(path, bytes);
+  platform::NativeFileSystem().ReadWholeFile(path, bytes);
   return bytes;
 }
 
@@ -26,7 +26,7 @@ TEST(MainFileWrite, AFileChangedInPlaceSinceItWasReadIsNotWrittenOver) {
   const std::string path = dir.path() + "/points.shp";
   const Bytes original = Read(std::string(FIXTURE_DIR) + "/shp/points.shp");
   ASSERT_GT(original.size(), 100u);
-  platform::PosixFileSystem().WriteWholeFile(path, original);
+  platform::NativeFileSystem().WriteWholeFile(path, original);
 
   clsMainFile file;
   ASSERT_TRUE(file.Init(path) && file.FileRead());
@@ -38,7 +38,7 @@ TEST(MainFileWrite, AFileChangedInPlaceSinceItWasReadIsNotWrittenOver) {
 
   // Read again, it writes the file as read plus the new point.
   ASSERT_TRUE(file.Init(path));
-  platform::PosixFileSystem().WriteWholeFile(path, original);
+  platform::NativeFileSystem().WriteWholeFile(path, original);
   ASSERT_TRUE(file.FileRead());
   ASSERT_EQ(file.AddPoint({1.5, 2.5}), 10);
   ASSERT_TRUE(file.FileWrite());

@@ -42,7 +42,7 @@ struct Installation {
   // Starts one run per entry of `words` at once and returns each run's status and output.
   std::vector<std::pair<int, std::string>>
   RunAtOnce(const std::vector<std::vector<std::string>>& words) const {
-    std::vector<pid_t> pids;
+    std::vector<testsupport::ChildId> pids;
     std::vector<std::string> outputs;
     for (std::size_t i = 0; i < words.size(); ++i) {
       outputs.push_back(dir.path() + "/output-" + std::to_string(i));

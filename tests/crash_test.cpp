@@ -1,9 +1,8 @@
-// A registration killed with SIGKILL at any instant leaves each layer file either absent or
-// whole, the files present all from one run (every run registers a point of its own, so a
-// geometry from one run beside a record from another shows), and the next registration leaves a
-// whole layer again.
+// A registration killed at any instant (SIGKILL on Linux, TerminateProcess on Windows) leaves
+// each layer file either absent or whole, the files present all from one run (every run
+// registers a point of its own, so a geometry from one run beside a record from another shows),
+// and the next registration leaves a whole layer again.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,10 +29,16 @@ using testsupport::InspectLayer;
 // Every run is several times slower under the sanitizers, and a killed run reports nothing from
 // them: a smaller layer proves the same there in bounded time.
 constexpr std::int32_t kTemplatePoints = 20000;
+constexpr int kKills = 100;
+#elif defined(_WIN32)
+// Under Wine every process takes a good part of a second to start and every file step costs
+// more: a smaller layer and fewer kills, each as likely to land in any step of a run.
+constexpr std::int32_t kTemplatePoints = 20000;
+constexpr int kKills = 30;
 #else
 constexpr std::int32_t kTemplatePoints = 100000;
-#endif
 constexpr int kKills = 100;
+#endif
 constexpr int kKillsPerNormalRun = 4;
 constexpr std::uint32_t kSeed = 8061;
 
@@ -104,13 +109,13 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
   int killedInFlight = 0;
   for (int attempt = 0; killedInFlight < kKills && attempt < 2 * kKills; ++attempt) {
     const std::int64_t delay = instant(random);
-    const pid_t pid = testsupport::StartProgram(program, WordsOfRun(attempt + 1));
+    const auto child = testsupport::StartProgram(program, WordsOfRun(attempt + 1));
     std::this_thread::sleep_for(microseconds(delay));
-    ::kill(pid, SIGKILL);
-    const int status = testsupport::WaitProgram(pid);
+    testsupport::KillProgram(child);
+    const int status = testsupport::WaitProgram(child);
     const std::string when =
         "kill " + std::to_string(attempt) + " after " + std::to_string(delay) + " us";
-    if (status == -SIGKILL) {
+    if (status == testsupport::kKilledStatus) {
       ++killedInFlight;
     } else {
       EXPECT_EQ(status, 0) << when << ": the run ended on its own";

@@ -1,7 +1,9 @@
 // The registration command end to end, against temporary program folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "driver/basMain.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsIndexFile.h"
@@ -163,6 +166,26 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
       {"a/b", "1001A", "1", "2"},
       {"a\\b", "1001A", "1", "2"},
       {"a=b", "1001A", "1", "2"},
+      // Names Windows cannot give a folder, refused on every platform so that a layer made on
+      // one can be copied to the other.
+      {"CON", "1001A", "1", "2"},
+      {"prn", "1001A", "1", "2"},
+      {"Aux.txt", "1001A", "1", "2"},
+      {"nul.tar.gz", "1001A", "1", "2"},
+      {"COM1", "1001A", "1", "2"},
+      {"com9.x", "1001A", "1", "2"},
+      {"LPT1", "1001A", "1", "2"},
+      {"lpt9", "1001A", "1", "2"},
+      {"a<b", "1001A", "1", "2"},
+      {"a>b", "1001A", "1", "2"},
+      {"a:b", "1001A", "1", "2"},
+      {"\"a", "1001A", "1", "2"},
+      {"a|b", "1001A", "1", "2"},
+      {"a?", "1001A", "1", "2"},
+      {"*", "1001A", "1", "2"},
+      {"a.", "1001A", "1", "2"},
+      {"a...", "1001A", "1", "2"},
+      {"a ", "1001A", "1", "2"},
       {"a\x01", "1001A", "1", "2"},
       {"\xff\xfe", "1001A", "1", "2"},
       {"😀", "1001A", "1", "2"},
@@ -195,6 +218,17 @@ TEST(RegisterPoint, BadCommandLinesTouchNothing) {
   }
 }
 
+// Names that only look like the ones Windows keeps are users like any other.
+TEST(RegisterPoint, NamesNearWindowsDeviceNamesAreUsers) {
+  for (const char* user : {"COM10", "LPT", "CONSOLE", "nul1", "a.b", ".a", "測量士"}) {
+    ProgramFolder program;
+    EXPECT_EQ(program.Run({user, "1001A", "1", "2"}), basMain::kRegistered) << user;
+    // Through the file seam: its paths are UTF-8 on every platform.
+    EXPECT_TRUE(platform::NativeFileSystem().PlainFileExists(program.user(user) + "point.shp"))
+        << user;
+  }
+}
+
 TEST(RegisterPoint, APointThatCannotBePlacedIsNotRegistered) {
   // 1e308 faults inside the conversion; 4e7 m north is beyond the pole.
   for (const char* x : {"1e308", "4e7"}) {
@@ -212,7 +246,9 @@ TEST(SplitWords, SplitsAtEveryBlank) {
   EXPECT_EQ(basMain::SplitWords("a "), (V{"a", ""}));
 }
 
-// The program itself, as another application starts it.
+// The program itself, as another application starts it, through the shell. (On Windows:
+// windows_programs_test.)
+#if !defined(_WIN32)
 namespace {
 
 struct RunResult {
@@ -291,3 +327,4 @@ TEST(RegisterPointInterop, GdalReadsTheLayer) {
   EXPECT_NE(out.find("USER (String) = a"), std::string::npos) << out;
   EXPECT_NE(out.find("ID[\"EPSG\",6668]"), std::string::npos) << out;
 }
+#endif

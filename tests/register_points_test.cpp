@@ -1,7 +1,9 @@
 // register-points end to end: a field book registered in one run, all or nothing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -252,7 +254,9 @@ TEST(RegisterPoints, EveryFailedStepRegistersAllOrNothing) {
   }
 }
 
-// The programs themselves, as a user or another program starts them.
+// The programs themselves, as a user or another program starts them, through the shell. (On
+// Windows: windows_programs_test.)
+#if !defined(_WIN32)
 struct Outcome {
   int status = -1;
   std::string out;
@@ -324,6 +328,8 @@ TEST(RegisterPointsProgram, TheWorkspaceVariableIsUsedOnlyWhenItIsSafe) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path())) << bad;
   }
 }
+
+#endif
 
 } // namespace
 

@@ -74,6 +74,7 @@ TEST(RegistrationSafety, LinkedUserOrTempFoldersAreNotFollowed) {
     std::function<void(Workspace&, const std::string& outside)> prepare;
   };
   const Case cases[] = {
+#if !defined(_WIN32) // no symbolic links under Wine
       {"user folder is a link",
        [](Workspace& w, const std::string& outside) {
          fs::create_directory_symlink(outside, w.user().substr(0, w.user().size() - 1));
@@ -84,6 +85,7 @@ TEST(RegistrationSafety, LinkedUserOrTempFoldersAreNotFollowed) {
          fs::remove_all(w.user() + "Temp");
          fs::create_directory_symlink(outside, w.user() + "Temp");
        }},
+#endif
       {"Temp is a file",
        [](Workspace& w, const std::string&) {
          ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
@@ -108,6 +110,7 @@ TEST(RegistrationSafety, LinkedUserOrTempFoldersAreNotFollowed) {
   }
 }
 
+#if !defined(_WIN32) // no symbolic links under Wine
 TEST(RegistrationSafety, TwoUsersCannotShareATempFolderThroughALink) {
   Workspace w;
   ASSERT_EQ(w.Run({"a", "A1", "-54000", "31000"}), basMain::kRegistered);
@@ -122,6 +125,7 @@ TEST(RegistrationSafety, TwoUsersCannotShareATempFolderThroughALink) {
   EXPECT_EQ(SnapshotLayer(w.user("b")), b);
   EXPECT_EQ(w.Run({"a", "A2", "-54000", "31000"}), basMain::kRegistered);
 }
+#endif
 
 TEST(RegistrationSafety, WithoutAProgramFolderNothingIsWrittenAnywhere) {
   TempFolder cwd;
@@ -176,11 +180,13 @@ TEST(RegistrationSafety, ATemplateThatCannotTakeThePointChangesNothing) {
          fs::remove(w.templateFile(".dbf"));
          fs::create_directory(w.templateFile(".dbf"));
        }},
+#if !defined(_WIN32) // no symbolic links under Wine
       {".shp is a link", ".shp",
        [](Workspace& w) {
          fs::rename(w.templateFile(".shp"), w.path() + "/elsewhere.shp");
          fs::create_symlink(w.path() + "/elsewhere.shp", w.templateFile(".shp"));
        }},
+#endif
       {".shp cut short", ".shp",
        [](Workspace& w) {
          auto bytes = ReadBytes(w.templateFile(".shp"));
@@ -199,8 +205,9 @@ TEST(RegistrationSafety, ATemplateThatCannotTakeThePointChangesNothing) {
        [](Workspace& w) {
          TempFolder other;
          testsupport::WritePointTemplate(other.path() + "/point", 2, w.templateFile(".dbf"));
-         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"),
-                       fs::copy_options::overwrite_existing);
+         // Removed first: mingw-w64's copy_file does not overwrite.
+         fs::remove(w.templateFile(".shx"));
+         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"));
        }},
       {"no TENNAME field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 1, "NAME"); })},
       {"no USER field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 4, "OWNER"); })},
@@ -348,11 +355,15 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(w.user())) {
     names.push_back(e.path().string().substr(w.user().size()));
+    std::replace(names.back().begin(), names.back().end(), '\\', '/');
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Temp", "Temp/point.dbf", "Temp/point.shp",
-                                             "Temp/point.shx", "point.cpg", "point.dbf",
-                                             "point.prj", "point.shp", "point.shx"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+#if defined(_WIN32)
+                       ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
+#endif
+                       "Temp", "Temp/point.dbf", "Temp/point.shp", "Temp/point.shx", "point.cpg",
+                       "point.dbf", "point.prj", "point.shp", "point.shx"}));
 }
 
 // Before a successful run ends, every new layer file was flushed before it was given its name in

@@ -1,6 +1,5 @@
 #include "support/EditLayerFiles.h"
-
-#include <stdlib.h>
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,11 +10,7 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = "/tmp/edit-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern + "/";
-}
+ScratchFolder::ScratchFolder() : path_(testing_support::MakeTempFolder("edit-test-") + "/") {}
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;

@@ -1,5 +1,5 @@
 #pragma once
-// A file system for tests that forwards every call to another one (POSIX by default) and can
+// A file system for tests that forwards every call to another one (the native one by default) and can
 // make one chosen call fail, so a test can sweep a failure over every file step of a run.
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct FileOperation {
 /// fails the k-th one when asked.
 class FaultInjectingFileSystem final : public platform::FileSystem {
  public:
-  explicit FaultInjectingFileSystem(platform::FileSystem& inner = platform::PosixFileSystem());
+  explicit FaultInjectingFileSystem(platform::FileSystem& inner = platform::NativeFileSystem());
 
   /// Makes call number `k` (1-based, counted from the last ResetCount) fail in `mode`; 0 never.
   void FailAt(std::int64_t k, FaultMode mode = FaultMode::FailBefore) noexcept;

@@ -1,11 +1,10 @@
 #include "support/LayerCheck.h"
 
-#include <sys/stat.h>
-
 #include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +16,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The regular file at `path` whole (layers of 10^5 features are read often, so in one block).
 std::optional<Bytes> ReadRegularFile(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+    return std::nullopt;
+  const auto size = fs::file_size(path, ec);
+  if (ec)
     return std::nullopt;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr)
     return std::nullopt;
-  Bytes bytes(static_cast<std::size_t>(st.st_size));
+  Bytes bytes(static_cast<std::size_t>(size));
   const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   bytes.resize(got);

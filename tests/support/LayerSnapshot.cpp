@@ -1,6 +1,6 @@
 #include "support/LayerSnapshot.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "support/TempFolder.h"
 
@@ -11,8 +11,8 @@ LayerSnapshot SnapshotLayer(const std::string& folder) {
   LayerSnapshot snapshot;
   for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
     const std::string name = std::string("point") + ext;
-    struct stat st {};
-    if (::lstat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + name, ec))) {
       snapshot[name] = testing_support::ReadBytes(base + name);
     } else {
       snapshot[name] = std::nullopt;

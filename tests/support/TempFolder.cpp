@@ -5,17 +5,32 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "regpt-XXXXXX").string();
+std::string MakeTempFolder(const std::string& prefix) {
+#if defined(_WIN32)
+  // No mkdtemp: a random name, made only if nothing has it yet.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) return candidate.string();
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+#else
+  std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  return pattern;
+#endif
 }
+
+TempFolder::TempFolder() : path_(MakeTempFolder("regpt-")) {}
 
 TempFolder::~TempFolder() {
   std::error_code ec;

@@ -21,6 +21,10 @@ class TempFolder {
   std::string path_;
 };
 
+/// Makes a new folder named `prefix` and a random part in the system's temporary folder and
+/// returns its path, without a trailing "/". Throws when it cannot.
+std::string MakeTempFolder(const std::string& prefix);
+
 /// The whole content of a file (empty when it cannot be read).
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 /// Writes `bytes` as the whole content of the file at `path`.

@@ -1,10 +1,15 @@
 #include "support/ToolRun.h"
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "support/ChildProcess.h"
+
+#if defined(_WIN32)
+#include "platform/WindowsApi.h"
+#endif
 
 namespace testing_support {
 namespace {
@@ -16,12 +21,44 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (const char c : word)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+// Sets (or with std::nullopt removes) an environment variable of this process, which the
+// programs it starts inherit.
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+#if defined(_WIN32)
+  ::SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+  ::_putenv_s(name, value ? value->c_str() : "");
+#else
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+#endif
 }
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The locale variables as given for the time of a run, and as they were afterwards.
+class ScopedLocale {
+public:
+  explicit ScopedLocale(const std::string& lang) {
+    for (const char* name : kNames)
+      saved_.push_back(Variable(name));
+    SetVariable("LC_ALL", std::nullopt);
+    SetVariable("LC_MESSAGES", std::nullopt);
+    SetVariable("LANG", lang);
+  }
+  ~ScopedLocale() {
+    for (std::size_t i = 0; i < saved_.size(); ++i)
+      SetVariable(kNames[i], saved_[i]);
+  }
+
+private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> saved_;
+};
 
 } // namespace
 
@@ -33,15 +70,14 @@ ToolRun RunTool(const std::string& dir, const std::string& program,
                 const std::vector<std::string>& args, const std::string& input,
                 const std::string& lang) {
   WriteText(dir + "/stdin", input);
-  std::string command = "cd " + Quoted(dir) +
-                        " && env -u LC_ALL -u LC_MESSAGES LANG=" + Quoted(lang) + " " +
-                        Quoted(program);
-  for (const auto& a : args)
-    command += " " + Quoted(a);
-  command += " <stdin >stdout 2>stderr";
-  const int raw = std::system(command.c_str());
   ToolRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  {
+    const ScopedLocale locale(lang);
+    const int status = testsupport::WaitProgram(
+        testsupport::StartRedirected(program + testsupport::kProgramSuffix, args,
+                                     {dir + "/stdin", dir + "/stdout", dir + "/stderr", false, dir}));
+    run.status = status >= 0 ? status : -1;
+  }
   run.out = ReadText(dir + "/stdout");
   run.err = ReadText(dir + "/stderr");
   return run;

@@ -13,7 +13,7 @@ struct ToolRun {
   std::string err; ///< standard error
 };
 
-/// Runs the program at path `program` with `args` in folder `dir`, `input` on standard input, with
+/// Runs the program at path `program` (without ".exe" on Windows) with `args` in folder `dir`, `input` on standard input, with
 /// LC_ALL and LC_MESSAGES unset and LANG set to `lang` (so that the messages' language is known
 /// whatever the environment of the test).
 ToolRun RunTool(const std::string& dir, const std::string& program,

@@ -1,13 +1,12 @@
 #include "tools/batch/Batch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <vector>
+
+#include "platform/ProgramInfo.h"
+#include "platform/StandardStreams.h"
 
 #include "tools/batch/LineSource.h"
 #include "tools/batch/Output.h"
@@ -24,11 +23,12 @@ void Complain(const Program& program, const std::string& text) {
   WriteStderr(std::string(program.name) + ": " + text + "\n");
 }
 
-// Converts every line of `fd`; returns false when any line was bad or the input failed.
-bool ConvertStream(const Program& program, texts::Language language, int fd,
-                   const std::string& name, LineConverter& converter, Output& out) {
+// Converts every line of `input`; returns false when any line was bad or the input failed.
+bool ConvertStream(const Program& program, texts::Language language,
+                   platform::InputStream& input, const std::string& name,
+                   LineConverter& converter, Output& out) {
   bool allGood = true;
-  LineSource source(fd);
+  LineSource source(input);
   std::string_view line;
   std::uint64_t lineNumber = 0;
   std::string reason;
@@ -48,18 +48,24 @@ bool ConvertStream(const Program& program, texts::Language language, int fd,
   }
   if (source.readError()) {
     Complain(program, texts::Format(texts::Key::CannotRead, language,
-                                    {name, std::strerror(source.error())}));
+                                    {name, source.error()}));
     allGood = false;
   }
   return allGood;
 }
 
 int Run(const Program& program, int argc, const char* const* argv, const MakeConverter& make) {
+  platform::UseBinaryStandardStreams();
   const texts::Language language = texts::UserLanguage();
   Options options;
   options.decimals = program.defaultDecimals;
   std::string error;
-  switch (ParseOptions(argc, argv, options, error, language)) {
+  // The arguments as the platform gives them in UTF-8 (on Windows from the wide command line).
+  const std::vector<std::string> arguments = platform::Arguments(argc, argv);
+  std::vector<const char*> words{program.name};
+  for (const std::string& argument : arguments)
+    words.push_back(argument.c_str());
+  switch (ParseOptions(static_cast<int>(words.size()), words.data(), options, error, language)) {
   case Command::Help:
     std::fputs(program.help, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -81,25 +87,18 @@ int Run(const Program& program, int argc, const char* const* argv, const MakeCon
   Output out;
   bool allGood = true;
   for (const std::string& file : options.files) {
-    if (file == "-") {
-      allGood =
-          ConvertStream(program, language, STDIN_FILENO, "<stdin>", *converter, out) && allGood;
-      continue;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      Complain(program,
-               texts::Format(texts::Key::CannotOpen, language, {file, std::strerror(errno)}));
+    platform::InputStream input(file);
+    if (!input.is_open()) {
+      Complain(program, texts::Format(texts::Key::CannotOpen, language, {file, input.error()}));
       allGood = false;
       continue;
     }
-    allGood = ConvertStream(program, language, fd, file, *converter, out) && allGood;
-    ::close(fd);
+    const std::string name = file == "-" ? "<stdin>" : file;
+    allGood = ConvertStream(program, language, input, name, *converter, out) && allGood;
   }
   out.Flush();
   if (out.failed()) {
-    Complain(program,
-             texts::Format(texts::Key::CannotWrite, language, {std::strerror(out.error())}));
+    Complain(program, texts::Format(texts::Key::CannotWrite, language, {out.error()}));
     return 1;
   }
   return allGood ? 0 : 1;

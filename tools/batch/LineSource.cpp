@@ -1,13 +1,10 @@
 #include "tools/batch/LineSource.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace batch {
 
-LineSource::LineSource(int fd) : fd_(fd), buffer_(kBlock) {}
+LineSource::LineSource(platform::InputStream& input) : input_(input), buffer_(kBlock) {}
 
 bool LineSource::Next(std::string_view& line) {
   while (true) {
@@ -42,20 +39,13 @@ void LineSource::Refill() {
   }
   if (end_ == buffer_.size())
     buffer_.resize(buffer_.size() * 2);
-  while (true) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      readError_ = true;
-      error_ = errno;
-    }
-    if (n <= 0) {
-      eof_ = true;
-    } else {
-      end_ += static_cast<std::size_t>(n);
-    }
-    return;
+  const std::ptrdiff_t n = input_.Read(buffer_.data() + end_, buffer_.size() - end_);
+  if (n < 0)
+    readError_ = true;
+  if (n <= 0) {
+    eof_ = true;
+  } else {
+    end_ += static_cast<std::size_t>(n);
   }
 }
 

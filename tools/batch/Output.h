@@ -24,13 +24,13 @@ public:
   void Flush();
 
   bool failed() const { return failed_; }
-  /// The errno value of the failure.
-  int error() const { return error_; }
+  /// Why writing failed, for a person to read.
+  const std::string& error() const { return error_; }
 
 private:
   std::string buffer_;
   bool failed_ = false;
-  int error_ = 0;
+  std::string error_;
 };
 
 } // namespace batch

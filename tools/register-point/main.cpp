@@ -8,6 +8,7 @@
 
 #include "driver/basMain.h"
 #include "platform/ProgramInfo.h"
+#include "platform/StandardStreams.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -17,13 +18,11 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+  platform::UseBinaryStandardStreams();
   // The words are taken as one argument text split at every blank, so that a doubled blank
   // makes an empty word, as the calling applications expect.
-  std::string argumentText;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) argumentText += ' ';
-    argumentText += argv[i];
-  }
-  const auto words = argc > 1 ? basMain::SplitWords(argumentText) : std::vector<std::string>{};
+  const std::string argumentText = platform::ArgumentText(argc, argv);
+  const auto words =
+      argumentText.empty() ? std::vector<std::string>{} : basMain::SplitWords(argumentText);
   return basMain::Main(platform::ProgramFolder(), words);
 }

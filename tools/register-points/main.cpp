@@ -9,6 +9,7 @@
 
 #include "driver/RegisterPoints.h"
 #include "platform/ProgramInfo.h"
+#include "platform/StandardStreams.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  platform::UseBinaryStandardStreams();
+  const std::vector<std::string> args = platform::Arguments(argc, argv);
   return registration::RegisterPointsMain(platform::ProgramFolder(), args);
 }

@@ -1,0 +1,91 @@
+// What every file system shares: the defaults of the optional operations and the choice of the
+// file system in force.
+
+#include "platform/FileSystem.h"
+
+#include <cstring>
+
+#include "platform/LargeBuffer.h"
+
+namespace platform {
+namespace {
+
+// A file held in memory: what the default OpenForReading serves.
+class MemoryFile final : public ReadableFile {
+public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() const noexcept override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    if (offset > bytes_.size() || out.size() > bytes_.size() - offset)
+      return false;
+    std::memcpy(out.data(), bytes_.data() + offset, out.size());
+    return true;
+  }
+  std::span<const std::uint8_t> Bytes() const noexcept override { return bytes_; }
+
+private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+FileSystem*& Current() {
+  static FileSystem* fs = nullptr;
+  return fs;
+}
+
+} // namespace
+
+EntryKind FileSystem::Kind(const std::string& path) {
+  if (PlainFileExists(path))
+    return EntryKind::File;
+  if (FolderExists(path))
+    return EntryKind::Folder;
+  return EntryKind::Missing;
+}
+
+std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes))
+    return nullptr;
+  try {
+    return std::make_shared<MemoryFile>(std::move(bytes));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool FileSystem::WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) {
+  std::vector<std::uint8_t> joined;
+  try {
+    std::uint64_t total = 0;
+    for (const WritePiece& piece : pieces)
+      total += piece.file ? piece.length : piece.bytes.size();
+    ReserveLarge(joined, static_cast<size_t>(total));
+    for (const WritePiece& piece : pieces) {
+      if (piece.file == nullptr) {
+        joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
+        continue;
+      }
+      const size_t at = joined.size();
+      joined.resize(at + static_cast<size_t>(piece.length));
+      if (!piece.file->ReadAt(piece.offset,
+                              {joined.data() + at, static_cast<size_t>(piece.length)}))
+        return false;
+    }
+  } catch (...) {
+    return false;
+  }
+  return WriteWholeFile(path, joined);
+}
+
+FileSystem& Files() {
+  FileSystem* fs = Current();
+  return fs != nullptr ? *fs : NativeFileSystem();
+}
+
+FileSystem* SetFileSystem(FileSystem* fs) {
+  FileSystem* previous = Current();
+  Current() = fs;
+  return previous;
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// The input and output of the batch programs as raw bytes: files or standard input read in
+// blocks, standard output written whole. Nothing translates line ends on any platform, so a
+// program prints the same bytes on Windows as on Linux.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// Puts standard input, output and error in binary mode (Windows would otherwise turn "\n"
+/// into "\r\n" on output and stop reading at a Ctrl-Z). Nothing to do on POSIX. Call it first
+/// thing in main.
+void UseBinaryStandardStreams() noexcept;
+
+/// A file, or standard input, read from its start in blocks.
+class InputStream {
+public:
+  /// Opens `name` (a UTF-8 path; "-" is standard input). is_open() says whether that worked,
+  /// error() why not.
+  explicit InputStream(const std::string& name);
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  bool is_open() const noexcept { return open_; }
+  /// Reads up to `size` bytes into `data`: the number read, 0 at the end of the input, -1 when
+  /// reading fails (error() says why).
+  std::ptrdiff_t Read(char* data, std::size_t size) noexcept;
+  /// Why opening or reading failed, for a person to read; empty otherwise.
+  const std::string& error() const noexcept { return error_; }
+
+private:
+  std::intptr_t handle_ = -1; // a file descriptor on POSIX, a HANDLE on Windows
+  bool owned_ = false;        // closed by the destructor (not standard input)
+  bool open_ = false;
+  std::string error_;
+};
+
+/// Writes all of `bytes` to standard output. False, with `error` saying why, when it cannot.
+bool WriteStandardOutput(std::string_view bytes, std::string& error) noexcept;
+
+} // namespace platform

@@ -1,0 +1,604 @@
+// The file seam on Windows: wide-character Win32 calls on UTF-8 paths ("/" or "\" between
+// folders). The rules are those of the POSIX side, read the Windows way:
+// - a hidden or system file counts as missing, and is never deleted, replaced or renamed over;
+// - the read-only attribute is the read-only test;
+// - a reparse point (a symbolic link, a junction) is never followed: it is reported as a link,
+//   and opening one for reading or copying fails;
+// - every file is opened with the share modes that let another program read, rename or replace
+//   it meanwhile, as a file that is open can be on Linux;
+// - a whole-file write goes to a temporary file beside the target that is renamed over it with
+//   MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) only when complete.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/LargeBuffer.h"
+#include "platform/WindowsApi.h"
+
+namespace platform {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kReplaceFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+// Attributes that make a file one this system may not change: read-only, and the two that make
+// it count as missing.
+constexpr DWORD kUntouchable =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+class Handle {
+public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(Handle&& other) noexcept : h_(other.release()) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      h_ = other.release();
+    }
+    return *this;
+  }
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+  bool Close() {
+    if (!valid())
+      return true;
+    const bool ok = ::CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+private:
+  HANDLE h_;
+};
+
+// The attributes of what `path` names itself (a link is not followed); INVALID_FILE_ATTRIBUTES
+// when it cannot be looked at, with the reason in GetLastError.
+DWORD Attributes(const std::string& path) {
+  const auto wide = NativePath(path);
+  if (!wide) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return ::GetFileAttributesW(wide->c_str());
+}
+
+bool Has(DWORD attributes, DWORD flags) {
+  return (attributes & flags) != 0;
+}
+
+bool IsFolder(DWORD a) {
+  return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY) &&
+         !Has(a, FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A plain file this system may use: not a folder, not a link, neither hidden nor system.
+bool IsPlainFile(DWORD a) {
+  return a != INVALID_FILE_ATTRIBUTES &&
+         !Has(a, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN |
+                     FILE_ATTRIBUTE_SYSTEM);
+}
+
+// A file that may be neither deleted nor replaced: read-only, or hidden or system (for this
+// system it is not there, and what is not there cannot be replaced).
+bool IsUntouchableFile(const std::string& path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && !Has(a, FILE_ATTRIBUTE_DIRECTORY) && Has(a, kUntouchable);
+}
+
+// Opens the file at `path` itself, never through a reparse point: one there is opened as
+// itself and then refused. Only disk files that are neither folders nor links are kept.
+Handle OpenPlainFile(const std::string& path, DWORD access) {
+  const auto wide = NativePath(path);
+  if (!wide)
+    return Handle();
+  Handle h(::CreateFileW(wide->c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid())
+    return Handle();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
+      Has(info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return Handle();
+  }
+  return h;
+}
+
+std::uint64_t Join(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+bool WriteAll(HANDLE h, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0)
+      return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Reads exactly `size` bytes at `offset`, without moving anything another reader relies on.
+bool ReadAllAt(HANDLE h, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD read = 0;
+    if (!::ReadFile(h, data, chunk, &read, &at) || read == 0)
+      return false;
+    data += read;
+    size -= read;
+    offset += read;
+  }
+  return true;
+}
+
+// An open handle of a plain file, and what the file was when opened.
+class WindowsReadableFile final : public ReadableFile {
+public:
+  WindowsReadableFile(HANDLE h, const BY_HANDLE_FILE_INFORMATION& opened)
+      : h_(h), opened_(opened) {}
+  ~WindowsReadableFile() override { ::CloseHandle(h_); }
+  WindowsReadableFile(const WindowsReadableFile&) = delete;
+  WindowsReadableFile& operator=(const WindowsReadableFile&) = delete;
+
+  std::uint64_t Size() const noexcept override {
+    return Join(opened_.nFileSizeHigh, opened_.nFileSizeLow);
+  }
+
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    if (offset > Size() || out.size() > Size() - offset || !Unchanged())
+      return false;
+    return ReadAllAt(h_, offset, out.data(), out.size());
+  }
+
+  // Whether the file still has the size and last-write time it had when opened. (Renaming it
+  // changes neither.)
+  bool Unchanged() const noexcept {
+    BY_HANDLE_FILE_INFORMATION now{};
+    return ::GetFileInformationByHandle(h_, &now) && now.nFileSizeHigh == opened_.nFileSizeHigh &&
+           now.nFileSizeLow == opened_.nFileSizeLow &&
+           now.ftLastWriteTime.dwLowDateTime == opened_.ftLastWriteTime.dwLowDateTime &&
+           now.ftLastWriteTime.dwHighDateTime == opened_.ftLastWriteTime.dwHighDateTime;
+  }
+
+private:
+  HANDLE h_;
+  BY_HANDLE_FILE_INFORMATION opened_;
+};
+
+// Appends `length` bytes of `file` from `offset` at the position of `out`.
+bool WriteFileRange(HANDLE out, const ReadableFile& file, std::uint64_t offset,
+                    std::uint64_t length) {
+  if (offset > file.Size() || length > file.Size() - offset)
+    return false;
+  if (const auto bytes = file.Bytes(); !bytes.empty()) {
+    return WriteAll(out, bytes.data() + offset, static_cast<std::size_t>(length));
+  }
+  std::vector<std::uint8_t> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 20)));
+  while (length > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    if (!file.ReadAt(offset, {buffer.data(), n}) || !WriteAll(out, buffer.data(), n))
+      return false;
+    offset += n;
+    length -= n;
+  }
+  // A change during the copy would have mixed two states of the file.
+  if (const auto* windows = dynamic_cast<const WindowsReadableFile*>(&file)) {
+    return windows->Unchanged();
+  }
+  return true;
+}
+
+// Six letters and digits that no other temporary name made by this process has had.
+std::string UniqueSuffix() {
+  static unsigned long counter = 0;
+  unsigned long long seed = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
+                            (static_cast<unsigned long long>(::GetTickCount()) << 8) ^ ++counter;
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix(6, '0');
+  seed *= 0x9E3779B97F4A7C15ull; // spread nearby seeds over all six places
+  for (char& c : suffix) {
+    c = kDigits[(seed >> 40) % 36];
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+  }
+  return suffix;
+}
+
+// A new temporary file beside `target`, named target + ".tmp-" + six letters or digits, made
+// only if no file of that name exists. On success `tempPath` names it.
+Handle CreateTempBeside(const std::string& target, std::string& tempPath) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    tempPath = target + ".tmp-" + UniqueSuffix();
+    const auto wide = NativePath(tempPath);
+    if (!wide)
+      return Handle();
+    Handle h(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.valid())
+      return h;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return Handle();
+  }
+  return Handle();
+}
+
+bool RemoveFile(const std::string& path) {
+  const auto wide = NativePath(path);
+  return wide && ::DeleteFileW(wide->c_str());
+}
+
+// Renames `from` over `to` the way POSIX does, which replaces a target that another program
+// (or this one) still has open for reading. MoveFileExW refuses that on Windows versions before
+// the rename flags of Windows 10 1809; false where the flags are not known either.
+bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+  Handle h(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid())
+    return false;
+  const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, to.data(), nameBytes);
+  // FileRenameInfoEx, which the headers name only for some versions of Windows 10.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  return ::SetFileInformationByHandle(h.get(), kRenameInfoEx, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// Replaces `to`, which a program holds open, in two renames: `to` aside under a temporary name,
+// then `from` in. A file that is open may be renamed (its handles allow that) though not
+// replaced. Between the two, `to` is missing: a run that dies there leaves its old content
+// under the temporary name, which the next run removes as a leftover. Only the working copies
+// of an edit are open when they are replaced, and they are made afresh by every run.
+bool ReplaceInTwoSteps(const std::string& from, const std::string& to) {
+  const auto wideFrom = NativePath(from);
+  const auto wideTo = NativePath(to);
+  for (int attempt = 0; wideFrom && wideTo && attempt < 64; ++attempt) {
+    const std::string aside = to + ".tmp-" + UniqueSuffix();
+    const auto wideAside = NativePath(aside);
+    if (!wideAside)
+      return false;
+    if (!::MoveFileExW(wideTo->c_str(), wideAside->c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        continue;
+      return false;
+    }
+    if (!::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), kReplaceFlags)) {
+      ::MoveFileExW(wideAside->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH);
+      return false;
+    }
+    ::DeleteFileW(wideAside->c_str()); // goes once the last handle to it is closed
+    return true;
+  }
+  return false;
+}
+
+// Renames `from` over `to` (a file), replacing it. In one step where Windows can: always when
+// no program holds `to` open, and on Windows 10 1809 and later (NTFS) also when one does with
+// the share modes that allow it. Otherwise in two (ReplaceInTwoSteps), as under Wine.
+bool Replace(const std::string& from, const std::string& to) {
+  const auto wideFrom = NativePath(from);
+  const auto wideTo = NativePath(to);
+  if (!wideFrom || !wideTo)
+    return false;
+  if (::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), kReplaceFlags))
+    return true;
+  if (::GetLastError() != ERROR_ACCESS_DENIED)
+    return false;
+  const DWORD target = ::GetFileAttributesW(wideTo->c_str());
+  if (target == INVALID_FILE_ATTRIBUTES || Has(target, FILE_ATTRIBUTE_DIRECTORY | kUntouchable))
+    return false;
+  return ReplaceOpenTarget(*wideFrom, *wideTo) || ReplaceInTwoSteps(from, to);
+}
+
+// Fills a new temporary file beside `target` with `fill(handle)` and renames it over `target`.
+template <typename Fill> bool ReplaceThroughTemp(const std::string& target, Fill fill) {
+  std::string tempPath;
+  Handle h = CreateTempBeside(target, tempPath);
+  if (!h.valid())
+    return false;
+  bool ok = fill(h.get());
+  ok = h.Close() && ok;
+  ok = ok && Replace(tempPath, target);
+  if (!ok)
+    RemoveFile(tempPath);
+  return ok;
+}
+
+bool CopyByReading(HANDLE in, HANDLE out) {
+  std::vector<std::uint8_t> buffer(1 << 16);
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+      return false;
+    if (read == 0)
+      return true;
+    if (!WriteAll(out, buffer.data(), read))
+      return false;
+  }
+}
+
+// Whether two open files are one file under two names.
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  return ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+class Windows final : public FileSystem {
+public:
+  // A link to a folder counts, as on Linux.
+  bool FolderExists(const std::string& path) override {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool CreateFolder(const std::string& path) override {
+    const auto wide = NativePath(path);
+    return wide && ::CreateDirectoryW(wide->c_str(), nullptr);
+  }
+
+  bool PlainFileExists(const std::string& path) override { return IsPlainFile(Attributes(path)); }
+
+  // A folder's read-only attribute says something else (that it has been customised), so only
+  // a file's counts.
+  bool IsReadOnly(const std::string& path) override {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && !Has(a, FILE_ATTRIBUTE_DIRECTORY) &&
+           Has(a, FILE_ATTRIBUTE_READONLY);
+  }
+
+  // A link to a folder is removed as a folder is, which leaves what it points to alone.
+  bool DeleteFile(const std::string& path) override {
+    const DWORD a = Attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES)
+      return false;
+    if (Has(a, FILE_ATTRIBUTE_DIRECTORY)) {
+      const auto wide = NativePath(path);
+      return Has(a, FILE_ATTRIBUTE_REPARSE_POINT) && wide && ::RemoveDirectoryW(wide->c_str());
+    }
+    return !Has(a, kUntouchable) && RemoveFile(path);
+  }
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    if (to.empty() || IsUntouchableFile(to))
+      return false;
+    Handle in = OpenPlainFile(from, GENERIC_READ);
+    if (!in.valid())
+      return false;
+    return ReplaceThroughTemp(to, [&](HANDLE out) { return CopyByReading(in.get(), out); });
+  }
+
+  bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
+    Handle h = OpenPlainFile(path, GENERIC_READ);
+    if (!h.valid())
+      return false;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.get(), &size) || size.QuadPart < 0)
+      return false;
+    try {
+      const auto n = static_cast<std::size_t>(size.QuadPart);
+      if (n > bytes.capacity()) {
+        bytes = {};
+        ReserveLarge(bytes, n);
+      }
+      bytes.resize(n);
+    } catch (...) {
+      return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+      DWORD read = 0;
+      if (!::ReadFile(h.get(), bytes.data() + done, chunk, &read, nullptr))
+        return false;
+      if (read == 0)
+        break; // the file shrank while we read it
+      done += read;
+    }
+    bytes.resize(done);
+    return true;
+  }
+
+  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+    if (path.empty() || IsUntouchableFile(path))
+      return false;
+    return ReplaceThroughTemp(path,
+                              [&](HANDLE h) { return WriteAll(h, bytes.data(), bytes.size()); });
+  }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return !from.empty() && !to.empty() && !IsUntouchableFile(to) && Replace(from, to);
+  }
+
+  EntryKind Kind(const std::string& path) override {
+    if (path.empty())
+      return EntryKind::Missing;
+    const DWORD a = Attributes(path);
+    if (a == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing
+                                                                            : EntryKind::Unknown;
+    }
+    if (Has(a, FILE_ATTRIBUTE_REPARSE_POINT))
+      return EntryKind::Link;
+    if (Has(a, FILE_ATTRIBUTE_DIRECTORY))
+      return EntryKind::Folder;
+    if (Has(a, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      return EntryKind::Missing;
+    if (Has(a, FILE_ATTRIBUTE_DEVICE))
+      return EntryKind::Other;
+    return EntryKind::File;
+  }
+
+  // Each folder is opened as itself, through a link if it is one, and the two are compared by
+  // volume and file index: one folder however its paths are spelled.
+  bool SameFolder(const std::string& a, const std::string& b) override {
+    const auto open = [](const std::string& path) {
+      const auto wide = NativePath(path);
+      if (!wide)
+        return Handle();
+      return Handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    };
+    const Handle x = open(a), y = open(b);
+    BY_HANDLE_FILE_INFORMATION ix{}, iy{};
+    return x.valid() && y.valid() && ::GetFileInformationByHandle(x.get(), &ix) &&
+           ::GetFileInformationByHandle(y.get(), &iy) &&
+           Has(ix.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) &&
+           Has(iy.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) && SameFile(x.get(), y.get());
+  }
+
+  bool DeleteFolder(const std::string& path) override {
+    const auto wide = NativePath(path);
+    return wide && IsFolder(Attributes(path)) && ::RemoveDirectoryW(wide->c_str());
+  }
+
+  std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
+    if (!IsFolder(Attributes(path)))
+      return std::nullopt;
+    const auto wide = NativePath(path + "/*");
+    if (!wide)
+      return std::nullopt;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileExW(wide->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+        return std::vector<std::string>{};
+      return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> names;
+    try {
+      names.emplace();
+      do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..")
+          names->push_back(Narrow(name));
+      } while (::FindNextFileW(find, &entry));
+      if (::GetLastError() != ERROR_NO_MORE_FILES)
+        names.reset();
+    } catch (...) {
+      names.reset();
+    }
+    ::FindClose(find);
+    return names;
+  }
+
+  bool FlushFile(const std::string& path) override {
+    Handle h = OpenPlainFile(path, GENERIC_WRITE);
+    return h.valid() && ::FlushFileBuffers(h.get());
+  }
+
+  // Every rename into a folder is made with MOVEFILE_WRITE_THROUGH, which returns only once the
+  // folder's new entry is on the disk, and Windows has no way to flush a folder by itself: what
+  // is left to make sure of is that the folder is there.
+  bool FlushFolder(const std::string& path) override { return IsFolder(Attributes(path)); }
+
+  bool LinkOrCopy(const std::string& from, const std::string& to) override {
+    if (from.empty() || to.empty())
+      return false;
+    Handle source = OpenPlainFile(from, GENERIC_READ);
+    if (!source.valid())
+      return false;
+    const DWORD target = Attributes(to);
+    if (target != INVALID_FILE_ATTRIBUTES) {
+      if (!Has(target, FILE_ATTRIBUTE_DIRECTORY) && Has(target, kUntouchable))
+        return false;
+      // Already the same file: renaming one of its names over another would do nothing and
+      // leave the temporary name behind.
+      if (Handle existing = OpenPlainFile(to, GENERIC_READ);
+          existing.valid() && SameFile(source.get(), existing.get()))
+        return true;
+    }
+    source.Close();
+    const auto wideFrom = NativePath(from);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const std::string temp =
+          to + ".lnk-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
+      const auto wideTemp = NativePath(temp);
+      if (!wideFrom || !wideTemp)
+        return false;
+      if (::CreateHardLinkW(wideTemp->c_str(), wideFrom->c_str(), nullptr)) {
+        if (Replace(temp, to))
+          return true;
+        RemoveFile(temp);
+        return false;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+        break;
+    }
+    // Another volume, a file system without hard links (FAT), or not allowed: copy.
+    return CopyFile(from, to);
+  }
+
+  std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
+    Handle h = OpenPlainFile(path, GENERIC_READ);
+    if (!h.valid())
+      return nullptr;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info))
+      return nullptr;
+    try {
+      auto file = std::make_shared<WindowsReadableFile>(h.get(), info);
+      h.release();
+      return file;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
+    if (path.empty() || IsUntouchableFile(path))
+      return false;
+    try {
+      return ReplaceThroughTemp(path, [&](HANDLE h) {
+        for (const WritePiece& piece : pieces) {
+          const bool ok = piece.file == nullptr
+                              ? WriteAll(h, piece.bytes.data(), piece.bytes.size())
+                              : WriteFileRange(h, *piece.file, piece.offset, piece.length);
+          if (!ok)
+            return false;
+        }
+        return true;
+      });
+    } catch (...) {
+      return false;
+    }
+  }
+};
+
+} // namespace
+
+FileSystem& WindowsFileSystem() {
+  static Windows windows;
+  return windows;
+}
+
+FileSystem& NativeFileSystem() {
+  return WindowsFileSystem();
+}
+
+} // namespace platform
