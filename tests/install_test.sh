@@ -1,0 +1,327 @@
+#!/usr/bin/env bash
+# The installed project as its users meet it. Each step is one ctest test (tests/CMakeLists.txt):
+#
+#   install BUILD PREFIX                     cmake --install BUILD into a fresh PREFIX
+#   layout PREFIX PROGRAM...                 programs with NewData/ beside them that register
+#                                            from there, libraries, manual pages; internal
+#                                            headers left out
+#   headers PREFIX CXX                       every installed header compiles on its own with
+#                                            nothing but the installed include folder
+#   cmake-example PREFIX EXAMPLES WORK CXX GENERATOR
+#                                            examples/ found the package with find_package,
+#                                            built and run: it adds a point to a layer
+#   pkg-config-example PREFIX EXAMPLES WORK CXX
+#                                            the same program built with pkg-config's flags
+#   manuals MANDIR BINDIR PROGRAM...         the manual pages: clean under mandoc -T lint, one
+#                                            per program and no other, every option and
+#                                            environment variable of a program's --help in it
+#   deb BUILD WORK VERSION PACKAGE_PREFIX PROGRAM...
+#                                            cpack -G DEB: the file name, exactly the expected
+#                                            files, links and dependencies, and the programs
+#                                            registering from the unpacked package
+#
+# CONSUMER_FLAGS (environment) are added to the compile and link lines of the example, e.g. the
+# sanitizer flags the libraries were built with. Exit status 77: a tool the step needs is
+# missing (scripts/test installs them all).
+set -uo pipefail
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+need() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed" >&2
+      exit 77
+    fi
+  done
+}
+finish() {
+  [ "$failures" -eq 0 ] && exit 0
+  echo "$failures check(s) failed" >&2
+  exit 1
+}
+
+# The sample point of zone 7 and where it lies, to the digits every route must agree on.
+readonly SAMPLE_X=-54395.672 SAMPLE_Y=30965.011
+readonly SAMPLE_LATITUDE=35.50921580 SAMPLE_LONGITUDE=137.50802888
+
+# check_layer LAYER_FOLDER NAME: the layer holds exactly one feature, point NAME at the sample
+# position, as GDAL reads it.
+check_layer() {
+  local folder=$1 name=$2 info
+  if ! info=$(ogrinfo -ro -al "$folder/point.shp" 2>&1); then
+    fail "ogrinfo cannot read $folder/point.shp: $info"
+    return
+  fi
+  grep -q '^Feature Count: 1$' <<<"$info" || fail "$folder/point.shp: not exactly one feature"
+  grep -q "TENNAME (String) = $name\$" <<<"$info" || fail "$folder/point.shp: no point $name"
+  # Within half a unit of the sample's eighth decimal (ogrinfo prints 15 digits).
+  awk -v lon="$SAMPLE_LONGITUDE" -v lat="$SAMPLE_LATITUDE" '
+    function off(a, b) { return a > b ? a - b : b - a }
+    /^ *POINT \(/ { gsub(/[()]/, ""); n++
+      if (off($2, lon) <= 5e-9 && off($3, lat) <= 5e-9) near++ }
+    END { exit !(n == 1 && near == 1) }' <<<"$info" ||
+    fail "$folder/point.shp: the point is not at $SAMPLE_LONGITUDE $SAMPLE_LATITUDE:
+$(grep POINT <<<"$info")"
+}
+
+# run_example PROGRAM WORK: adds the sample point to a new layer in WORK/layer with the template
+# the program was built to find, and checks what it printed and what it wrote.
+run_example() {
+  local program=$1 work=$2 output
+  rm -rf "$work/layer"
+  if ! output=$("$program" "$work/layer" S1 "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+    fail "$program failed: $output"
+    return
+  fi
+  [ "$output" = "$SAMPLE_LATITUDE $SAMPLE_LONGITUDE" ] ||
+    fail "$program printed \"$output\", not \"$SAMPLE_LATITUDE $SAMPLE_LONGITUDE\""
+  check_layer "$work/layer" S1
+}
+
+# quietly LOG COMMAND...: runs COMMAND with its output in LOG, shown only when it fails.
+quietly() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    fail "$* (log: $log)"
+    tail -n 40 "$log" >&2
+    return 1
+  fi
+}
+
+step_install() {
+  local build=$1 prefix=$2
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  quietly "$prefix.log" cmake --install "$build" --prefix "$prefix"
+  finish
+}
+
+step_layout() {
+  local prefix=$1
+  shift
+  local program file
+  for program in "$@"; do
+    [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] ||
+      fail "no program $prefix/bin/$program"
+    [ -f "$prefix/share/man/man1/$program.1.gz" ] ||
+      fail "no manual page $prefix/share/man/man1/$program.1.gz"
+  done
+  for file in point.shp point.shx point.dbf point.prj point.cpg; do
+    [ -f "$prefix/bin/NewData/$file" ] || fail "no template file $prefix/bin/NewData/$file"
+  done
+  for library in platform convert shapefile edit; do
+    [ -f "$prefix/lib/libregister-point-$library.a" ] ||
+      fail "no library $prefix/lib/libregister-point-$library.a"
+  done
+  # Headers that only the project's own sources may use.
+  local internal=(
+    convert/basConvertDetail.h     # the conversion's reference evaluation, for tests
+    platform/CodePage932Table.h    # the compiled-in mapping tables
+    platform/FolderLock.h          # the registration's lock
+    shapefile/LittleEndian.h       # byte helpers of the file classes
+    shapefile/PlainFilePath.h      # the path check of the file classes
+    driver                         # the programs' own logic is no library
+  )
+  for file in "${internal[@]}"; do
+    [ ! -e "$prefix/include/register-point/$file" ] ||
+      fail "internal $file was installed"
+  done
+  # The installed program finds the template beside itself: its folder is the workspace.
+  local output
+  rm -rf "$prefix/bin/installed-user"
+  if ! output=$(env -u REGISTER_POINT_WORKSPACE "$prefix/bin/register-point" installed-user P1 \
+    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+    fail "the installed register-point did not register in its own folder: $output"
+  elif ! [ -f "$prefix/bin/installed-user/point.shp" ]; then
+    fail "the installed register-point left no layer in $prefix/bin/installed-user"
+  fi
+  rm -rf "$prefix/bin/installed-user"
+  finish
+}
+
+step_headers() {
+  local prefix=$1 cxx=$2 header count=0
+  local include=$prefix/include/register-point
+  while IFS= read -r header; do
+    count=$((count + 1))
+    local errors
+    if ! errors=$(printf '#include "%s"\n' "$header" |
+      "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I "$include" -x c++ - 2>&1); then
+      fail "$header does not compile on its own from $include:
+$errors"
+    fi
+  done < <(cd "$include" && find . -name '*.h' | sed 's|^\./||' | sort)
+  [ "$count" -gt 0 ] || fail "no header installed under $include"
+  finish
+}
+
+step_cmake_example() {
+  local prefix=$1 examples=$2 work=$3 cxx=$4 generator=$5
+  need ogrinfo
+  rm -rf "$work"
+  mkdir -p "$work"
+  local flags=${CONSUMER_FLAGS:-}
+  quietly "$work/configure.log" cmake -S "$examples" -B "$work/build" -G "$generator" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" || finish
+  local found
+  found=$(sed -n 's/^RegisterPoint_DIR:[A-Z]*=//p' "$work/build/CMakeCache.txt")
+  [ "$found" = "$prefix/lib/cmake/RegisterPoint" ] ||
+    fail "find_package found $found, not the package in $prefix"
+  quietly "$work/build.log" cmake --build "$work/build" || finish
+  run_example "$work/build/add-surveyed-point" "$work"
+  finish
+}
+
+step_pkg_config_example() {
+  local prefix=$1 examples=$2 work=$3 cxx=$4
+  need pkg-config ogrinfo
+  rm -rf "$work"
+  mkdir -p "$work"
+  export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+  local cflags libs template
+  cflags=$(pkg-config --cflags register-point) && libs=$(pkg-config --libs register-point) &&
+    template=$(pkg-config --variable=templatedir register-point) ||
+    { fail "pkg-config does not know register-point in $PKG_CONFIG_PATH"; finish; }
+  [ -f "$template/point.shp" ] || fail "templatedir $template holds no template"
+  # shellcheck disable=SC2086 # the flags are lists of words
+  quietly "$work/build.log" "$cxx" -std=c++20 ${CONSUMER_FLAGS:-} $cflags \
+    -DTEMPLATE_DIR="\"$template\"" "$examples/add_surveyed_point.cpp" \
+    -o "$work/add-surveyed-point" $libs || finish
+  run_example "$work/add-surveyed-point" "$work"
+  finish
+}
+
+# The options (-h, --zone) and environment variables a manual page describes: the tags of its
+# lists, ".It Fl h , Fl \-help" and ".It Ev LC_ALL , LANG".
+described() {
+  awk '/^\.It / {
+    for (i = 2; i <= NF; i++) {
+      if ($i == "Fl" && i < NF) { word = $(i + 1); gsub(/\\-/, "-", word); print "-" word }
+      if ($i == "Ev")
+        for (j = i + 1; j <= NF && ($j == "," || $j ~ /^[A-Z]/); j++) if ($j != ",") print $j
+    } }' "$1"
+}
+
+step_manuals() {
+  local mandir=$1 bindir=$2
+  shift 2
+  need mandoc
+  local lint
+  # All pages at once, so that their references to one another are checked too.
+  lint=$(cd "$mandir" && mandoc -T lint -W style ./*.1 2>&1) || true
+  [ -z "$lint" ] || fail "mandoc -T lint:
+$lint"
+  local page program
+  for page in "$mandir"/*.1; do
+    program=$(basename "$page" .1)
+    [[ " $* " == *" $program "* ]] || fail "manual page $page has no program"
+  done
+  for program in "$@"; do
+    page=$mandir/$program.1
+    if [ ! -f "$page" ]; then
+      fail "$program has no manual page $page"
+      continue
+    fi
+    local help list word
+    help=$("$bindir/$program" --help 2>&1) || fail "$program --help failed"
+    list=" $(described "$page" | tr '\n' ' ')"
+    # Options (-h, --zone) and environment variables (REGISTER_POINT_WORKSPACE, LC_ALL).
+    for word in $(grep -oE '(^|[][ ,(|])--?[a-z][a-z0-9-]*' <<<"$help" | sed 's/^[][ ,(|]//' |
+      sort -u) $(grep -oE '\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b' <<<"$help" | sort -u); do
+      [[ "$list" == *" $word "* ]] ||
+        fail "$program --help names $word; its manual page does not describe it"
+    done
+  done
+  finish
+}
+
+step_deb() {
+  local build=$1 work=$2 version=$3 package_prefix=$4
+  shift 4
+  need cpack dpkg-deb dpkg readelf
+  rm -rf "$work"
+  mkdir -p "$work"
+  quietly "$work/cpack.log" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" || finish
+  local deb
+  deb=$work/register-point_${version}_$(dpkg --print-architecture).deb
+  [ -f "$deb" ] || { fail "cpack wrote no $deb: $(ls "$work")"; finish; }
+
+  # Everything but folders, as "PATH" or "PATH -> TARGET", with executables marked "*".
+  local bin=${package_prefix#/}/bin expected=() program file
+  for program in "$@"; do
+    expected+=("./$bin/$program *" "./usr/bin/$program -> $package_prefix/bin/$program"
+      "./usr/share/man/man1/$program.1.gz")
+  done
+  for file in point.shp point.shx point.dbf point.prj point.cpg; do
+    expected+=("./$bin/NewData/$file")
+  done
+  local contents actual
+  contents=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c $deb"
+  actual=$(awk '$1 !~ /^d/ {
+      path = $6; for (i = 7; i <= NF; i++) path = path " " $i
+      if ($1 ~ /^-..x/) path = path " *"
+      print path }' <<<"$contents" | sort)
+  local diff
+  diff=$(diff <(printf '%s\n' "${expected[@]}" | sort) <(printf '%s\n' "$actual")) ||
+    fail "the package's files differ from the expected ones (< expected, > in the package):
+$diff"
+
+  local field
+  for field in "Package=register-point" "Version=$version"; do
+    [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] ||
+      fail "$deb: ${field%%=*} is not ${field#*=}"
+  done
+  # Depends comes from the shared libraries the programs load: none when they are static.
+  local depends needed=""
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for program in "$@"; do
+    needed+=$(readelf -d "$build/bin/$program" 2>/dev/null | grep '(NEEDED)')
+  done
+  if [ -z "$needed" ]; then
+    [ -z "$depends" ] || fail "static programs, yet the package depends on: $depends"
+  else
+    [[ "$depends" == *libc6* ]] || fail "the programs load shared libraries, yet Depends is \"$depends\""
+  fi
+
+  # Unpacked, the program folder works: beside itself, through a link, and in a workspace.
+  local root=$work/root output
+  dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x $deb"; finish; }
+  local folder=$root$package_prefix/bin
+  ln -s "$folder/register-point" "$work/linked-register-point"
+  if ! output=$(env -u REGISTER_POINT_WORKSPACE "$work/linked-register-point" u 1001A \
+    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+    fail "the packaged register-point, run through a link, failed: $output"
+  fi
+  [ -f "$folder/u/point.shp" ] || fail "run through a link, register-point did not use $folder"
+  mkdir -p "$work/workspace"
+  cp -r "$folder/NewData" "$work/workspace/"
+  if ! output=$(REGISTER_POINT_WORKSPACE=$work/workspace "$folder/register-point" u 1001A \
+    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+    fail "the packaged register-point failed in a workspace: $output"
+  fi
+  [ -f "$work/workspace/u/point.shp" ] || fail "REGISTER_POINT_WORKSPACE was not used"
+  finish
+}
+
+step=${1:-}
+shift || true
+case $step in
+install) step_install "$@" ;;
+layout) step_layout "$@" ;;
+headers) step_headers "$@" ;;
+cmake-example) step_cmake_example "$@" ;;
+pkg-config-example) step_pkg_config_example "$@" ;;
+manuals) step_manuals "$@" ;;
+deb) step_deb "$@" ;;
+*)
+  echo "usage: install_test.sh install|layout|headers|cmake-example|pkg-config-example|manuals|deb ARGS" >&2
+  exit 2
+  ;;
+esac
