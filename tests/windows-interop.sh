@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows programs (under Wine) against Linux ones, on the same inputs:
-#   tests/windows-interop.sh WINDOWS_BIN LINUX_XY2BL
+#   tests/windows-interop.sh WINDOWS_BIN LINUX_BIN
 # - register-point.exe registers a point with a Japanese name, and GDAL's ogrinfo (Linux) reads
 #   the layer back: the point, its name, its user;
-# - xy2bl.exe prints the same bytes as the Linux xy2bl for points of every zone, in each style.
+# - xy2bl.exe and bl2xy.exe print the same bytes and report the same lines as xy2bl and bl2xy
+#   for points of every zone, in each style.
 # Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it.
 set -euo pipefail
-bin=$1 xy2bl=$2
+bin=$(realpath "$1") linux=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all
@@ -27,13 +28,33 @@ done
 awk 'BEGIN { srand(2026); for (i = 0; i < 20000; i++)
     printf "%d %.3f %.3f\n", 1 + i % 19, (rand() - 0.5) * 600000, (rand() - 0.5) * 500000
   print "7 1e308 0"; print "7 1e9 0"; print "20 0 0" }' >"$work/points"
+# Latitudes and longitudes around Japan for bl2xy, some beyond its domain.
+awk 'BEGIN { srand(2027); for (i = 0; i < 20000; i++)
+    printf "%d %.10f %.10f\n", 1 + i % 19, 20 + rand() * 26, 122 + rand() * 32
+  print "7 95 137"; print "7 35 300"; print "0 35 137" }' >"$work/angles"
+awk 'BEGIN { srand(2028); for (i = 0; i < 20000; i++)
+    printf "%d %d %d %.5f %d %d %.5f\n", 1 + i % 19, 20 + int(rand() * 26), int(rand() * 60),
+      rand() * 59.99999, 122 + int(rand() * 32), int(rand() * 60), rand() * 59.99999 }' >"$work/dms"
+
+# compare PROGRAM INPUT OPTIONS...: the Linux and the Windows program on the same input.
+compare() {
+  local program=$1 input=$2
+  shift 2
+  (cd "$work" && "$linux/$program" "$@" "$input" >linux.out 2>linux.err) || true
+  (cd "$work" && wine "$bin/$program.exe" "$@" "$input" >windows.out 2>windows.err) || true
+  cmp -s "$work/linux.out" "$work/windows.out" || fail "$program.exe $* prints other bytes than $program"
+  cmp -s "$work/linux.err" "$work/windows.err" || fail "$program.exe $* reports other lines than $program"
+}
 for style in "" --dms "--csv --dms" --csv; do
   # shellcheck disable=SC2086
-  (cd "$work" && "$xy2bl" $style points >linux.out 2>linux.err) || true
-  # shellcheck disable=SC2086
-  (cd "$work" && wine "$bin/xy2bl.exe" $style points >windows.out 2>windows.err) || true
-  cmp -s "$work/linux.out" "$work/windows.out" || fail "xy2bl.exe $style prints other bytes than xy2bl"
-  cmp -s "$work/linux.err" "$work/windows.err" || fail "xy2bl.exe $style reports other lines than xy2bl"
+  compare xy2bl points $style
 done
-[ "$failed" -eq 0 ] && echo "windows-interop: 2 passed, 0 failed"
+# bl2xy at its default 4 decimals (with more, the last digits can differ: see the README).
+for style in "" --csv --dms; do
+  input=angles
+  [ "$style" = --dms ] && input=dms
+  # shellcheck disable=SC2086
+  compare bl2xy $input $style
+done
+[ "$failed" -eq 0 ] && echo "windows-interop: 3 passed, 0 failed"
 exit "$failed"

@@ -75,8 +75,11 @@ ChildId StartWithArgumentText(const std::string& program, const std::string& arg
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
   const std::wstring folder = Wide(files.workingFolder);
+  // The child shares this program's console. One of its own (CREATE_NO_WINDOW) is a console
+  // host process that outlives a child ended by TerminateProcess and keeps the handles it was
+  // given open, so that ctest would wait on this program's output until its timeout.
   const BOOL started = ::CreateProcessW(
-      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   ::CloseHandle(input);
   ::CloseHandle(output);
