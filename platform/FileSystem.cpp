@@ -61,6 +61,15 @@ bool FileSystem::WriteWholeFilePieces(const std::string& path, std::span<const W
       total += piece.file ? piece.length : piece.bytes.size();
     ReserveLarge(joined, static_cast<size_t>(total));
     for (const WritePiece& piece : pieces) {
+      if (piece.made != nullptr) {
+        std::span<const std::uint8_t> block;
+        do {
+          if (!piece.made->NextBlock(block))
+            return false;
+          joined.insert(joined.end(), block.begin(), block.end());
+        } while (!block.empty());
+        continue;
+      }
       if (piece.file == nullptr) {
         joined.insert(joined.end(), piece.bytes.begin(), piece.bytes.end());
         continue;

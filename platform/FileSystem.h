@@ -26,13 +26,25 @@ class ReadableFile {
   virtual std::span<const std::uint8_t> Bytes() const noexcept { return {}; }
 };
 
-/// One piece of a file being written: `bytes`, or, when `file` is set, `length` bytes of that
-/// file from `offset`.
+/// Bytes made while they are written, a block at a time, so that a long stretch of a file
+/// that exists nowhere else need never be held whole in memory.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  /// Makes the next block into `block` (valid until the next call); an empty block once every
+  /// byte has been made. False when the bytes cannot be made (memory included: nothing may
+  /// escape, or the half-written file would be left behind).
+  virtual bool NextBlock(std::span<const std::uint8_t>& block) noexcept = 0;
+};
+
+/// One piece of a file being written: `bytes`; or, when `file` is set, `length` bytes of that
+/// file from `offset`; or, when `made` is set, every block it makes.
 struct WritePiece {
   std::span<const std::uint8_t> bytes;
   const ReadableFile* file = nullptr;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
+  BlockSource* made = nullptr;
 };
 
 /// What a path names, looked at without following a symbolic link at it.
@@ -121,7 +133,8 @@ class FileSystem {
   virtual std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path);
   /// Writes `pieces`, one after the other, as the whole new content of `path`, as
   /// WriteWholeFile does; large unchanged stretches can so be written from where they lie,
-  /// in memory or in a file. False, with `path` as it was, when a file piece cannot be read.
+  /// in memory or in a file, and long made ones a block at a time. False, with `path` as it
+  /// was, when a file piece cannot be read or a made piece cannot be made.
   /// The default joins the pieces in memory and calls WriteWholeFile.
   virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
 };

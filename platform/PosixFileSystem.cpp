@@ -250,12 +250,20 @@ bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std
 bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
   std::vector<std::span<const std::uint8_t>> run;
   for (const WritePiece& piece : pieces) {
-    if (piece.file == nullptr) {
+    if (piece.file == nullptr && piece.made == nullptr) {
       run.push_back(piece.bytes);
       continue;
     }
     if (!WriteAllSpans(fd, run)) return false;
     run.clear();
+    if (piece.made != nullptr) {
+      std::span<const std::uint8_t> block;
+      do {
+        if (!piece.made->NextBlock(block) || !WriteAll(fd, block.data(), block.size()))
+          return false;
+      } while (!block.empty());
+      continue;
+    }
     if (!WriteFileRange(fd, *piece.file, piece.offset, piece.length)) return false;
   }
   return WriteAllSpans(fd, run);

@@ -576,6 +576,14 @@ public:
     try {
       return ReplaceThroughTemp(path, [&](HANDLE h) {
         for (const WritePiece& piece : pieces) {
+          if (piece.made != nullptr) {
+            std::span<const std::uint8_t> block;
+            do {
+              if (!piece.made->NextBlock(block) || !WriteAll(h, block.data(), block.size()))
+                return false;
+            } while (!block.empty());
+            continue;
+          }
           const bool ok = piece.file == nullptr
                               ? WriteAll(h, piece.bytes.data(), piece.bytes.size())
                               : WriteFileRange(h, *piece.file, piece.offset, piece.length);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,56 @@ TEST(WriteWholeFilePieces, WritesMorePiecesThanOneCallTakes) {
   expected.append(1 << 20, 'z');
   ASSERT_TRUE(Posix().WriteWholeFilePieces(path, Pieces(parts)));
   EXPECT_TRUE(Read(path) == expected);
+}
+
+// Gives `blocks` one by one, then an empty block; or fails instead of giving block `failAt`.
+class ListedBlocks final : public platform::BlockSource {
+ public:
+  ListedBlocks(std::vector<std::string> blocks, std::size_t failAt = SIZE_MAX)
+      : blocks_(std::move(blocks)), failAt_(failAt) {}
+  bool NextBlock(std::span<const std::uint8_t>& block) noexcept override {
+    if (next_ == failAt_) return false;
+    if (next_ == blocks_.size()) {
+      block = {};
+      return true;
+    }
+    const std::string& text = blocks_[next_++];
+    block = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    return true;
+  }
+
+ private:
+  std::vector<std::string> blocks_;
+  std::size_t failAt_;
+  std::size_t next_ = 0;
+};
+
+TEST(WriteWholeFilePieces, MadePiecesAreWrittenBlockByBlockOrNotAtAll) {
+  struct Case {
+    std::vector<std::string> blocks;
+    std::size_t failAt;
+    const char* expected;  // nullptr: the write fails and the old content stays
+  };
+  const std::string big(3 << 20, 'b');
+  const Case cases[] = {
+      {{"one", "", "two"}, SIZE_MAX, "<one>"},  // an empty block ends the piece
+      {{"one", "two"}, SIZE_MAX, "<onetwo>"},
+      {{}, SIZE_MAX, "<>"},
+      {{"one", "two"}, 0, nullptr},
+      {{"one", big, "two"}, 2, nullptr},  // fails after more than a buffer's worth went out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks.size());
+    testing_support::TempFolder dir;
+    const std::string path = dir.path() + "/f";
+    Write(path, "old");
+    ListedBlocks made(c.blocks, c.failAt);
+    const Bytes open{'<'}, close{'>'};
+    const std::vector<platform::WritePiece> pieces = {{open}, {{}, nullptr, 0, 0, &made}, {close}};
+    EXPECT_EQ(Posix().WriteWholeFilePieces(path, pieces), c.expected != nullptr);
+    EXPECT_EQ(Read(path), c.expected ? c.expected : "old");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"f"});
+  }
 }
 
 TEST(WriteWholeFilePieces, RangesOfOpenFilesGoInBetween) {
@@ -318,6 +369,15 @@ TEST(FileSystemDefaults, CopyReadWholeAndWriteWhole) {
   const std::vector<platform::WritePiece> beyond = {{x}, {{}, file.get(), 3, 2}};
   EXPECT_FALSE(fs.WriteWholeFilePieces("q", beyond));
   EXPECT_EQ(fs.calls.back(), "WriteWholeFile p");
+  // Made pieces are joined too, and one that cannot be made writes nothing.
+  ListedBlocks made({"m", "ade"});
+  const std::vector<platform::WritePiece> withMade = {{x}, {{}, nullptr, 0, 0, &made}, {yz}};
+  EXPECT_TRUE(fs.WriteWholeFilePieces("r", withMade));
+  EXPECT_EQ(fs.written, "xmadeyz");
+  ListedBlocks failing({"m"}, 1);
+  const std::vector<platform::WritePiece> broken = {{x}, {{}, nullptr, 0, 0, &failing}};
+  EXPECT_FALSE(fs.WriteWholeFilePieces("s", broken));
+  EXPECT_EQ(fs.calls.back(), "WriteWholeFile r");
 }
 
 }  // namespace
