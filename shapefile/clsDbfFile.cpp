@@ -12,6 +12,7 @@
 #include "shapefile/LittleEndian.h"
 #include "shapefile/NumberText.h"
 #include "shapefile/PlainFilePath.h"
+#include "shapefile/RecordBlocks.h"
 
 namespace {
 
@@ -311,76 +312,108 @@ bool clsDbfFile::FileWrite() noexcept {
     std::copy(colHeadByte.begin() + static_cast<std::ptrdiff_t>(terminator), colHeadByte.end(),
               out.begin() + static_cast<std::ptrdiff_t>(terminator));
 
-    struct Piece {
+    // The records go out in stretches: a long run of records as read, in file order, is
+    // copied from the file where it lies; everything else (made records, and short runs of
+    // read ones among them, which would otherwise make a million small pieces) is made a
+    // block at a time.
+    struct Stretch {
       bool fromFile;
-      std::uint64_t offset; // into the file read, or into `made`
-      std::uint64_t size;
+      std::size_t begin, end; // records [begin, end)
     };
-    std::vector<Piece> plan;
-    std::vector<std::uint8_t> made;
-    const auto addPiece = [&plan](bool fromFile, std::uint64_t offset, std::uint64_t size) {
-      if (!plan.empty() && plan.back().fromFile == fromFile &&
-          plan.back().offset + plan.back().size == offset) {
-        plan.back().size += size;
-      } else {
-        plan.push_back({fromFile, offset, size});
+    constexpr std::size_t kLongRun = 64 * 1024; // bytes
+    std::vector<Stretch> stretches;
+    for (std::size_t i = 0; i < colRecord.size();) {
+      std::size_t j = i + 1;
+      if (colRecord[i].source != RecordSource::Memory) {
+        while (j < colRecord.size() && colRecord[j].source != RecordSource::Memory &&
+               colRecord[j].index == colRecord[j - 1].index + 1)
+          ++j;
+        if ((j - i) * mRecordBytes >= kLongRun) {
+          stretches.push_back({true, i, j});
+          i = j;
+          continue;
+        }
       }
-    };
-
-    // A short run of records kept as read is copied among the made ones before the next made
-    // record, so that a table whose records alternate between the two kinds is not written in
-    // a million small pieces.
-    constexpr std::size_t kShortRun = 64 * 1024;
-    bool readable = true;
-    const auto BeginMadeRecord = [&]() {
-      if (!plan.empty() && plan.back().fromFile && plan.back().size < kShortRun) {
-        const Piece run = plan.back();
-        plan.pop_back();
-        const std::size_t at = made.size();
-        made.resize(at + static_cast<std::size_t>(run.size));
-        readable = readable && mFile->ReadAt(run.offset, {made.data() + at, made.size() - at});
-        addPiece(false, at, run.size);
-      }
-      return made.size();
-    };
-
-    for (const RecordRef& ref : colRecord) {
-      if (ref.source != RecordSource::Memory) {
-        addPiece(true, FileRecordOffset(ref.index), mRecordBytes);
-        continue;
-      }
-      const std::size_t start = BeginMadeRecord();
-      made.push_back(kLiveFlag);
-      const MemoryRecord& record = colMemoryRecord[ref.index];
-      for (std::size_t f = 0; f < colField.size(); ++f) {
-        const auto held = std::find_if(record.begin(), record.end(),
-                                       [&](const auto& value) { return value.first == f; });
-        AppendFieldBytes(held == record.end() ? std::string_view() : held->second,
-                         colField[f].FieldLength, made);
-      }
-      made.insert(made.end(), mRecordBytes - 1 - mFieldBytes, ' '); // the padding
-      addPiece(false, start, made.size() - start);
+      if (!stretches.empty() && !stretches.back().fromFile)
+        stretches.back().end = j;
+      else
+        stretches.push_back({false, i, j});
+      i = j;
     }
-    made.push_back(kEndOfFile);
-    addPiece(false, made.size() - 1, 1);
 
-    if (!readable)
-      return false;
+    RecordReader reader(*mFile, mFirstRecordOffset, mRecordBytes);
+    const auto recordBytes = [this](std::size_t) { return mRecordBytes; };
+    const auto encode = [this, &reader](std::size_t i, std::uint8_t* out) {
+      const RecordRef& ref = colRecord[i];
+      if (ref.source == RecordSource::Memory) {
+        EncodeMade(ref.index, out);
+        return true;
+      }
+      const std::uint8_t* read = reader.Record(static_cast<std::uint32_t>(ref.index));
+      if (read == nullptr)
+        return false;
+      std::copy(read, read + mRecordBytes, out);
+      return true;
+    };
+    using Made = shapefile::RecordBlocks<decltype(recordBytes), decltype(encode)>;
+    std::vector<Made> made;
+    made.reserve(stretches.size());
+    static constexpr std::uint8_t kEnd[] = {kEndOfFile};
 
     std::vector<platform::WritePiece> pieces;
-    pieces.reserve(plan.size() + 1);
+    pieces.reserve(stretches.size() + 2);
     pieces.push_back({out});
-    for (const Piece& piece : plan) {
-      if (piece.fromFile) {
-        pieces.push_back({{}, mFile.get(), piece.offset, piece.size});
+    for (const Stretch& stretch : stretches) {
+      if (stretch.fromFile) {
+        pieces.push_back({{},
+                          mFile.get(),
+                          FileRecordOffset(static_cast<std::uint32_t>(colRecord[stretch.begin].index)),
+                          std::uint64_t{stretch.end - stretch.begin} * mRecordBytes});
       } else {
-        pieces.push_back({{made.data() + piece.offset, static_cast<std::size_t>(piece.size)}});
+        made.emplace_back(stretch.begin, stretch.end, recordBytes, encode);
+        pieces.push_back({{}, nullptr, 0, 0, &made.back()});
       }
     }
+    pieces.push_back({kEnd});
     return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }
+}
+
+shapefile::MadeRecordPool::Handle clsDbfFile::StoreMade(const MemoryRecord& record) {
+  std::array<shapefile::MadeValue, 16> few;
+  std::vector<shapefile::MadeValue> many;
+  std::span<shapefile::MadeValue> values;
+  if (record.size() <= few.size()) {
+    values = std::span(few).first(record.size());
+  } else {
+    many.resize(record.size());
+    values = many;
+  }
+  for (std::size_t i = 0; i < record.size(); ++i)
+    values[i] = {record[i].first, record[i].second};
+  return colMadeRecord.Store(values);
+}
+
+void clsDbfFile::EncodeMade(shapefile::MadeRecordPool::Handle handle, std::uint8_t* out) const {
+  std::fill(out, out + mRecordBytes, ' ');
+  out[0] = kLiveFlag;
+  colMadeRecord.ForEach(handle, [&](const shapefile::PackedValue& value) {
+    std::uint8_t* at = out + 1 + colFieldOffset[value.field];
+    const std::size_t width = colField[value.field].FieldLength;
+    // ASCII is the same bytes in either encoding and is cut anywhere; the field is blank
+    // already where the value is.
+    const std::string_view rest = value.rest;
+    if (IsAscii(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size())) {
+      if (value.blanks < width)
+        std::copy_n(rest.data(), std::min(rest.size(), width - value.blanks), at + value.blanks);
+      return;
+    }
+    std::vector<std::uint8_t> bytes;
+    AppendFieldBytes(value.Text(), static_cast<std::uint8_t>(width), bytes);
+    std::copy(bytes.begin(), bytes.end(), at);
+  });
 }
 
 bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
@@ -457,12 +490,11 @@ bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
     clsDbfMisfit misfit;
     if (!BuildAddRecord(strAttr, blnNotIDFlg, record, misfit))
       return false;
-    colMemoryRecord.push_back(std::move(record));
+    const auto handle = StoreMade(record);
     try {
-      colRecord.push_back(
-          {static_cast<std::uint32_t>(colMemoryRecord.size() - 1), RecordSource::Memory});
+      colRecord.push_back({handle, RecordSource::Memory});
     } catch (...) {
-      colMemoryRecord.pop_back();
+      colMadeRecord.ForgetIfLast(handle);
       throw;
     }
     ++mHeader->RecordCount;
@@ -523,14 +555,8 @@ bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
       record.emplace_back(static_cast<std::uint16_t>(field), std::move(*value));
     }
 
-    // The new record takes the old one's place; a slot of an earlier edit is reused.
-    RecordRef& ref = colRecord[position];
-    if (ref.source == RecordSource::Memory) {
-      colMemoryRecord[ref.index] = std::move(record);
-    } else {
-      colMemoryRecord.push_back(std::move(record));
-      ref = {static_cast<std::uint32_t>(colMemoryRecord.size() - 1), RecordSource::Memory};
-    }
+    // The new record takes the old one's place.
+    colRecord[position] = {StoreMade(record), RecordSource::Memory};
     return true;
   } catch (...) {
     return false;
@@ -542,9 +568,8 @@ bool clsDbfFile::Delete(std::int32_t Index) noexcept {
     return false;
   const auto at = colRecord.begin() + (Index - 1);
   // Undoing the latest Add gives its slot back, so add-and-remove cycles do not pile up.
-  if (at->source == RecordSource::Memory && at->index + 1 == colMemoryRecord.size()) {
-    colMemoryRecord.pop_back();
-  }
+  if (at->source == RecordSource::Memory)
+    colMadeRecord.ForgetIfLast(at->index);
   colRecord.erase(at);
   --mHeader->RecordCount;
   return true;
@@ -624,7 +649,7 @@ void clsDbfFile::ClearData() noexcept {
   colFieldKey = {};
   colFieldOffset = {};
   colRecord = {};
-  colMemoryRecord = {};
+  colMadeRecord.Clear();
   mFile.reset();
   colHeadByte = {};
   mFirstRecordOffset = 0;
@@ -670,17 +695,17 @@ std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_
     const std::size_t width = colField[field].FieldLength;
     // A record that can no longer be read holds no value.
     if (!mFile ||
-        !mFile->ReadAt(FileRecordOffset(ref.index) + 1 + colFieldOffset[field], {value, width}))
+        !mFile->ReadAt(FileRecordOffset(static_cast<std::uint32_t>(ref.index)) + 1 +
+                           colFieldOffset[field],
+                       {value, width}))
       return std::nullopt;
     return shapefile::DecodeTableText(mEncoding, AsText(value, width));
   }
   case RecordSource::Memory: {
-    const MemoryRecord& values = colMemoryRecord[ref.index];
-    const auto held = std::find_if(values.begin(), values.end(),
-                                   [&](const auto& value) { return value.first == field; });
-    if (held == values.end())
+    const auto held = colMadeRecord.Find(ref.index, field);
+    if (!held)
       return std::nullopt;
-    return held->second;
+    return held->Text();
   }
   case RecordSource::Deleted:
     break;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "shapefile/MadeRecordPool.h"
 #include "shapefile/TableEncoding.h"
 
 namespace platform {
@@ -123,14 +124,18 @@ class clsDbfFile {
   enum class RecordSource : std::uint8_t {
     File,     ///< a live record of the file: `index` is its position in the file
     Deleted,  ///< a record the file marks deleted: no values; `index` as for File
-    Memory,   ///< made by Add or Edit: `index` is its slot in colMemoryRecord
+    Memory,   ///< made by Add or Edit: `index` is its handle in colMadeRecord
   };
   struct RecordRef {
-    std::uint32_t index = 0;
-    RecordSource source = RecordSource::Deleted;
+    std::uint64_t index : 56 = 0;
+    RecordSource source : 8 = RecordSource::Deleted;
   };
   /// Values by field position, in the order they were given.
   using MemoryRecord = std::vector<std::pair<std::uint16_t, std::string>>;
+  /// Stores `record` in colMadeRecord; its handle.
+  shapefile::MadeRecordPool::Handle StoreMade(const MemoryRecord& record);
+  /// Writes made record `handle` as the bytes of a table record at `out` (RecordLength bytes).
+  void EncodeMade(shapefile::MadeRecordPool::Handle handle, std::uint8_t* out) const;
 
   /// FileRead's work once the layer's .cpg text (if any) is known.
   bool ReadTable(const std::optional<std::string>& cpg);
@@ -152,7 +157,7 @@ class clsDbfFile {
   std::vector<std::string> colFieldKey;         ///< UpperCaseKey of each FieldName
   std::vector<std::uint32_t> colFieldOffset;    ///< where each field starts after the flag byte
   std::vector<RecordRef> colRecord;
-  std::vector<MemoryRecord> colMemoryRecord;
+  shapefile::MadeRecordPool colMadeRecord;
   /// The file as read, open for reading its records; shared by copies of the object.
   std::shared_ptr<const platform::ReadableFile> mFile;
   /// The file's bytes before its first record: header, descriptors, terminator and whatever

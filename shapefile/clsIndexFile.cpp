@@ -7,6 +7,7 @@
 #include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
+#include "shapefile/RecordBlocks.h"
 #include "shapefile/basCommon.h"
 
 namespace {
@@ -95,18 +96,17 @@ bool clsIndexFile::FileRead() noexcept {
 bool clsIndexFile::FileWrite() noexcept {
   try {
     if (strPath.empty() || !mHeader) return false;
-    const std::size_t size = clsMainFileHeader::kSize + kEntryBytes * colRecord.size();
-    std::vector<std::uint8_t> bytes;
-    platform::ReserveLarge(bytes, size);
-    bytes.resize(size);
-    mHeader->EncodeTo(bytes.data());
-    std::uint8_t* p = bytes.data() + clsMainFileHeader::kSize;
-    for (const auto& record : colRecord) {
-      shapefile::StoreLE(p, basCommon::SwapLong(record.Offset));
-      shapefile::StoreLE(p + 4, basCommon::SwapLong(record.DataLength));
-      p += kEntryBytes;
-    }
-    return platform::Files().WriteWholeFile(strPath, bytes);
+    std::uint8_t head[clsMainFileHeader::kSize];
+    mHeader->EncodeTo(head);
+    shapefile::RecordBlocks entries(
+        0, colRecord.size(), [](std::size_t) { return kEntryBytes; },
+        [this](std::size_t i, std::uint8_t* out) {
+          shapefile::StoreLE(out, basCommon::SwapLong(colRecord[i].Offset));
+          shapefile::StoreLE(out + 4, basCommon::SwapLong(colRecord[i].DataLength));
+          return true;
+        });
+    const platform::WritePiece pieces[] = {{head}, {{}, nullptr, 0, 0, &entries}};
+    return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }

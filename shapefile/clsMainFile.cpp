@@ -11,6 +11,7 @@
 #include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
+#include "shapefile/RecordBlocks.h"
 
 using shapefile::LoadLE;
 using shapefile::MapPoint;
@@ -315,17 +316,15 @@ bool clsMainFile::FileWrite() noexcept {
     // The leading records still as read are written straight from the file; the others are
     // made here.
     const std::size_t kept = mFile ? mUnchangedRecords : 0;
-    std::size_t total = 0;
-    for (std::size_t i = kept; i < colRecordHeader.size(); ++i) {
-      total += clsMainRecordHeader::kSize + ContentBytes(i);
-    }
     std::uint8_t head[clsMainFileHeader::kSize];
     mHeader->EncodeTo(head);
-    std::vector<std::uint8_t> bytes;
-    platform::ReserveLarge(bytes, total);
-    bytes.resize(total);
-    std::uint8_t* out = bytes.data();
-    for (std::size_t i = kept; i < colRecordHeader.size(); ++i) out = EncodeRecord(i, out);
+    shapefile::RecordBlocks made(
+        kept, colRecordHeader.size(),
+        [this](std::size_t i) { return clsMainRecordHeader::kSize + ContentBytes(i); },
+        [this](std::size_t i, std::uint8_t* out) {
+          EncodeRecord(i, out);
+          return true;
+        });
 
     std::vector<platform::WritePiece> pieces;
     pieces.push_back({head});
@@ -333,7 +332,7 @@ bool clsMainFile::FileWrite() noexcept {
       pieces.push_back(
           {{}, mFile.get(), clsMainFileHeader::kSize, mUnchangedEnd - clsMainFileHeader::kSize});
     }
-    pieces.push_back({bytes});
+    pieces.push_back({{}, nullptr, 0, 0, &made});
     return platform::Files().WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
