@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/Version.h"
 #include "platform/FileSystem.h"
 #include "shapefile/clsMainFileHeader.h"
 
@@ -28,8 +29,8 @@ constexpr FieldSpec kFields[] = {
     {"Y", 'N', 14, 3},  {"USER", 'C', 40, 0},
 };
 
-constexpr std::uint8_t kCodePage932 = 0x13;  // dBASE language driver id
-constexpr std::uint8_t kFixedDate[3] = {126, 1, 1};  // 2026-01-01, years counted from 1900
+constexpr std::uint8_t kCodePage932 = 0x13;         // dBASE language driver id
+constexpr std::uint8_t kFixedDate[3] = {126, 1, 1}; // 2026-01-01, years counted from 1900
 
 // Geographic JGD2011 on GRS 1980, in degrees, as ESRI software writes it.
 constexpr const char* kProjection =
@@ -50,10 +51,11 @@ std::vector<std::uint8_t> EmptyTable() {
   const std::size_t fieldCount = std::size(kFields);
   const auto headerLength = static_cast<std::uint16_t>(32 + 32 * fieldCount + 1);
   std::uint16_t recordLength = 1;
-  for (const auto& f : kFields) recordLength = static_cast<std::uint16_t>(recordLength + f.length);
+  for (const auto& f : kFields)
+    recordLength = static_cast<std::uint16_t>(recordLength + f.length);
 
   std::vector<std::uint8_t> out(headerLength + 1, 0);
-  out[0] = 0x03;  // dBASE table without memo
+  out[0] = 0x03; // dBASE table without memo
   std::memcpy(&out[1], kFixedDate, 3);
   // bytes 4-7: no records
   std::memcpy(&out[8], &headerLength, 2);
@@ -67,28 +69,57 @@ std::vector<std::uint8_t> EmptyTable() {
     d[17] = f.decimals;
     d += 32;
   }
-  out[headerLength - 1] = 0x0D;  // end of the field descriptors
-  out[headerLength] = 0x1A;      // end of file
+  out[headerLength - 1] = 0x0D; // end of the field descriptors
+  out[headerLength] = 0x1A;     // end of file
   return out;
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
-}  // namespace
+} // namespace
+
+constexpr const char* kUsage = "usage: make-template FOLDER\n"
+                               "Try 'make-template --help' for more information.\n";
+
+constexpr const char* kHelp =
+    "usage: make-template FOLDER\n"
+    "\n"
+    "Writes the empty template point layer that register-point and register-points start\n"
+    "every user's layer from: point.shp, point.shx, point.dbf, point.prj and point.cpg, in\n"
+    "FOLDER (which must exist). The output is the same on every run.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Exit status: 0 written; 1 a file could not be written; 2 the command line is wrong.\n";
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::fputs("usage: make-template FOLDER\n"
-               "writes the empty template point layer point.{shp,shx,dbf,prj,cpg} into FOLDER\n",
-               argc == 2 ? stdout : stderr);
-    return argc == 2 ? 0 : 2;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kHelp, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  const std::string folder = std::string(argv[1]) + "/";
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("make-template %s\n", std::string(registration::Version()).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // "--" lets a folder whose name starts with "-" through; any other such word is an option
+  // this program does not have, never a folder to write into.
+  const bool marked = !args.empty() && args[0] == "--";
+  const std::size_t at = marked ? 1 : 0;
+  if (args.size() != at + 1 || args[at].empty() || (!marked && args[at][0] == '-')) {
+    if (args.size() == at + 1 && !marked && args[at].size() > 1 && args[at][0] == '-')
+      std::fprintf(stderr, "make-template: unknown option %s\n", args[at].c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string folder = args[at] + "/";
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> files = {
-      {"point.shp", EmptyPointHeader()},
-      {"point.shx", EmptyPointHeader()},
-      {"point.dbf", EmptyTable()},
-      {"point.prj", Bytes(kProjection)},
+      {"point.shp", EmptyPointHeader()}, {"point.shx", EmptyPointHeader()},
+      {"point.dbf", EmptyTable()},       {"point.prj", Bytes(kProjection)},
       {"point.cpg", Bytes("932")},
   };
   for (const auto& [name, bytes] : files) {
