@@ -150,18 +150,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// Why the line's point cannot be registered, or empty when `point` holds it converted.
-std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point) {
+// Why the line's point cannot be registered, or empty when `point` holds it converted (and
+// `x`, `y` the plane coordinates read, metres north and east).
+std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point, double& x,
+                      double& y) {
   if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
     return why;
-  const auto x = shapefile::ParsePlainDecimal(line.xText);
-  if (!x)
+  const auto readX = shapefile::ParsePlainDecimal(line.xText);
+  if (!readX)
     return texts::Say(texts::Key::NotPlainDecimal, {"X", line.xText});
-  const auto y = shapefile::ParsePlainDecimal(line.yText);
-  if (!y)
+  const auto readY = shapefile::ParsePlainDecimal(line.yText);
+  if (!readY)
     return texts::Say(texts::Key::NotPlainDecimal, {"Y", line.yText});
+  x = *readX;
+  y = *readY;
   double B = 0, L = 0, Gamma = 0;
-  const auto status = basConvert::SD0_TKXY2BL(*x, *y, B, L, Gamma, zone);
+  const auto status = basConvert::SD0_TKXY2BL(x, y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
     return texts::Say(texts::Key::NotConverted);
   if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0))
@@ -218,16 +222,16 @@ bool ReadAndCheck(const Options& options, FieldBook& book) {
     FieldBookLine line;
     std::string error;
     SurveyedPoint point;
+    double x = 0, y = 0;
     while (reader.Next(line, error)) {
       if (error.empty())
-        error = CheckLine(line, options.zone, point);
+        error = CheckLine(line, options.zone, point, x, y);
       if (!error.empty()) {
         book.problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + error);
         continue;
       }
       ++book.points;
-      book.extremes.Take(point, *shapefile::ParsePlainDecimal(line.xText),
-                         *shapefile::ParsePlainDecimal(line.yText));
+      book.extremes.Take(point, x, y);
     }
   }
   if (book.problems.empty() && book.points == 0)
@@ -243,11 +247,12 @@ public:
   bool Next(SurveyedPoint& point) {
     FieldBookLine line;
     std::string error;
+    double x = 0, y = 0;
     while (input_ < book_.inputs.size()) {
       if (!reader_)
         reader_.emplace(book_.inputs[input_].text);
       while (reader_->Next(line, error)) {
-        if (error.empty() && CheckLine(line, zone_, point).empty())
+        if (error.empty() && CheckLine(line, zone_, point, x, y).empty())
           return true;
       }
       reader_.reset();
@@ -273,8 +278,9 @@ void ReportWhatDoesNotFit(const FieldBook& book, const Options& options, const T
     FieldBookLine line;
     std::string error;
     SurveyedPoint point;
+    double x = 0, y = 0;
     while (reader.Next(line, error)) {
-      if (!error.empty() || !CheckLine(line, options.zone, point).empty())
+      if (!error.empty() || !CheckLine(line, options.zone, point, x, y).empty())
         continue;
       for (const auto& value : FieldValues(point, options.user)) {
         if (value.field != "USER" && !base.Fits(value, why)) {
