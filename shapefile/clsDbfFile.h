@@ -121,15 +121,20 @@ class clsDbfFile {
   // Where a record's values live. Records read from the file stay as their bytes in the file,
   // which the table keeps open, and are read and decoded only when asked for; records made by
   // Add and Edit hold just the values they were given.
-  enum class RecordSource : std::uint8_t {
+  // Of the same type as RecordRef's index, so that the two share eight bytes under every
+  // compiler's layout of bit-fields (Windows starts a new unit where the type changes).
+  enum class RecordSource : std::uint64_t {
     File,     ///< a live record of the file: `index` is its position in the file
     Deleted,  ///< a record the file marks deleted: no values; `index` as for File
     Memory,   ///< made by Add or Edit: `index` is its handle in colMadeRecord
   };
   struct RecordRef {
+    RecordRef() = default;
+    RecordRef(std::uint64_t at, RecordSource from) : index(at), source(from) {}
     std::uint64_t index : 56 = 0;
     RecordSource source : 8 = RecordSource::Deleted;
   };
+  static_assert(sizeof(RecordRef) == 8, "a record reference per record of a large table");
   /// Values by field position, in the order they were given.
   using MemoryRecord = std::vector<std::pair<std::uint16_t, std::string>>;
   /// Stores `record` in colMadeRecord; its handle.
