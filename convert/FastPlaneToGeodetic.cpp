@@ -22,6 +22,7 @@
 
 #include "convert/basConvert.h"
 #include "convert/basConvertDetail.h"
+#include "convert/PortableMath.h"
 
 #if defined(__x86_64__) && defined(__SSE2_MATH__) && !defined(_WIN32)
 #include <xmmintrin.h>
@@ -86,10 +87,10 @@ Constants Compute() noexcept {
     Dms2deg(lonDms, deg, sign, degPart, minPart, sec);
     zc.lambda0 = deg * kDegToRad;
     MeridS(zc.phi0, k.factor, m.A, m.B, m.C, m.D, m.E, m.F, m.G, m.H, m.I, zc.S0);
-    const double s = std::sin(zc.phi0);
+    const double s = portable::Sin(zc.phi0);
     const double W = 1 - k.e2 * s * s;
     zc.invSlope = W * std::sqrt(W) / k.factor;
-    zc.bend = 1.5 * k.e2 * s * std::cos(zc.phi0) / W;
+    zc.bend = 1.5 * k.e2 * s * portable::Cos(zc.phi0) / W;
   }
   return k;
 }
@@ -176,8 +177,7 @@ bool ConvertPlaneToGeodeticFast(double X, double Y, double& B, double& L, double
   double s = 0, c = 0, step = 0;
   for (int pass = 0;; ++pass) {
     if (pass == kPassLimit) return false;
-    s = std::sin(phi1);
-    c = std::cos(phi1);
+    portable::SinCos(phi1, s, c);
     const double diff = Arc(k, phi1, s, c) - M;
     const double W = 1 - k.e2 * s * s;
     const double rootW = std::sqrt(W);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "convert/PortableMath.h"
 #include "convert/basConvert.h"
 #include "convert/basConvertDetail.h"
 
@@ -89,13 +90,13 @@ Projected Project(const Constants& k, double u, double c, double sinLam, double 
   // 0 and xi' is a right angle), so a plain arc tangent does, at half the cost of atan2.
   const double cc = c * cosLam;
   const double r2 = u * u + cc * cc;
-  const double xiP = cc > 0 ? std::atan(u / cc) : std::copysign(std::numbers::pi / 2, u);
+  const double xiP = cc > 0 ? portable::Atan(u / cc) : std::copysign(std::numbers::pi / 2, u);
   const double shEta = c * sinLam / std::sqrt(r2);
   const double chEta = std::sqrt(1 + shEta * shEta);
   // asinh(x) = log(|x| + cosh) with the sign of x, written for log1p with cosh - 1 as
   // x^2 / (cosh + 1).
   const double absSh = std::fabs(shEta);
-  const double etaP = std::copysign(std::log1p(absSh + absSh * absSh / (chEta + 1)), shEta);
+  const double etaP = std::copysign(portable::Log1p(absSh + absSh * absSh / (chEta + 1)), shEta);
   const double s2 = 2 * u * cc / r2;          // sin 2 xi'
   const double c2 = (cc - u) * (cc + u) / r2; // cos 2 xi'
   const double sh2 = 2 * shEta * chEta;       // sinh 2 eta'
@@ -129,7 +130,7 @@ Projected Project(const Constants& k, double u, double c, double sinLam, double 
   // take 1e-2), and so has the product as long as the angle stays below a right angle.
   const Complex sphere{std::sqrt(u * u + c * c) * cosLam, u * sinLam};
   const Complex turn = sphere * Complex{derivative.re, -derivative.im};
-  r.gamma = turn.re > 0 ? std::atan(turn.im / turn.re) : std::atan2(turn.im, turn.re);
+  r.gamma = turn.re > 0 ? portable::Atan(turn.im / turn.re) : portable::Atan2(turn.im, turn.re);
   return r;
 }
 
@@ -175,7 +176,7 @@ Constants Compute() noexcept {
     Dms2deg(lonDms, deg, sign, degPart, minPart, sec);
     k.zone[z].lambda0Deg = deg;
     k.zone[z].lambda0 = deg * kDegToRad;
-    const double s = std::sin(phi0), c = std::cos(phi0);
+    const double s = portable::Sin(phi0), c = portable::Cos(phi0);
     k.zone[z].X0 = k.scaledRadius * Project(k, ConformalTimesCos(k, s), c, 0, 1).xi;
   }
   return k;
@@ -206,9 +207,12 @@ ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
   const double phi = B * kDegToRad;
   const double lam = dLon * kDegToRad;
   // cos(phi) is exactly 0 only at the poles, where the formulas below still hold.
-  const double s = std::sin(phi);
-  const double c = std::fabs(B) == 90 ? 0.0 : std::cos(phi);
-  const Projected r = Project(k, ConformalTimesCos(k, s), c, std::sin(lam), std::cos(lam));
+  double s = 0, c = 0, sinLam = 0, cosLam = 0;
+  portable::SinCos(phi, s, c);
+  if (std::fabs(B) == 90)
+    c = 0.0;
+  portable::SinCos(lam, sinLam, cosLam);
+  const Projected r = Project(k, ConformalTimesCos(k, s), c, sinLam, cosLam);
   const double outX = k.scaledRadius * r.xi - zone.X0;
   const double outY = k.scaledRadius * r.eta;
   // SD0_TKXY2BL gives the convergence with the opposite sign.

@@ -4,7 +4,7 @@
 # - register-point.exe registers a point with a Japanese name, and GDAL's ogrinfo (Linux) reads
 #   the layer back: the point, its name, its user;
 # - xy2bl.exe and bl2xy.exe print the same bytes and report the same lines as xy2bl and bl2xy
-#   for points of every zone, in each style.
+#   for points of every zone, in each style, to the last decimal they can print.
 # Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it.
 set -euo pipefail
 bin=$(realpath "$1") linux=$(realpath "$2")
@@ -49,8 +49,10 @@ for style in "" --dms "--csv --dms" --csv; do
   # shellcheck disable=SC2086
   compare xy2bl points $style
 done
-# bl2xy at its default 4 decimals (with more, the last digits can differ: see the README).
-for style in "" --csv --dms; do
+# Every digit either program can print: the conversions compute their sines, arc tangents and
+# logarithms themselves, so no C library's last bit shows.
+compare xy2bl points --decimals 15
+for style in "" --csv --dms "--decimals 15"; do
   input=angles
   [ "$style" = --dms ] && input=dms
   # shellcheck disable=SC2086
