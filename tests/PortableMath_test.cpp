@@ -36,6 +36,9 @@ struct Function {
   std::uint64_t ulps; // the largest distance allowed
 };
 
+// glibc's functions are within an ulp of the exact values, and so a fair reference; mingw-w64's
+// (the x87's, with a 66-bit pi) are off by many near multiples of pi/2 and are not.
+#if defined(__GLIBC__)
 TEST(PortableMath, AgreesWithTheCLibraryToAFewUlps) {
   const Function functions[] = {
       {"sin", pm::Sin, [](double x) { return std::sin(x); }, -7, 7, 2},
@@ -65,10 +68,9 @@ TEST(PortableMath, AgreesWithTheCLibraryToAFewUlps) {
   }
 }
 
-TEST(PortableMath, AwkwardArguments) {
+TEST(PortableMath, AgreesWithTheCLibraryNearMultiplesOfARightAngle) {
   constexpr double pi = std::numbers::pi;
-  const double tiny = 1e-300, inf = std::numeric_limits<double>::infinity();
-  for (const double x : {0.0, tiny, 1e-8, pi / 4, pi / 2, pi, 3 * pi / 2, 2 * pi, 1e5, 5e5}) {
+  for (const double x : {0.0, 1e-300, 1e-8, pi / 4, pi / 2, pi, 3 * pi / 2, 2 * pi, 1e5, 5e5}) {
     for (const double v : {x, -x}) {
       SCOPED_TRACE(v);
       EXPECT_LE(UlpsApart(pm::Sin(v), std::sin(v)), 2u);
@@ -76,6 +78,34 @@ TEST(PortableMath, AwkwardArguments) {
       EXPECT_LE(UlpsApart(pm::Atan(v), std::atan(v)), 3u);
     }
   }
+}
+#endif
+
+// Values known exactly, on every platform.
+TEST(PortableMath, KnownValues) {
+  struct Case {
+    const char* name;
+    double ours, exact;
+    std::uint64_t ulps;
+  };
+  const Case cases[] = {
+      {"sin(pi/6)", pm::Sin(std::numbers::pi / 6), 0.5, 1},
+      {"cos(pi/3)", pm::Cos(std::numbers::pi / 3), 0.5, 1},
+      {"sin(pi/2)", pm::Sin(std::numbers::pi / 2), 1.0, 0},
+      {"cos(pi)", pm::Cos(std::numbers::pi), -1.0, 0},
+      {"atan(1)", pm::Atan(1.0), std::numbers::pi / 4, 0},
+      {"atan(sqrt 3)", pm::Atan(std::sqrt(3.0)), std::numbers::pi / 3, 1},
+      {"atan2(-1, -1)", pm::Atan2(-1, -1), -3 * std::numbers::pi / 4, 1},
+      {"log1p(1)", pm::Log1p(1.0), std::numbers::ln2, 0},
+      {"log1p(e - 1)", pm::Log1p(std::numbers::e - 1), 1.0, 1},
+      {"log1p(1e-10)", pm::Log1p(1e-10), 9.9999999995e-11, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_LE(UlpsApart(c.ours, c.exact), c.ulps) << c.name << " = " << c.ours;
+}
+
+TEST(PortableMath, SpecialValues) {
+  const double inf = std::numeric_limits<double>::infinity();
   // Signs of zero, as the C library gives them.
   EXPECT_TRUE(std::signbit(pm::Sin(-0.0)));
   EXPECT_TRUE(std::signbit(pm::Atan(-0.0)));
