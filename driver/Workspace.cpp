@@ -229,8 +229,16 @@ bool Workspace::ClearFolder(const std::string& folder) {
     return false;
   bool cleared = true;
   for (const auto& name : *names)
-    cleared = fs.DeleteFile(folder + name) && cleared;
+    cleared = Remove(folder + name) && cleared;
   return cleared;
+}
+
+// A name listed a moment ago may be gone when it is deleted: on Windows a file deleted while a
+// program still held it open keeps its name until the last handle closes, and the deletion
+// then ends without us. Either way the name is no longer there, which is all that is wanted.
+bool Workspace::Remove(const std::string& path) {
+  auto& fs = platform::Files();
+  return fs.DeleteFile(path) || fs.Kind(path) == EntryKind::Missing;
 }
 
 bool Workspace::Stage(const std::string& base, std::string& why) {
@@ -484,7 +492,7 @@ bool Workspace::RemoveLeftovers() {
                IsTemporarySuffix(std::string_view(name).substr(k.size()));
       });
       if (leftover)
-        removed = fs.DeleteFile(folder + name) && removed;
+        removed = Remove(folder + name) && removed;
     }
   }
   return removed;

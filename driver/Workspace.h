@@ -98,6 +98,8 @@ private:
   std::string ReplacedFolder() const;
   bool RemoveLeftovers();
   bool ClearFolder(const std::string& folder);
+  /// Deletes the file at `path`; true also when it is gone by the time it is deleted.
+  static bool Remove(const std::string& path);
   bool EnsureFolder(const std::string& folder, std::string& why);
   bool Advance(Step from, Step to);
   bool MoveIn(const std::string& from, const std::string& to);

@@ -347,6 +347,29 @@ TEST(RegistrationSafety, TheNextRunRemovesWhatKilledRunsLeftAndNothingElse) {
     EXPECT_TRUE(Exists(w.user() + name)) << name;
 }
 
+// On Windows a file deleted while another program still holds it keeps its name until that
+// program lets go, and then goes by itself: a run may list such a name and find it gone when it
+// deletes it. What was to be removed is then removed, and the run goes on.
+TEST(RegistrationSafety, LeftoversGoneByTheTimeTheyAreDeletedDoNotStopARun) {
+  Workspace w;
+  ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  fs::create_directories(w.user() + "Temp/staged");
+  const std::vector<std::string> leftovers = {"point.shp.tmp-Ab12Cd", "Temp/point.dbf.tmp-Q1w2E3",
+                                              "Temp/staged/point@.shp", "Temp/staged/point.dbf"};
+  for (const auto& name : leftovers)
+    WriteBytes(w.user() + name, {'x'});
+  testsupport::FaultInjectingFileSystem goneAlready;
+  goneAlready.FailIf([](const testsupport::FileOperation& op) { return op.name == "DeleteFile"; },
+                     testsupport::FaultMode::FailAfter);
+  {
+    platform::ScopedFileSystem installed(goneAlready);
+    EXPECT_EQ(w.Run(kSecond), basMain::kRegistered);
+  }
+  EXPECT_TRUE(w.messages.empty());
+  for (const auto& name : leftovers)
+    EXPECT_FALSE(Exists(w.user() + name)) << name;
+}
+
 // The end state of a registration: the layer, the working copies in Temp, nothing else of ours.
 TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
   Workspace w;
