@@ -1,7 +1,8 @@
 #pragma once
 // Whether the three files of a layer agree, judged from their bytes alone: each file is as long
-// as its header says, the index has one entry per record giving the record's place and length,
-// and the table holds one record per feature.
+// as its header says (the main file may carry fewer than 8 bytes after its last record), the
+// index has one entry per record giving the record's place and length, and the table holds one
+// record per feature.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,7 @@ inline std::int64_t AgreedFeatures(const std::vector<std::uint8_t>& shp,
   using detail::Little;
   if (shp.size() < 100 || shx.size() < 100 || dbf.size() < 32)
     return -1;
-  if (std::uint64_t{Big32(shp, 24)} * 2 != shp.size() ||
-      std::uint64_t{Big32(shx, 24)} * 2 != shx.size() || (shx.size() - 100) % 8 != 0)
+  if (std::uint64_t{Big32(shx, 24)} * 2 != shx.size() || (shx.size() - 100) % 8 != 0)
     return -1;
   if (Little(shp, 32, 4) != Little(shx, 32, 4))
     return -1;
@@ -49,7 +49,10 @@ inline std::int64_t AgreedFeatures(const std::vector<std::uint8_t>& shp,
       return -1;
     at += 8 + 2 * std::size_t{length};
   }
-  if (at != shp.size())
+  // The main file ends with its last record, or a few bytes after it (too few for another
+  // record's header, and never written back), its header counting either end.
+  const std::uint64_t declared = std::uint64_t{Big32(shp, 24)} * 2;
+  if (shp.size() - at >= 8 || (declared != at && declared != shp.size()))
     return -1;
   // A negative record count is read as no records.
   const auto count = static_cast<std::int32_t>(Little(dbf, 4, 4));
