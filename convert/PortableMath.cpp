@@ -104,16 +104,9 @@ double LogKernel(double s) noexcept {
   return 2 * s * sum;
 }
 
-} // namespace
-
-double Sin(double x) noexcept {
-  if (x == 0)
-    return x; // keeps the sign of a zero, as the C library does
-  if (!(std::fabs(x) <= kLargestReduced))
-    return std::sin(x);
-  int quadrant = 0;
-  const double r = Reduce(x, quadrant);
-  switch (quadrant) {
+// sin(quadrant pi/2 + r) for |r| <= pi/4: cos(x) is sin(x + pi/2), one quadrant on.
+double SinInQuadrant(int quadrant, double r) noexcept {
+  switch (quadrant & 3) {
   case 0:
     return SinKernel(r);
   case 1:
@@ -125,21 +118,24 @@ double Sin(double x) noexcept {
   }
 }
 
+} // namespace
+
+double Sin(double x) noexcept {
+  if (x == 0)
+    return x; // keeps the sign of a zero, as the C library does
+  if (!(std::fabs(x) <= kLargestReduced))
+    return std::sin(x);
+  int quadrant = 0;
+  const double r = Reduce(x, quadrant);
+  return SinInQuadrant(quadrant, r);
+}
+
 double Cos(double x) noexcept {
   if (!(std::fabs(x) <= kLargestReduced))
     return std::cos(x);
   int quadrant = 0;
   const double r = Reduce(x, quadrant);
-  switch (quadrant) {
-  case 0:
-    return CosKernel(r);
-  case 1:
-    return -SinKernel(r);
-  case 2:
-    return -CosKernel(r);
-  default:
-    return SinKernel(r);
-  }
+  return SinInQuadrant(quadrant + 1, r);
 }
 
 void SinCos(double x, double& sine, double& cosine) noexcept {
@@ -150,21 +146,8 @@ void SinCos(double x, double& sine, double& cosine) noexcept {
   }
   int quadrant = 0;
   const double r = Reduce(x, quadrant);
-  const double s = SinKernel(r), c = CosKernel(r);
-  switch (quadrant) {
-  case 0:
-    sine = s, cosine = c;
-    break;
-  case 1:
-    sine = c, cosine = -s;
-    break;
-  case 2:
-    sine = -s, cosine = -c;
-    break;
-  default:
-    sine = -c, cosine = s;
-    break;
-  }
+  sine = SinInQuadrant(quadrant, r);
+  cosine = SinInQuadrant(quadrant + 1, r);
 }
 
 double Atan(double x) noexcept {
