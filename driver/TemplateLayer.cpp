@@ -1,7 +1,9 @@
 #include "driver/TemplateLayer.h"
 #include "driver/Texts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/FileSystem.h"
 #include "shapefile/AttributeString.h"
@@ -100,6 +102,17 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
       why = texts::Say(texts::Key::HasNoField, {file(dbfPath_), name});
       return false;
     }
+  }
+  // The automatic ID goes into the first field: it must be a number field of its own, or the
+  // ID would overwrite a value the run writes, or be stored where no reader takes it for one.
+  const clsDbfField& first = fields_.front();
+  const bool written =
+      std::any_of(std::begin(kRequiredFields), std::end(kRequiredFields), [&](const char* name) {
+        return shapefile::UpperCaseKey(first.FieldName) == name;
+      });
+  if (!IsNumeric(first) || written) {
+    why = texts::Say(texts::Key::FirstFieldNotId, {file(dbfPath_), first.FieldName});
+    return false;
   }
   records_ = dbf.RecordCount();
   lastId_.clear();

@@ -153,6 +153,14 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ThreeFieldsExpected, "expected three fields NAME X Y, found {1}",
      "点名 X Y の 3 つの欄が必要ですが、{1} 個あります"},
     {Key::NoPoints, "the input holds no points", "入力に点がありません"},
+    {Key::LayerIncomplete,
+     "{1} is missing: the layer is incomplete, and adding to it would lose its points",
+     "{1} がありません。レイヤーがそろっていないため、追加するとその点が失われます"},
+    {Key::FirstFieldNotId,
+     "the first field {2} of {1} cannot take the automatic ID: it must be a number field "
+     "other than TENNAME, X, Y and USER",
+     "{1} の先頭のフィールド {2} には自動の ID を入れられません。TENNAME、X、Y、USER 以外の"
+     "数値フィールドが必要です"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -1,0 +1,42 @@
+# What a registration stores: every value checked against its field as the table stores it, the
+# layer a run adds to chosen under the lock, and never one lost.
+
+fault 20a "register-points measures names in UTF-8 bytes, not in the table's code page" \
+  "stored_values_test:StoredValues.NamesAreMeasuredInTheTablesCodePage"
+mutant_20a() {
+  subst driver/RegisterPoints.cpp \
+    'if (const std::size_t bytes = Cp932Size(p.name); bytes > cp932Bytes) {' \
+    'if (const std::size_t bytes = p.name.size(); bytes > cp932Bytes) {'
+}
+
+fault 20b "--append decides between template and layer before the lock (new user)" \
+  "stored_values_test:StoredValues.AppendRunsAtOnceForANewUserKeepEveryPoint*3"
+mutant_20b() {
+  subst driver/Registrar.cpp \
+    '        outcome != Outcome::Registered || !append_)' \
+    '        outcome != Outcome::Registered || true)'
+}
+
+fault 20c "register-points' width check forgets the most negative northing" \
+  "stored_values_test:StoredValues.NumbersWiderThanTheirFieldsAreRefusedWithTheirLine"
+mutant_20c() {
+  subst driver/RegisterPoints.cpp \
+    $'    if (x < smallestX.number)\n      smallestX = {x, p.xText};\n' \
+    ''
+}
+
+fault 20e "--append over a layer with a file missing starts again from the template" \
+  "stored_values_test:StoredValues.AppendRefusesAnIncompleteOrUnreadableLayer"
+mutant_20e() {
+  subst driver/Registrar.cpp \
+    $'      why = texts::Say(texts::Key::LayerIncomplete, {texts::Say(texts::Key::LayerFile, {missing})});\n      return Outcome::NotRegistered;' \
+    $'      break;'
+}
+
+fault 20f "a template whose first field is TENNAME or text takes the ID there" \
+  "stored_values_test:StoredValues.ATemplateWhoseFirstFieldCannotTakeTheIdIsRefused"
+mutant_20f() {
+  subst driver/TemplateLayer.cpp \
+    '  if (!IsNumeric(first) || written) {' \
+    '  if (false) {'
+}
