@@ -156,6 +156,12 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::LayerIncomplete,
      "{1} is missing: the layer is incomplete, and adding to it would lose its points",
      "{1} がありません。レイヤーがそろっていないため、追加するとその点が失われます"},
+    {Key::UserNameNotKept,
+     "the user name holds \"{1}\" ({2}), which code page 932 would store as another character",
+     "ユーザー名の \"{1}\"（{2}）はコードページ 932 では別の文字として保存されます"},
+    {Key::PointNameNotKept,
+     "the point name holds \"{1}\" ({2}), which code page 932 would store as another character",
+     "点名の \"{1}\"（{2}）はコードページ 932 では別の文字として保存されます"},
     {Key::FirstFieldNotId,
      "the first field {2} of {1} cannot take the automatic ID: it must be a number field "
      "other than TENNAME, X, Y and USER",

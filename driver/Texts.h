@@ -112,9 +112,11 @@ enum class Key {
   UserNameNeeded,
   ThreeFieldsExpected,
   NoPoints,
-  LayerIncomplete, ///< {1} the missing file, as LayerFile names it
-  FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
-  Count            ///< not a message: the number of keys
+  LayerIncomplete,  ///< {1} the missing file, as LayerFile names it
+  UserNameNotKept,  ///< {1} the character, {2} its code point (U+XXXX)
+  PointNameNotKept, ///< {1} the character, {2} its code point (U+XXXX)
+  FirstFieldNotId,  ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
+  Count             ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

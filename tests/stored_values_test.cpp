@@ -142,10 +142,11 @@ TEST(StoredValues, NamesAreMeasuredInTheTablesCodePage) {
     // Alone, through register-point.
     Workspace single;
     EXPECT_EQ(single.Point({"u", c.name, "0", "0"}, &said), c.fits ? 0 : 2) << said;
-    if (c.fits)
+    if (c.fits) {
       EXPECT_EQ(StoredNames(single.user()), std::vector<std::string>{c.name});
-    else
+    } else {
       EXPECT_FALSE(Exists(single.user()));
+    }
   }
 }
 
@@ -366,6 +367,39 @@ TEST(StoredValues, ATemplateWhoseFirstFieldCannotTakeTheIdIsRefused) {
   EXPECT_EQ(Trim(dbf.Value(1, "TENNAME").value_or("")), "P");
   EXPECT_EQ(Trim(dbf.Value(1, "X").value_or("")), "30965.011");
   EXPECT_EQ(Trim(dbf.Value(1, "Y").value_or("")), "-54395.672");
+}
+
+// A name is stored only as it reads back from code page 932; the characters Japanese Windows
+// writes as another are stored as Windows stores them, but never in a user name, which also
+// names a folder.
+TEST(StoredValues, NamesReadBackAsTypedOrAreRefused) {
+  struct Case {
+    std::string user, name;
+    const char* refused; // the code point the message names; empty: registered
+    std::string stored;  // the name as it reads back
+  };
+  const Case cases[] = {
+      {"u", "A〜B", "", "A～B"},  {"u", "−5—‖¢£¬", "", "－5―∥￠￡￢"}, {"u", "¥100", "U+00A5", ""},
+      {"a¥b", "P", "U+00A5", ""}, {"a〜b", "P", "U+301C", ""},         {"a−b", "P", "U+2212", ""},
+      {"a～b", "P", "", "P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user + " " + c.name);
+    Workspace w;
+    std::string said;
+    EXPECT_EQ(w.Point({c.user, c.name, "0", "0"}, &said), *c.refused ? 2 : 0) << said;
+    if (*c.refused) {
+      EXPECT_NE(said.find(c.refused), std::string::npos) << said;
+      EXPECT_EQ(std::distance(fs::directory_iterator(w.path()), {}), 1); // NewData only
+    } else {
+      EXPECT_EQ(StoredNames(w.user(c.user)), std::vector<std::string>{c.stored});
+    }
+    const auto book = w.Write("book.txt", "A 0 0\n" + c.name + " 1 1\n");
+    EXPECT_EQ(w.Points({c.user, book}, &said), *c.refused ? 2 : 0) << said;
+    if (*c.refused && c.user == "u") {
+      EXPECT_NE(said.find(book + ":2: "), std::string::npos) << said;
+    }
+  }
 }
 
 } // namespace

@@ -40,3 +40,11 @@ mutant_20f() {
     '  if (!IsNumeric(first) || written) {' \
     '  if (false) {'
 }
+
+fault 20g "a point name that code page 932 gives back changed (¥) is stored" \
+  "stored_values_test:StoredValues.NamesReadBackAsTypedOrAreRefused CodePage932_test"
+mutant_20g() {
+  subst platform/CodePage932.cpp \
+    '      if (back != c && !(windowsMappings && code != kNoCode && IsWindowsCp932Mapping(c)))' \
+    '      if (back != c && !(code != kNoCode && IsWindowsCp932Mapping(c)) && false)'
+}
