@@ -170,7 +170,7 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
   const auto status = basConvert::SD0_TKXY2BL(x, y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
     return texts::Say(texts::Key::NotConverted);
-  if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0))
+  if (!basConvert::IsOnTheGlobe(B, L))
     return texts::Say(texts::Key::OffTheGlobe);
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};

@@ -64,7 +64,7 @@ int Register(const std::string& programFolder, const Registration& r) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::NotConverted)}));
     return kNotRegistered;
   }
-  if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0)) {
+  if (!basConvert::IsOnTheGlobe(B, L)) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::OffTheGlobe)}));
     return kNotRegistered;
   }

@@ -48,3 +48,11 @@ mutant_20g() {
     '      if (back != c && !(windowsMappings && code != kNoCode && IsWindowsCp932Mapping(c)))' \
     '      if (back != c && !(code != kNoCode && IsWindowsCp932Mapping(c)) && false)'
 }
+
+fault 20h "xy2bl prints points that convert to positions off the globe" \
+  "xy2bl_test:Xy2bl.ReportsBadLinesWithTheirNumberAndGoesOn"
+mutant_20h() {
+  subst tools/xy2bl/main.cpp \
+    '    if (!basConvert::IsOnTheGlobe(B, L)) {' \
+    '    if (false) {'
+}
