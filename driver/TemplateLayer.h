@@ -4,6 +4,7 @@
 // user's layer.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
   bool Fits(const FieldValue& value, std::string& why) const;
 
 private:
+  static bool SizesAgree(const std::string& base,
+                         const std::function<std::string(const std::string&)>& file,
+                         std::string& why);
+
   std::string dbfPath_;
   std::string role_;
   std::vector<clsDbfField> fields_;

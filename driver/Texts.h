@@ -92,11 +92,10 @@ enum class Key {
   LayerFile,
   TemplateWord,
   LayerWord,
-  DoesNotLoadAsMainFile,
+  DoesNotLoadAsMainFile, ///< {1} the file, {2} why
   DoesNotHoldPoints,
-  DoesNotLoadAsIndex,
-  DoesNotAgreeWith,
-  DoesNotLoadAsTable,
+  DoesNotLoadAsIndex, ///< {1} the file, {2} why
+  DoesNotLoadAsTable, ///< {1} the file, {2} why
   HasNoFields,
   HasNoField,
   LastRecordNoId,
@@ -115,8 +114,16 @@ enum class Key {
   LayerIncomplete,  ///< {1} the missing file, as LayerFile names it
   UserNameNotKept,  ///< {1} the character, {2} its code point (U+XXXX)
   PointNameNotKept, ///< {1} the character, {2} its code point (U+XXXX)
-  FirstFieldNotId,  ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
-  Count             ///< not a message: the number of keys
+  DisagreesBecause, ///< {1} a file of a layer, {2} another, {3} one of the Fault texts
+  FaultRecordCount,
+  FaultShapeType,
+  FaultIndexEntries,
+  FaultFileLength,
+  FaultSizes,
+  FaultShortHeader,
+  FaultRecordsMissing,
+  FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
+  Count            ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

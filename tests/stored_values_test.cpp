@@ -14,6 +14,7 @@
 #include "driver/basMain.h"
 #include "platform/Message.h"
 #include "shapefile/clsDbfFile.h"
+#include "support/BigEndian.h"
 #include "support/ChildProcess.h"
 #include "support/LayerSnapshot.h"
 #include "support/PointTemplate.h"
@@ -399,6 +400,50 @@ TEST(StoredValues, NamesReadBackAsTypedOrAreRefused) {
     if (*c.refused && c.user == "u") {
       EXPECT_NE(said.find(book + ":2: "), std::string::npos) << said;
     }
+  }
+}
+
+// Every refusal of a template names the file and what is wrong with it, and is made before
+// anything is made for the user: a file far larger than its count says is not even read.
+TEST(StoredValues, TemplateFaultsAreNamedAndMakeNoFolder) {
+  struct Case {
+    const char* what;
+    const char* ext; // of the file that is changed
+    std::function<void(std::vector<std::uint8_t>&)> patch;
+    const char* named; // of the file the message names
+    const char* says;
+  };
+  const Case cases[] = {
+      {".shx offset off by a word", ".shx",
+       [](auto& b) { testing_support::PutBE(b, 100 + 8, testing_support::GetBE(b, 100 + 8) + 1); },
+       ".shx", "an entry gives another offset or length than its record"},
+      {".shp header length off", ".shp",
+       [](auto& b) { testing_support::PutBE(b, 24, testing_support::GetBE(b, 24) + 2); }, ".shp",
+       "the file length in its header is not its length"},
+      {".shp far larger than its records (sparse)", ".shp", [](auto& b) { b.resize(64 << 20); },
+       ".shp", "their sizes cannot hold the same number of records"},
+      {".shx an entry short", ".shx", [](auto& b) { b.resize(b.size() - 8); }, ".shx",
+       "their sizes cannot hold the same number of records"},
+      {".dbf counting more records than it holds", ".dbf", [](auto& b) { b[4] = 200; }, ".dbf",
+       "it is shorter than the records its header counts"},
+      {".dbf without a header", ".dbf", [](auto& b) { b.resize(20); }, ".dbf",
+       "its header cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    testsupport::WritePointTemplate(w.path() + "/NewData/point", 3,
+                                    std::string(BIN_DIR) + "/NewData/point.dbf");
+    auto bytes = ReadBytes(w.templateFile(c.ext));
+    c.patch(bytes);
+    WriteBytes(w.templateFile(c.ext), bytes);
+    std::string said;
+    EXPECT_EQ(w.Point({"u", "P", "0", "0"}, &said), 1);
+    EXPECT_NE(said.find(w.templateFile(c.named)), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(w.Points({"--append", "u", w.Write("b.txt", "P 0 0\n")}, &said), 1);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_FALSE(Exists(w.user()));
   }
 }
 

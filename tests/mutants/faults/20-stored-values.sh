@@ -56,3 +56,19 @@ mutant_20h() {
     '    if (!basConvert::IsOnTheGlobe(B, L)) {' \
     '    if (false) {'
 }
+
+fault 20i "a template's sizes are not checked against one another before it is read" \
+  "stored_values_test:StoredValues.TemplateFaultsAreNamedAndMakeNoFolder"
+mutant_20i() {
+  subst driver/TemplateLayer.cpp \
+    '  if (!SizesAgree(base, file, why))' \
+    '  if (false)'
+}
+
+fault 20j "a template whose .shx disagrees with its .shp is found only once staged" \
+  "stored_values_test:StoredValues.TemplateFaultsAreNamedAndMakeNoFolder"
+mutant_20j() {
+  subst driver/TemplateLayer.cpp \
+    '      fault != shapefile::LayerFault::None) {' \
+    '      false) {'
+}
