@@ -72,3 +72,11 @@ mutant_20j() {
     '      fault != shapefile::LayerFault::None) {' \
     '      false) {'
 }
+
+fault 20d "the dBASE writer copies a long run of records from the file across a gap" \
+  "clsDbfFile_write_test"
+mutant_20d() {
+  subst shapefile/clsDbfFile.cpp \
+    '               colRecord[j].index == colRecord[j - 1].index + 1)' \
+    '               true)'
+}
