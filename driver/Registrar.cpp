@@ -103,7 +103,7 @@ Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& 
 
 Outcome Registrar::Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
                             std::string& why) {
-  if (!base_.IdsFit(count, why))
+  if (!base_.IdsFit(count, why) || !base_.WithinFormatLimits(count, why))
     return Outcome::NotRegistered;
   if (!userOpen_ && !workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;

@@ -9,6 +9,7 @@
 
 #include "platform/FileSystem.h"
 #include "shapefile/AttributeString.h"
+#include "shapefile/FormatLimits.h"
 #include "shapefile/LayerAgreement.h"
 #include "shapefile/NumberText.h"
 #include "shapefile/TableEncoding.h"
@@ -195,6 +196,7 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
     return false;
   }
   records_ = dbf.RecordCount();
+  mainWords_ = shp.FileHeader()->FileLength;
   lastId_.clear();
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);
@@ -223,6 +225,22 @@ bool TemplateLayer::IdsFit(std::int64_t count, std::string& why) const {
     return false;
   }
   return true;
+}
+
+bool TemplateLayer::WithinFormatLimits(std::int64_t count, std::string& why) const {
+  switch (shapefile::PointsPassLimit(mainWords_, records_, count)) {
+  case shapefile::LimitPassed::None:
+    return true;
+  case shapefile::LimitPassed::Records:
+    why = texts::Say(texts::Key::PastRecordLimit,
+                     {std::to_string(count), role_, std::to_string(shapefile::kMaxRecords)});
+    return false;
+  case shapefile::LimitPassed::MainFile:
+    why = texts::Say(texts::Key::PastFileLimit,
+                     {std::to_string(count), role_, std::to_string(shapefile::kMaxFileWords)});
+    return false;
+  }
+  return false;
 }
 
 bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {

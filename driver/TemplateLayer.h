@@ -36,6 +36,11 @@ public:
   /// with `why` set, when they cannot (the table is full, or its last record has no ID).
   bool IdsFit(std::int64_t count, std::string& why) const;
 
+  /// Whether the layer can take `count` more points within the size limits of the format as
+  /// other programs read it (shapefile::PointsPassLimit). False, with `why` giving the limit,
+  /// when it cannot.
+  bool WithinFormatLimits(std::int64_t count, std::string& why) const;
+
   /// Whether `value` fits its field as the table would store it: text in the table's encoding
   /// within the field's width in bytes, a number within it once formatted with the field's
   /// decimals. False, with `why` giving the field and its width, otherwise. Text is measured in
@@ -52,6 +57,7 @@ private:
   std::vector<clsDbfField> fields_;
   std::string lastId_;
   std::int32_t records_ = 0;
+  std::int64_t mainWords_ = 0; ///< the FileLength of the .shp, in 16-bit words
   shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
 };
 

@@ -173,6 +173,14 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::FaultShortHeader, "its header cannot be read", "ヘッダーを読み込めません"},
     {Key::FaultRecordsMissing, "it is shorter than the records its header counts",
      "ヘッダーが示すレコードの分だけの長さがありません"},
+    {Key::PastRecordLimit,
+     "{1} more points would give {2} more than {3} records, which other programs cannot read",
+     "{1} 点を追加すると{2}のレコードが {3} を超え、ほかのプログラムで読めなくなります"},
+    {Key::PastFileLimit,
+     "{1} more points would make the .shp of {2} longer than {3} 16-bit words (4 GiB), which "
+     "other programs cannot read",
+     "{1} 点を追加すると{2}の .shp が {3} ワード（16 ビット、4 GiB）を超え、ほかのプログラムで"
+     "読めなくなります"},
     {Key::FirstFieldNotId,
      "the first field {2} of {1} cannot take the automatic ID: it must be a number field "
      "other than TENNAME, X, Y and USER",

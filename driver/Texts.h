@@ -122,6 +122,8 @@ enum class Key {
   FaultSizes,
   FaultShortHeader,
   FaultRecordsMissing,
+  PastRecordLimit, ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
+  PastFileLimit,   ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
   FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
   Count            ///< not a message: the number of keys
 };

@@ -80,3 +80,11 @@ mutant_20d() {
     '               colRecord[j].index == colRecord[j - 1].index + 1)' \
     '               true)'
 }
+
+fault 20k "a layer may grow past the 2^31 - 1 words a .shp length and .shx offset can count" \
+  "FormatLimits_test"
+mutant_20k() {
+  subst shapefile/FormatLimits.cpp \
+    '  if (added > (kMaxFileWords - mainWords) / kPointRecordWords)' \
+    '  if (added > (kMaxFileWords * 2 - mainWords) / kPointRecordWords)'
+}
