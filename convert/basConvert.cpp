@@ -281,3 +281,11 @@ MeridianCoefficients MeridianArcCoefficients(double Ecc2) noexcept {
 
 } // namespace detail
 } // namespace basConvert
+
+namespace basConvert {
+
+bool IsOnTheGlobe(double B, double L) noexcept {
+  return std::fabs(B) <= 90.0 && std::fabs(L) <= 180.0;
+}
+
+} // namespace basConvert

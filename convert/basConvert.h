@@ -44,4 +44,9 @@ void DegToDms3(const double& Deg, std::int16_t& DegPart, std::int16_t& MinPart,
 ConversionStatus SD0_TKXY2BL(double X, double Y, double& B, double& L, double& Gamma,
                              std::int32_t Zone) noexcept;
 
+/// Whether latitude `B` and longitude `L` (degrees) are a position on the globe: |B| <= 90 and
+/// |L| <= 180 (NaN is neither). SD0_TKXY2BL of a point far outside its zone can report Converted
+/// with values past these; every program treats such a point as one that does not convert.
+bool IsOnTheGlobe(double B, double L) noexcept;
+
 }  // namespace basConvert

@@ -1,7 +1,9 @@
 #include "driver/CommandLine.h"
 #include "driver/Texts.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "driver/Workspace.h"
 #include "platform/CodePage932.h"
@@ -28,6 +30,26 @@ bool IsWindowsDeviceName(const std::string& name) {
     return true;
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
          base[3] >= '1' && base[3] <= '9';
+}
+
+// "U+XXXX" for the one UTF-8 character `c`.
+std::string CodePoint(const std::string& c) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c[i]));
+  };
+  unsigned value = b(0);
+  if (c.size() == 2)
+    value = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  else if (c.size() == 3)
+    value = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  else if (c.size() == 4)
+    value = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+  std::string text = "U+" + std::string(4 - std::min<std::ptrdiff_t>(4, end - digits), '0');
+  for (const char* d = digits; d != end; ++d)
+    text += static_cast<char>(std::toupper(static_cast<unsigned char>(*d)));
+  return text;
 }
 
 } // namespace
@@ -60,6 +82,10 @@ std::string UserNameProblem(const std::string& user) {
     return texts::Say(texts::Key::UserNameControl);
   if (!platform::IsCp932Representable(user))
     return texts::Say(texts::Key::UserNameNotCp932);
+  // The folder is named after the text as typed, the table stores its code page 932 form: both
+  // must be the same name. (U+00A5 there is 0x5C, the path separator of Windows.)
+  if (const auto c = platform::FirstCharacterNotKept(user, false); !c.empty())
+    return texts::Say(texts::Key::UserNameNotKept, {c, CodePoint(c)});
   return {};
 }
 
@@ -73,6 +99,8 @@ std::string PointNameProblem(const std::string& name) {
     return texts::Say(texts::Key::PointNameControl);
   if (!platform::IsCp932Representable(name))
     return texts::Say(texts::Key::PointNameNotCp932);
+  if (const auto c = platform::FirstCharacterNotKept(name, true); !c.empty())
+    return texts::Say(texts::Key::PointNameNotKept, {c, CodePoint(c)});
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include "driver/Texts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
+#include "platform/CodePage932.h"
 #include "platform/Message.h"
 #include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
@@ -168,7 +170,7 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
   const auto status = basConvert::SD0_TKXY2BL(x, y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
     return texts::Say(texts::Key::NotConverted);
-  if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0))
+  if (!basConvert::IsOnTheGlobe(B, L))
     return texts::Say(texts::Key::OffTheGlobe);
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};
@@ -176,16 +178,22 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
 
 // The widest values of a field book: the values of a numeric field, written with any fixed
 // number of decimals, grow no shorter as they grow in size, so the largest positive and the
-// most negative stand for all the others.
+// most negative stand for all the others. A name's width depends on the table's encoding, so
+// the longest in each encoding a table may use is kept.
 struct Extremes {
   struct Value {
     double number = 0;
     std::string_view text;
   };
   Value largestX, smallestX, largestY, smallestY;
-  std::string_view longestName; // in bytes of UTF-8, no fewer than in code page 932
+  std::string_view longestCp932Name, longestUtf8Name;
+  std::size_t cp932Bytes = 0;
 
   void Take(const SurveyedPoint& p, double x, double y) {
+    if (largestX.text.empty()) { // the first point
+      largestX = smallestX = {x, p.xText};
+      largestY = smallestY = {y, p.yText};
+    }
     if (x > largestX.number)
       largestX = {x, p.xText};
     if (x < smallestX.number)
@@ -194,8 +202,24 @@ struct Extremes {
       largestY = {y, p.yText};
     if (y < smallestY.number)
       smallestY = {y, p.yText};
-    if (p.name.size() > longestName.size())
-      longestName = p.name;
+    if (const std::size_t bytes = Cp932Size(p.name); bytes > cp932Bytes) {
+      cp932Bytes = bytes;
+      longestCp932Name = p.name;
+    }
+    if (p.name.size() > longestUtf8Name.size())
+      longestUtf8Name = p.name;
+  }
+
+  // Two points that together hold every widest value.
+  std::array<SurveyedPoint, 2> Widest() const {
+    return {SurveyedPoint{longestCp932Name, largestX.text, largestY.text},
+            SurveyedPoint{longestUtf8Name, smallestX.text, smallestY.text}};
+  }
+
+private:
+  static std::size_t Cp932Size(std::string_view name) {
+    const auto encoded = platform::Utf8ToCp932(name);
+    return encoded ? encoded->size() : SIZE_MAX;
   }
 };
 
@@ -271,25 +295,38 @@ private:
 // The lines whose values do not fit the fields of `base`, as FILE:LINE: reason.
 void ReportWhatDoesNotFit(const FieldBook& book, const Options& options, const TemplateLayer& base,
                           std::vector<std::string>& problems) {
-  platform::ScopedMessageSink quiet([](const platform::Message&) {});
   std::string why;
   for (const auto& in : book.inputs) {
     FieldBookReader reader(in.text);
     FieldBookLine line;
     std::string error;
-    SurveyedPoint point;
-    double x = 0, y = 0;
     while (reader.Next(line, error)) {
-      if (!error.empty() || !CheckLine(line, options.zone, point, x, y).empty())
-        continue;
-      for (const auto& value : FieldValues(point, options.user)) {
-        if (value.field != "USER" && !base.Fits(value, why)) {
-          problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + why);
-          break;
-        }
-      }
+      // Every line was found good before: only what it holds is needed here, not its position.
+      const SurveyedPoint point{line.name, line.xText, line.yText};
+      if (error.empty() && !ValuesFit(base, point, options.user, why))
+        problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + why);
     }
   }
+}
+
+// Whether every value of the book fits its field of `base`; when not, the reasons are in
+// `problems`.
+bool BookFits(const FieldBook& book, const Options& options, const TemplateLayer& base,
+              std::vector<std::string>& problems) {
+  problems.clear();
+  std::string why;
+  if (!base.Fits(FieldValue{"USER", options.user}, why)) {
+    problems.push_back(why);
+    return false;
+  }
+  // The widest values stand for all; only when one of them does not fit are the lines named.
+  for (const auto& widest : book.extremes.Widest()) {
+    if (!ValuesFit(base, widest, options.user, why)) {
+      ReportWhatDoesNotFit(book, options, base, problems);
+      return problems.empty();
+    }
+  }
+  return true;
 }
 
 int Run(const std::string& programFolder, const std::vector<std::string>& args) {
@@ -323,24 +360,20 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   Registrar registrar(workspace, options->user, options->append);
   auto& problems = book.problems;
   if (problems.empty()) {
-    if (registrar.Prepare(why) != Outcome::Registered) {
+    std::vector<std::string> misfits;
+    const auto fits = [&](const TemplateLayer& base) {
+      return BookFits(book, *options, base, misfits);
+    };
+    switch (registrar.Prepare(fits, why)) {
+    case Outcome::Registered:
+      break;
+    case Outcome::DoesNotFit:
+      problems = std::move(misfits);
+      break;
+    case Outcome::NotRegistered:
       if (!why.empty())
         Say(texts::Say(texts::Key::NothingRegistered, {why}));
       return kNotRegistered;
-    }
-    // Every value must fit its field of the layer the points go to; the widest stand for all.
-    const Extremes& e = book.extremes;
-    const FieldValue widest[] = {
-        {"TENNAME", std::string(e.longestName)}, {"Y", std::string(e.largestX.text)},
-        {"Y", std::string(e.smallestX.text)},    {"X", std::string(e.largestY.text)},
-        {"X", std::string(e.smallestY.text)},
-    };
-    if (!registrar.Base().Fits(FieldValue{"USER", options->user}, why)) {
-      problems.push_back(why);
-    } else if (!std::all_of(std::begin(widest), std::end(widest), [&](const FieldValue& v) {
-                 return v.text.empty() || registrar.Base().Fits(v, why);
-               })) {
-      ReportWhatDoesNotFit(book, *options, registrar.Base(), problems);
     }
   }
   if (!problems.empty()) {

@@ -36,31 +36,56 @@ std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::str
 Registrar::Registrar(Workspace& workspace, std::string user, bool append)
     : workspace_(workspace), user_(std::move(user)), append_(append) {}
 
-Outcome Registrar::Prepare(std::string& why) {
-  baseFiles_ = workspace_.TemplateBase();
-  bool isTemplate = true;
-  if (append_) {
-    // The user's own layer is read under the lock of the user's folder; a user without a folder
-    // starts from the template, and gets a folder only once the input is known to be good.
-    const std::string folder = workspace_.UserFolder(user_);
-    if (platform::Files().Kind(folder.substr(0, folder.size() - 1)) !=
-        platform::EntryKind::Missing) {
-      if (!workspace_.OpenUser(user_, why))
-        return Outcome::NotRegistered;
-      userOpen_ = true;
-      if (TemplateLayer::FirstMissingFile(workspace_.LayerBase()).empty()) {
-        baseFiles_ = workspace_.LayerBase();
-        isTemplate = false;
-      }
+bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
+               std::string& why) {
+  for (const auto& value : FieldValues(point, user)) {
+    if (!base.Fits(value, why))
+      return false;
+  }
+  return true;
+}
+
+Outcome Registrar::UseBase(const std::string& base, bool isTemplate, const FitCheck& fits,
+                           std::string& why) {
+  baseFiles_ = base;
+  if (isTemplate) {
+    if (const auto missing = TemplateLayer::FirstMissingFile(base); !missing.empty()) {
+      ShowWarning("ファイルが存在しません。[" + missing + "]");
+      return Outcome::NotRegistered;
     }
   }
-  if (const auto missing = TemplateLayer::FirstMissingFile(baseFiles_); !missing.empty()) {
-    ShowWarning("ファイルが存在しません。[" + missing + "]");
+  if (!base_.Load(base, isTemplate, why))
     return Outcome::NotRegistered;
+  return fits(base_) ? Outcome::Registered : Outcome::DoesNotFit;
+}
+
+Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
+  // A new user gets a folder only once the template and the values are known to be good.
+  const std::string folder = workspace_.UserFolder(user_);
+  const bool hadFolder = append_ && platform::Files().Kind(folder.substr(0, folder.size() - 1)) !=
+                                        platform::EntryKind::Missing;
+  if (!hadFolder) {
+    if (const auto outcome = UseBase(workspace_.TemplateBase(), true, fits, why);
+        outcome != Outcome::Registered || !append_)
+      return outcome;
   }
-  if (!base_.Load(baseFiles_, isTemplate, why))
+  // Whether the points start from the template or go on the user's layer is decided under the
+  // lock, from what is on the disk then: another run may have made the layer meanwhile.
+  if (!workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;
-  return Outcome::Registered;
+  userOpen_ = true;
+  const std::string layer = workspace_.LayerBase();
+  const std::string missing = TemplateLayer::FirstMissingFile(layer);
+  if (missing.empty())
+    return UseBase(layer, false, fits, why);
+  // Some of the layer's files there and some not: its points would be lost by starting again.
+  for (const char* ext : {".shp", ".shx", ".dbf"}) {
+    if (platform::Files().Kind(layer + ext) != platform::EntryKind::Missing) {
+      why = texts::Say(texts::Key::LayerIncomplete, {texts::Say(texts::Key::LayerFile, {missing})});
+      return Outcome::NotRegistered;
+    }
+  }
+  return hadFolder ? UseBase(workspace_.TemplateBase(), true, fits, why) : Outcome::Registered;
 }
 
 Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& why) {
@@ -78,7 +103,7 @@ Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& 
 
 Outcome Registrar::Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
                             std::string& why) {
-  if (!base_.IdsFit(count, why))
+  if (!base_.IdsFit(count, why) || !base_.WithinFormatLimits(count, why))
     return Outcome::NotRegistered;
   if (!userOpen_ && !workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;

@@ -29,11 +29,22 @@ std::string AttributeString(const SurveyedPoint& point, const std::string& user)
 /// The values of `point` registered by `user`, with the fields they go to.
 std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user);
 
+/// Whether every value of `point` registered by `user` (name, typed coordinates, user) fits
+/// its field of `base` as the table stores it. False, with `why` naming the field and its
+/// width, at the first that does not. The one check register-point and register-points share.
+bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
+               std::string& why);
+
 /// How a registration ended.
 enum class Outcome {
   Registered,    ///< the layer holds the new points, flushed to the disk
   NotRegistered, ///< nothing of the user's layer changed
+  DoesNotFit,    ///< a value does not fit its field (the check said which); nothing changed
 };
+
+/// Checks the run's values against the fields of `base`: true when all of them fit, false
+/// (having said which do not) otherwise.
+using FitCheck = std::function<bool(const TemplateLayer& base)>;
 
 /// One registration for one user: finds the layer the new one starts from, then adds the
 /// points to it and puts the result in place of the user's layer, all or nothing.
@@ -42,10 +53,14 @@ public:
   /// `append`: start from the user's own layer when it has one, instead of the template.
   Registrar(Workspace& workspace, std::string user, bool append);
 
-  /// Finds and checks the layer the new one starts from: the template, or with `append` the
-  /// user's layer when its three files are there. A missing file of the template is shown as a
-  /// warning; other faults are described in `why`.
-  Outcome Prepare(std::string& why);
+  /// Finds and checks the layer the new one starts from, and the run's values against it with
+  /// `fits`: the template, or with `append` the user's layer when it has one. With `append` the
+  /// choice is made under the lock of the user's folder, from what is there then; the
+  /// template and the values are checked before a folder is made for a new user. A layer with
+  /// some of its .shp, .shx and .dbf missing, or one that does not load, is refused, never
+  /// replaced. A missing file of the template is shown as a warning; other faults are
+  /// described in `why`.
+  Outcome Prepare(const FitCheck& fits, std::string& why);
   /// The layer the new one starts from (after a successful Prepare).
   const TemplateLayer& Base() const noexcept { return base_; }
 
@@ -59,6 +74,8 @@ public:
                    std::string& why);
 
 private:
+  Outcome UseBase(const std::string& base, bool isTemplate, const FitCheck& fits, std::string& why);
+
   Workspace& workspace_;
   std::string user_;
   bool append_;

@@ -1,10 +1,16 @@
 #include "driver/TemplateLayer.h"
 #include "driver/Texts.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 #include "platform/FileSystem.h"
 #include "shapefile/AttributeString.h"
+#include "shapefile/FormatLimits.h"
+#include "shapefile/LayerAgreement.h"
 #include "shapefile/NumberText.h"
 #include "shapefile/TableEncoding.h"
 #include "shapefile/clsIndexFile.h"
@@ -14,6 +20,7 @@ namespace registration {
 namespace {
 
 constexpr std::int32_t kPointShapeType = 1;
+constexpr std::uint64_t kHeaderBytes = 100; // of a .shp and a .shx
 constexpr const char* kRequiredFields[] = {"TENNAME", "X", "Y", "USER"};
 
 bool IsNumeric(const clsDbfField& field) {
@@ -29,7 +36,82 @@ const clsDbfField* FindField(const std::vector<clsDbfField>& fields, const std::
   return nullptr;
 }
 
+std::string FaultText(shapefile::LayerFault fault) {
+  using shapefile::LayerFault;
+  switch (fault) {
+  case LayerFault::IndexCount:
+  case LayerFault::TableCount:
+    return texts::Say(texts::Key::FaultRecordCount);
+  case LayerFault::ShapeTypes:
+    return texts::Say(texts::Key::FaultShapeType);
+  case LayerFault::IndexEntries:
+    return texts::Say(texts::Key::FaultIndexEntries);
+  case LayerFault::MainLength:
+  case LayerFault::IndexLength:
+    return texts::Say(texts::Key::FaultFileLength);
+  default:
+    return shapefile::DescribeLayerFault(fault);
+  }
+}
+
+// Reads the 32-byte header of the table at `path`: its record count, header length and record
+// length. False when it cannot be read.
+bool ReadTableHeader(const std::string& path, std::uint64_t& size, std::uint32_t& records,
+                     std::uint32_t& headerLength, std::uint32_t& recordLength) {
+  const auto table = platform::Files().OpenForReading(path);
+  std::array<std::uint8_t, 32> header{};
+  if (!table || !table->ReadAt(0, header))
+    return false;
+  size = table->Size();
+  records = std::uint32_t{header[4]} | std::uint32_t{header[5]} << 8 |
+            std::uint32_t{header[6]} << 16 | std::uint32_t{header[7]} << 24;
+  headerLength = std::uint32_t{header[8]} | std::uint32_t{header[9]} << 8;
+  recordLength = std::uint32_t{header[10]} | std::uint32_t{header[11]} << 8;
+  return true;
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  const auto opened = platform::Files().OpenForReading(path);
+  if (!opened)
+    return std::nullopt;
+  return opened->Size();
+}
+
 } // namespace
+
+bool TemplateLayer::SizesAgree(const std::string& base,
+                               const std::function<std::string(const std::string&)>& file,
+                               std::string& why) {
+  // The table's count is checked against its own size, the index's size against that count,
+  // and the main file's size against the sizes its records can have (a null shape takes 12
+  // bytes, a point 28): a file far larger than its count is refused unread.
+  std::uint64_t tableSize = 0;
+  std::uint32_t records = 0, headerLength = 0, recordLength = 0;
+  if (!ReadTableHeader(base + ".dbf", tableSize, records, headerLength, recordLength)) {
+    why = texts::Say(texts::Key::DoesNotLoadAsTable,
+                     {file(base + ".dbf"), texts::Say(texts::Key::FaultShortHeader)});
+    return false;
+  }
+  const std::uint64_t n = records;
+  if (recordLength == 0 || headerLength + n * recordLength > tableSize) {
+    why = texts::Say(texts::Key::DoesNotLoadAsTable,
+                     {file(base + ".dbf"), texts::Say(texts::Key::FaultRecordsMissing)});
+    return false;
+  }
+  const auto shx = FileSize(base + ".shx");
+  if (!shx || *shx != kHeaderBytes + 8 * n) {
+    why = texts::Say(texts::Key::DisagreesBecause,
+                     {file(base + ".shx"), base + ".dbf", texts::Say(texts::Key::FaultSizes)});
+    return false;
+  }
+  const auto shp = FileSize(base + ".shp");
+  if (!shp || *shp < kHeaderBytes + 12 * n || *shp > kHeaderBytes + 28 * n) {
+    why = texts::Say(texts::Key::DisagreesBecause,
+                     {file(base + ".shp"), base + ".shx", texts::Say(texts::Key::FaultSizes)});
+    return false;
+  }
+  return true;
+}
 
 std::string TemplateLayer::FirstMissingFile(const std::string& base) {
   auto& fs = platform::Files();
@@ -60,9 +142,11 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
       return false;
     }
   }
+  if (!SizesAgree(base, file, why))
+    return false;
   clsMainFile shp;
   if (!shp.Init(base + ".shp") || !shp.FileRead()) {
-    why = texts::Say(texts::Key::DoesNotLoadAsMainFile, {file(base + ".shp")});
+    why = texts::Say(texts::Key::DoesNotLoadAsMainFile, {file(base + ".shp"), shp.LoadError()});
     return false;
   }
   if (shp.FileHeader() == nullptr || shp.FileHeader()->ShapeType != kPointShapeType) {
@@ -71,22 +155,21 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
   }
   clsIndexFile shx;
   if (!shx.Init(base + ".shx") || !shx.FileRead()) {
-    why = texts::Say(texts::Key::DoesNotLoadAsIndex, {file(base + ".shx")});
-    return false;
-  }
-  if (shx.Header() == nullptr || shx.Header()->ShapeType != kPointShapeType ||
-      shx.RecordCount() != shp.RecordCount()) {
-    why = texts::Say(texts::Key::DoesNotAgreeWith, {file(base + ".shx"), base + ".shp"});
+    why = texts::Say(texts::Key::DoesNotLoadAsIndex, {file(base + ".shx"), shx.LoadError()});
     return false;
   }
   dbfPath_ = base + ".dbf";
   clsDbfFile dbf;
   if (!dbf.Init(dbfPath_) || !dbf.FileRead()) {
-    why = texts::Say(texts::Key::DoesNotLoadAsTable, {file(dbfPath_)});
+    why = texts::Say(texts::Key::DoesNotLoadAsTable, {file(dbfPath_), dbf.LoadError()});
     return false;
   }
-  if (dbf.RecordCount() != shp.RecordCount()) {
-    why = texts::Say(texts::Key::DoesNotAgreeWith, {file(dbfPath_), base + ".shp"});
+  // What an edit of the layer will require of it, checked before anything is made for it.
+  if (const auto fault = shapefile::FindLayerFault(shp, shx, dbf);
+      fault != shapefile::LayerFault::None) {
+    const std::string at = base + shapefile::FileOfLayerFault(fault);
+    const std::string other = base + (at.ends_with(".shp") ? ".shx" : ".shp");
+    why = texts::Say(texts::Key::DisagreesBecause, {file(at), other, FaultText(fault)});
     return false;
   }
   fields_ = dbf.Fields();
@@ -101,7 +184,19 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
       return false;
     }
   }
+  // The automatic ID goes into the first field: it must be a number field of its own, or the
+  // ID would overwrite a value the run writes, or be stored where no reader takes it for one.
+  const clsDbfField& first = fields_.front();
+  const bool written =
+      std::any_of(std::begin(kRequiredFields), std::end(kRequiredFields), [&](const char* name) {
+        return shapefile::UpperCaseKey(first.FieldName) == name;
+      });
+  if (!IsNumeric(first) || written) {
+    why = texts::Say(texts::Key::FirstFieldNotId, {file(dbfPath_), first.FieldName});
+    return false;
+  }
   records_ = dbf.RecordCount();
+  mainWords_ = shp.FileHeader()->FileLength;
   lastId_.clear();
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);
@@ -130,6 +225,22 @@ bool TemplateLayer::IdsFit(std::int64_t count, std::string& why) const {
     return false;
   }
   return true;
+}
+
+bool TemplateLayer::WithinFormatLimits(std::int64_t count, std::string& why) const {
+  switch (shapefile::PointsPassLimit(mainWords_, records_, count)) {
+  case shapefile::LimitPassed::None:
+    return true;
+  case shapefile::LimitPassed::Records:
+    why = texts::Say(texts::Key::PastRecordLimit,
+                     {std::to_string(count), role_, std::to_string(shapefile::kMaxRecords)});
+    return false;
+  case shapefile::LimitPassed::MainFile:
+    why = texts::Say(texts::Key::PastFileLimit,
+                     {std::to_string(count), role_, std::to_string(shapefile::kMaxFileWords)});
+    return false;
+  }
+  return false;
 }
 
 bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {

@@ -4,6 +4,7 @@
 // user's layer.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
   /// with `why` set, when they cannot (the table is full, or its last record has no ID).
   bool IdsFit(std::int64_t count, std::string& why) const;
 
+  /// Whether the layer can take `count` more points within the size limits of the format as
+  /// other programs read it (shapefile::PointsPassLimit). False, with `why` giving the limit,
+  /// when it cannot.
+  bool WithinFormatLimits(std::int64_t count, std::string& why) const;
+
   /// Whether `value` fits its field as the table would store it: text in the table's encoding
   /// within the field's width in bytes, a number within it once formatted with the field's
   /// decimals. False, with `why` giving the field and its width, otherwise. Text is measured in
@@ -42,11 +48,16 @@ public:
   bool Fits(const FieldValue& value, std::string& why) const;
 
 private:
+  static bool SizesAgree(const std::string& base,
+                         const std::function<std::string(const std::string&)>& file,
+                         std::string& why);
+
   std::string dbfPath_;
   std::string role_;
   std::vector<clsDbfField> fields_;
   std::string lastId_;
   std::int32_t records_ = 0;
+  std::int64_t mainWords_ = 0; ///< the FileLength of the .shp, in 16-bit words
   shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
 };
 

@@ -92,11 +92,10 @@ enum class Key {
   LayerFile,
   TemplateWord,
   LayerWord,
-  DoesNotLoadAsMainFile,
+  DoesNotLoadAsMainFile, ///< {1} the file, {2} why
   DoesNotHoldPoints,
-  DoesNotLoadAsIndex,
-  DoesNotAgreeWith,
-  DoesNotLoadAsTable,
+  DoesNotLoadAsIndex, ///< {1} the file, {2} why
+  DoesNotLoadAsTable, ///< {1} the file, {2} why
   HasNoFields,
   HasNoField,
   LastRecordNoId,
@@ -112,7 +111,21 @@ enum class Key {
   UserNameNeeded,
   ThreeFieldsExpected,
   NoPoints,
-  Count ///< not a message: the number of keys
+  LayerIncomplete,  ///< {1} the missing file, as LayerFile names it
+  UserNameNotKept,  ///< {1} the character, {2} its code point (U+XXXX)
+  PointNameNotKept, ///< {1} the character, {2} its code point (U+XXXX)
+  DisagreesBecause, ///< {1} a file of a layer, {2} another, {3} one of the Fault texts
+  FaultRecordCount,
+  FaultShapeType,
+  FaultIndexEntries,
+  FaultFileLength,
+  FaultSizes,
+  FaultShortHeader,
+  FaultRecordsMissing,
+  PastRecordLimit, ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
+  PastFileLimit,   ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
+  FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
+  Count            ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

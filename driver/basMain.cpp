@@ -64,7 +64,7 @@ int Register(const std::string& programFolder, const Registration& r) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::NotConverted)}));
     return kNotRegistered;
   }
-  if (!(std::fabs(B) <= 90.0) || !(std::fabs(L) <= 180.0)) {
+  if (!basConvert::IsOnTheGlobe(B, L)) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::OffTheGlobe)}));
     return kNotRegistered;
   }
@@ -72,16 +72,22 @@ int Register(const std::string& programFolder, const Registration& r) {
 
   // The template must be able to take the point before the user's layer is touched.
   registration::Registrar registrar(workspace, gstrUserName, false);
-  if (registrar.Prepare(why) != registration::Outcome::Registered) {
+  const auto fits = [&](const registration::TemplateLayer& base) {
+    std::string misfit;
+    if (registration::ValuesFit(base, point, gstrUserName, misfit))
+      return true;
+    Complain(misfit);
+    return false;
+  };
+  switch (registrar.Prepare(fits, why)) {
+  case registration::Outcome::Registered:
+    break;
+  case registration::Outcome::DoesNotFit:
+    return kBadCommandLine;
+  case registration::Outcome::NotRegistered:
     if (!why.empty())
       Complain(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
-  }
-  for (const auto& value : registration::FieldValues(point, gstrUserName)) {
-    if (!registrar.Base().Fits(value, why)) {
-      Complain(why);
-      return kBadCommandLine;
-    }
   }
   if (registrar.Register({&point, 1}, why) != registration::Outcome::Registered) {
     if (!why.empty())

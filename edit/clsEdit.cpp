@@ -8,6 +8,7 @@
 #include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
+#include "shapefile/LayerAgreement.h"
 
 namespace {
 
@@ -164,34 +165,8 @@ bool clsEdit::FileRead() noexcept {
 const char* clsEdit::Disagreement() const noexcept {
   if (mDbfFlg) return "";
   if (!mMainFile || !mIndexFile || !mDbfFile) return "the layer is not loaded";
-  const clsMainFileHeader* main = mMainFile->FileHeader();
-  const clsMainFileHeader* index = mIndexFile->Header();
-  if (main == nullptr || index == nullptr) return "the layer is not loaded";
-  const std::int32_t count = mMainFile->RecordCount();
-  if (mIndexFile->RecordCount() != count) {
-    return "the .shx holds another number of entries than the .shp records";
-  }
-  if (mDbfFile->RecordCount() != count) {
-    return "the .dbf holds another number of records than the .shp";
-  }
-  if (index->ShapeType != main->ShapeType) return "the .shx and the .shp differ in shape type";
-  // Each entry must say where its record lies and how long it is; the new entries and offsets
-  // of a save are worked out from these.
-  std::int64_t offset = clsMainFileHeader::kWords;
-  for (std::int32_t n = 1; n <= count; ++n) {
-    const std::optional<clsMainRecordHeader> record = mMainFile->RecordHeader(n);
-    const std::optional<clsIndexRecord> entry = mIndexFile->Record(n);
-    if (!record || !entry) return "the layer is not loaded";
-    if (entry->Offset != offset || entry->DataLength != record->DataLength) {
-      return "the offsets or lengths of the .shx disagree with the records of the .shp";
-    }
-    offset += std::int64_t{record->DataLength} + 4;
-  }
-  if (main->FileLength != offset) return "the FileLength of the .shp is not its length";
-  if (std::int64_t{index->FileLength} != clsMainFileHeader::kWords + std::int64_t{4} * count) {
-    return "the FileLength of the .shx is not its length";
-  }
-  return "";
+  return shapefile::DescribeLayerFault(
+      shapefile::FindLayerFault(*mMainFile, *mIndexFile, *mDbfFile));
 }
 
 bool clsEdit::HasFiles() const noexcept {

@@ -226,6 +226,43 @@ bool IsCp932Representable(std::string_view utf8) noexcept {
   return true;
 }
 
+bool IsWindowsCp932Mapping(char32_t c) noexcept {
+  switch (c) {
+  case 0x301C: // WAVE DASH
+  case 0xFF5E: // FULLWIDTH TILDE
+  case 0x2212: // MINUS SIGN
+  case 0x2014: // EM DASH
+  case 0x2016: // DOUBLE VERTICAL LINE
+  case 0x00A2: // CENT SIGN
+  case 0x00A3: // POUND SIGN
+  case 0x00AC: // NOT SIGN
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::string FirstCharacterNotKept(std::string_view utf8, bool windowsMappings) {
+  while (!utf8.empty()) {
+    const size_t length = Utf8SequenceLength(utf8);
+    if (length == 0)
+      return std::string(utf8.substr(0, 1));
+    const char32_t c = DecodeUtf8(utf8, length);
+    if (c >= 0x80) {
+      const std::uint16_t code = cp932::Encode(c);
+      const char32_t back = code == kNoCode ? kNoCharacter
+                            : code <= 0xFF
+                                ? cp932::DecodeSingle(static_cast<std::uint8_t>(code))
+                                : cp932::DecodePair(static_cast<std::uint8_t>(code >> 8),
+                                                    static_cast<std::uint8_t>(code & 0xFF));
+      if (back != c && !(windowsMappings && code != kNoCode && IsWindowsCp932Mapping(c)))
+        return std::string(utf8.substr(0, length));
+    }
+    utf8.remove_prefix(length);
+  }
+  return {};
+}
+
 bool IsCp932RoundTrip(std::string_view cp932) noexcept {
   if (IsAscii(cp932))
     return true;

@@ -36,6 +36,21 @@ bool IsCp932RoundTrip(std::string_view cp932) noexcept;
 /// True when `utf8` is valid UTF-8 that code page 932 can hold.
 bool IsCp932Representable(std::string_view utf8) noexcept;
 
+/// The characters that Japanese Windows writes as a code page 932 character which reads back
+/// as another one: U+301C WAVE DASH and U+FF5E FULLWIDTH TILDE (0x81 0x60, read as U+FF5E),
+/// U+2212 MINUS SIGN (0x81 0x7C, read as U+FF0D), U+2014 EM DASH (0x81 0x5C, read as U+2015),
+/// U+2016 DOUBLE VERTICAL LINE (0x81 0x61, read as U+2225), U+00A2 CENT SIGN (0x81 0x91, read
+/// as U+FFE0), U+00A3 POUND SIGN (0x81 0x92, read as U+FFE1) and U+00AC NOT SIGN (0x81 0xCA,
+/// read as U+FFE2). Text typed on a Japanese system holds them, and Windows stores them so.
+bool IsWindowsCp932Mapping(char32_t c) noexcept;
+
+/// The first character of `utf8` (as UTF-8) that code page 932 cannot give back unchanged:
+/// one without a code, or one whose code reads back as another character (U+00A5 YEN SIGN
+/// becomes 0x5C, read as "\"). With `windowsMappings` the characters of
+/// IsWindowsCp932Mapping are let through. Empty when every character comes back; the first
+/// byte of invalid UTF-8 when the text is not UTF-8.
+std::string FirstCharacterNotKept(std::string_view utf8, bool windowsMappings);
+
 /// True when `utf8` is well-formed UTF-8 (no overlong forms, surrogates or values past
 /// U+10FFFF).
 bool IsValidUtf8(std::string_view utf8) noexcept;

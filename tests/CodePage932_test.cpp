@@ -155,3 +155,43 @@ TEST(CodePage932, FitToWidthNeverEndsInHalfACharacter) {
 }
 
 } // namespace
+
+namespace {
+
+// Characters code page 932 gives back as others: refused, but for the ones Japanese Windows
+// writes so, which are stored as Windows stores them.
+TEST(CodePage932, CharactersNotKeptAreFoundAndWindowsMappingsStoredAsWindowsStoresThem) {
+  struct Case {
+    const char* typed;
+    const char* code; // what the table stores
+    const char* read; // what it reads back as
+  };
+  const Case mapped[] = {
+      {"〜", "\x81\x60", "～"}, {"−", "\x81\x7C", "－"}, {"—", "\x81\x5C", "―"},
+      {"‖", "\x81\x61", "∥"},   {"¢", "\x81\x91", "￠"}, {"£", "\x81\x92", "￡"},
+      {"¬", "\x81\xCA", "￢"},
+  };
+  for (const auto& c : mapped) {
+    SCOPED_TRACE(c.typed);
+    const std::string text = std::string("A") + c.typed + "B";
+    EXPECT_EQ(platform::FirstCharacterNotKept(text, true), "");
+    EXPECT_EQ(platform::FirstCharacterNotKept(text, false), c.typed);
+    EXPECT_EQ(platform::Utf8ToCp932(c.typed), std::optional<std::string>(c.code));
+    EXPECT_EQ(platform::Cp932ToUtf8(c.code), c.read);
+    // What Windows reads back is kept as it is.
+    EXPECT_EQ(platform::FirstCharacterNotKept(c.read, false), "");
+  }
+  const struct {
+    std::string text;
+    std::string first;
+  } others[] = {
+      {"ABC", ""}, {"東京ｶﾀｶﾅ①", ""}, {"100¥", "¥"}, {"a\xFF", "\xFF"}, {"A😀", "😀"}, {"¥〜", "¥"},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform::FirstCharacterNotKept(c.text, true), c.first);
+    EXPECT_EQ(platform::FirstCharacterNotKept(c.text, false), c.first);
+  }
+}
+
+} // namespace

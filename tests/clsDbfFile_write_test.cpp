@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -198,5 +199,49 @@ TEST(DbfWrite, AFileSystemWithoutPieceWritesGetsTheSameBytesInOneWrite) {
   ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(b, joined));
   EXPECT_EQ(written, joined);
 }
+
+#if !defined(_WIN32)
+// Long runs of records kept as read are copied from the file where they lie; a deleted record
+// splits a run in two, and neither half may take the gap along. The table before and after is
+// written by GDAL, a writer of its own: the bytes must be the same but for the date.
+TEST(DbfWrite, LongRunsWithAGapMatchAnIndependentWriter) {
+  constexpr int kRecords = 3000; // of 66 bytes: runs of about a thousand are 64 KiB long
+  const std::vector<std::vector<int>> gaps = {{1500}, {700, 2300}, {1, kRecords}};
+  for (const auto& deleted : gaps) {
+    SCOPED_TRACE(deleted.front());
+    testing_support::TempFolder dir;
+    const auto writeWithGdal = [&](const std::string& name, const std::vector<int>& leftOut) {
+      std::ofstream csv(dir.path() + "/" + name + ".csv");
+      csv << "ID,NAME\n";
+      for (int i = 1; i <= kRecords; ++i) {
+        if (std::find(leftOut.begin(), leftOut.end(), i) == leftOut.end())
+          csv << i << ",R" << i << "\n";
+      }
+      std::ofstream(dir.path() + "/" + name + ".csvt") << "\"Integer(5)\",\"String(60)\"\n";
+      csv.close();
+      const std::string command = "cd '" + dir.path() + "' && ogr2ogr -f 'ESRI Shapefile' " +
+                                  name + ".dbf " + name + ".csv >/dev/null 2>&1";
+      return std::system(command.c_str()) == 0;
+    };
+    ASSERT_TRUE(writeWithGdal("before", {}));
+    ASSERT_TRUE(writeWithGdal("after", deleted));
+    clsDbfFile table;
+    ASSERT_TRUE(table.Init(dir.path() + "/before.dbf") && table.FileRead());
+    ASSERT_EQ(table.RecordCount(), kRecords);
+    // From the last, so that each number still names the record read as that number.
+    for (auto n = deleted.rbegin(); n != deleted.rend(); ++n)
+      ASSERT_TRUE(table.Delete(*n));
+    ASSERT_TRUE(table.FileWrite());
+    Bytes written, expected;
+    ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(dir.path() + "/before.dbf", written));
+    ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(dir.path() + "/after.dbf", expected));
+    ASSERT_EQ(written.size(), expected.size());
+    // From byte 4 on: bytes 1-3 hold the date of writing.
+    const auto first = std::mismatch(written.begin() + 4, written.end(), expected.begin() + 4);
+    EXPECT_TRUE(first.first == written.end())
+        << "first difference at byte " << (first.first - written.begin());
+  }
+}
+#endif
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/FaultInjectingFileSystem.h"
 #include "support/LayerSnapshot.h"
 #include "support/PointTemplate.h"
+#include "support/TableHeader.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,8 @@ using testing_support::Exists;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
+using testsupport::RenameField;
+using testsupport::SetFieldWidth;
 using testsupport::SnapshotLayer;
 
 namespace {
@@ -137,25 +140,6 @@ TEST(RegistrationSafety, WithoutAProgramFolderNothingIsWrittenAnywhere) {
   fs::current_path(saved);
   EXPECT_TRUE(fs::is_empty(cwd.path()));
   EXPECT_FALSE(Exists("/" + kSecond[0]));
-}
-
-// dBASE header helpers for templates patched byte by byte: field i's descriptor starts at
-// 32 + 32 * i; its name takes 11 bytes, its width byte is at 16 and its decimals at 17.
-void SetFieldWidth(std::vector<std::uint8_t>& dbf, int field, int width, int decimals) {
-  const std::size_t at = 32 + 32 * static_cast<std::size_t>(field);
-  const int change = width - dbf[at + 16];
-  dbf[at + 16] = static_cast<std::uint8_t>(width);
-  dbf[at + 17] = static_cast<std::uint8_t>(decimals);
-  const int recordLength = dbf[10] | (dbf[11] << 8);
-  dbf[10] = static_cast<std::uint8_t>((recordLength + change) & 0xFF);
-  dbf[11] = static_cast<std::uint8_t>((recordLength + change) >> 8);
-}
-
-void RenameField(std::vector<std::uint8_t>& dbf, int field, const char* name) {
-  const std::size_t at = 32 + 32 * static_cast<std::size_t>(field);
-  std::fill(dbf.begin() + static_cast<std::ptrdiff_t>(at),
-            dbf.begin() + static_cast<std::ptrdiff_t>(at + 11), 0);
-  std::copy(name, name + std::strlen(name), dbf.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // A template that cannot take the point refuses the run before the user's layer is touched,

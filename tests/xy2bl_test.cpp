@@ -65,6 +65,9 @@ TEST(Xy2bl, ReportsBadLinesWithTheirNumberAndGoesOn) {
       {"7 1 2 3", "expected 3 fields: ZONE X Y"},
       {"7 1e308 0", "not converted: the arithmetic fails for these coordinates"},
       {"7 1e9 0", "not converted: the footpoint latitude does not converge"},
+      {"7 4e7 0", "the point converts to a position off the globe"},
+      {"7 -4e7 0", "the point converts to a position off the globe"},
+      {"7 0 5e6", "the point converts to a position off the globe"},
   };
   std::string input = "7 -54395.672 30965.011\n";
   std::string expectedErr;

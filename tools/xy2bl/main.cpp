@@ -56,8 +56,9 @@ Options:
   --version    show the version and exit
 
 A line that is not a point (wrong number of fields, not a number, zone outside 1-19),
-or whose point cannot be converted (the footpoint latitude does not converge, or the
-arithmetic fails), is reported on standard error as "xy2bl: FILE:LINE: reason"
+or whose point cannot be converted (the footpoint latitude does not converge, the
+arithmetic fails, or the result is off the globe: a latitude beyond 90 degrees or a
+longitude beyond 180, as a point far outside its zone gives), is reported on standard error as "xy2bl: FILE:LINE: reason"
 ("<stdin>" for standard input), and skipped; the other lines are still converted.
 Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or LANG, the first one set)
 starts with "ja", in English otherwise.
@@ -95,6 +96,10 @@ public:
                                  ? texts::Key::NotConverged
                                  : texts::Key::ArithmeticFails,
                              language_);
+      return LineResult::Bad;
+    }
+    if (!basConvert::IsOnTheGlobe(B, L)) {
+      reason = texts::Format(texts::Key::OffTheGlobe, language_);
       return LineResult::Bad;
     }
     const std::size_t before = out.size();
