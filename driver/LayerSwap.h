@@ -73,6 +73,8 @@ public:
 
   /// The names (without folder) of the change markers, in the order of the steps.
   static std::vector<std::string> MarkerNames();
+  /// The names earlier versions gave them, in the same order (taken over by Recover).
+  static std::vector<std::string> EarlierMarkerNames();
   /// The layer files a marker's `content` names, one a line; std::nullopt when it is not a
   /// whole list (empty, cut short, or naming anything else), as after its content was lost.
   static std::optional<std::vector<std::string>>
