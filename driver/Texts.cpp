@@ -153,6 +153,12 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ThreeFieldsExpected, "expected three fields NAME X Y, found {1}",
      "点名 X Y の 3 つの欄が必要ですが、{1} 個あります"},
     {Key::NoPoints, "the input holds no points", "入力に点がありません"},
+    {Key::FolderOwnedByOther,
+     "{1} belongs to another user; it is not used (nothing was registered)",
+     "{1} は別のユーザーのものです。使いません (登録していません)"},
+    {Key::FolderWritableByOthers,
+     "others than its owner may write in {1}; it is not used (nothing was registered)",
+     "{1} は所有者以外も書き込めます。使いません (登録していません)"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -112,6 +112,8 @@ enum class Key {
   UserNameNeeded,
   ThreeFieldsExpected,
   NoPoints,
+  FolderOwnedByOther,     ///< {1} the folder
+  FolderWritableByOthers, ///< {1} the folder
   Count ///< not a message: the number of keys
 };
 
