@@ -32,9 +32,10 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
-// Folders the run makes (the user's folder, Temp/, staged/, replaced/) are flushed in their
-// parent as soon as they are made (OwnFolders.h): otherwise a layer put in place, flushed, in a
-// folder whose own name was never written could vanish with the power.
+// Folders the run makes (the user's folder, Temp/, and replaced/ with staged/ beside it) are
+// flushed in their parent as soon as they are made (OwnFolders.h), before step 2: otherwise a
+// layer put in place in a folder whose own name was never written, or old files moved into one,
+// could vanish with the power.
 //
 // A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
 // user stuck: a change that reached "new in" is then carried forward from the new files that

@@ -153,7 +153,8 @@ std::string Workspace::FirstUnusableLayerFile() {
 bool Workspace::Stage(const std::string& base, std::string& why) {
   auto& fs = platform::Files();
   const std::string staged = StagingFolder();
-  if (!ClearFolder(staged) || !EnsureFolder(staged, why)) {
+  // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
+  if (!ClearFolder(staged) || !EnsureFolder(staged, why, false)) {
     if (why.empty())
       why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
     return false;
