@@ -23,7 +23,7 @@ mutant_23f() {
 }
 
 fault 23g "a copied file keeps the mode of the file it was copied from" \
-  "posix_ownership_test:*Umask*"
+  "posix_ownership_test:Ownership.FilesTheRunMakesTakeItsUmask"
 mutant_23g() {
   subst platform/PosixFileSystem.cpp \
     '    return ReplaceThroughTemp(to, DefaultFileMode(), [&](int out) {' \
