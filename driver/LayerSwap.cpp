@@ -60,9 +60,20 @@ LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)
 // folder holds files of one state only: some of the old layer's, or some of the new one's. The
 // marker lives beside the layer files so that one flush of the user's folder makes the new
 // files and the "in place" mark durable together.
+//
+// Their names do not begin with ".": some platforms hide such files (Wine, by default), and a
+// run must never lose its own journal to an attribute.
 std::vector<std::string> LayerSwap::MarkerNames() {
-  return {"." + Layer() + "-change-1-old-out", "." + Layer() + "-change-2-new-in",
-          "." + Layer() + "-change-3-in-place"};
+  return {Layer() + "-change-1-old-out", Layer() + "-change-2-new-in",
+          Layer() + "-change-3-in-place"};
+}
+
+// The names earlier versions gave the markers; a change one of them left is taken over.
+std::vector<std::string> LayerSwap::EarlierMarkerNames() {
+  std::vector<std::string> names = MarkerNames();
+  for (auto& name : names)
+    name.insert(0, ".");
+  return names;
 }
 
 std::string LayerSwap::MarkerPath(Step step) const {
@@ -105,8 +116,8 @@ std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
 }
 
 // Steps 2 and 3 of the table: the marker names the files that go in, so that taking the change
-// back removes those and only those. It is read back: a run that cannot see the journal it
-// just wrote must not start moving files.
+// back removes those and only those. It is looked at and read back: a run that cannot see the
+// journal it just wrote (an attribute hiding it, a disk that lies) must not start moving files.
 bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
   auto& fs = platform::Files();
   std::string names;
@@ -120,7 +131,7 @@ bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
     return false;
   if (!fs.FlushFolder(WithoutSlash(userFolder_)))
     return false;
-  return ReadMarker(Step::OldOut) == newFiles;
+  return fs.Kind(marker) == EntryKind::File && ReadMarker(Step::OldOut) == newFiles;
 }
 
 bool LayerSwap::Advance(Step from, Step to) {
@@ -298,6 +309,15 @@ bool LayerSwap::Recover() {
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
 
+  const auto earlier = EarlierMarkerNames();
+  for (std::size_t i = 0; i < earlier.size(); ++i) {
+    const std::string from = userFolder_ + earlier[i];
+    if (fs.Kind(from) == EntryKind::File &&
+        !(fs.Kind(MarkerPath(static_cast<Step>(i))) == EntryKind::Missing &&
+          fs.Rename(from, MarkerPath(static_cast<Step>(i)))))
+      return false;
+  }
+
   const EntryKind oldOut = fs.Kind(MarkerPath(Step::OldOut));
   const EntryKind newIn = fs.Kind(MarkerPath(Step::NewIn));
   const EntryKind inPlace = fs.Kind(MarkerPath(Step::InPlace));
@@ -332,6 +352,8 @@ bool LayerSwap::Recover() {
 bool LayerSwap::RemoveLeftovers() {
   auto& fs = platform::Files();
   std::vector<std::string> known = MarkerNames();
+  for (const auto& name : EarlierMarkerNames())
+    known.push_back(name);
   for (const auto ext : kLayerExtensions) {
     known.push_back(Layer() + std::string(ext));
     known.push_back(Layer() + "@" + std::string(ext));

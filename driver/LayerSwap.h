@@ -32,9 +32,10 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
-// Folders the run makes (the user's folder, Temp/, staged/, replaced/) are flushed in their
-// parent as soon as they are made (OwnFolders.h): otherwise a layer put in place, flushed, in a
-// folder whose own name was never written could vanish with the power.
+// Folders the run makes (the user's folder, Temp/, and replaced/ with staged/ beside it) are
+// flushed in their parent as soon as they are made (OwnFolders.h), before step 2: otherwise a
+// layer put in place in a folder whose own name was never written, or old files moved into one,
+// could vanish with the power.
 //
 // A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
 // user stuck: a change that reached "new in" is then carried forward from the new files that
@@ -73,6 +74,8 @@ public:
 
   /// The names (without folder) of the change markers, in the order of the steps.
   static std::vector<std::string> MarkerNames();
+  /// The names earlier versions gave them, in the same order (taken over by Recover).
+  static std::vector<std::string> EarlierMarkerNames();
   /// The layer files a marker's `content` names, one a line; std::nullopt when it is not a
   /// whole list (empty, cut short, or naming anything else), as after its content was lost.
   static std::optional<std::vector<std::string>>

@@ -20,7 +20,7 @@ std::string Parent(const std::string& path) {
 
 } // namespace
 
-bool EnsureFolder(const std::string& folder, std::string& why) {
+bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent) {
   auto& fs = platform::Files();
   const std::string path = WithoutSlash(folder);
   EntryKind kind = fs.Kind(path);
@@ -29,7 +29,7 @@ bool EnsureFolder(const std::string& folder, std::string& why) {
     // be on the disk before anything is put in it.
     fs.CreateFolder(path);
     kind = fs.Kind(path);
-    if (kind == EntryKind::Folder && !fs.FlushFolder(Parent(path))) {
+    if (kind == EntryKind::Folder && flushParent && !fs.FlushFolder(Parent(path))) {
       why = texts::Say(texts::Key::CannotFlush, {Parent(path)});
       return false;
     }

@@ -7,10 +7,11 @@
 
 namespace registration {
 
-/// Makes `folder` (ending with "/") when it is missing and flushes its parent, so that the new
-/// folder and what is later put in it cannot vanish with a power cut. Refuses a link or anything
-/// but a folder: false with `why` set.
-bool EnsureFolder(const std::string& folder, std::string& why);
+/// Makes `folder` (ending with "/") when it is missing and, unless `flushParent` is false,
+/// flushes its parent, so that the new folder and what is later put in it cannot vanish with a
+/// power cut (false only where a later flush of the same parent comes before anything relies
+/// on it). Refuses a link or anything but a folder: false with `why` set.
+bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent = true);
 
 /// Empties `folder` (ending with "/"); a link or file in its place is removed, not followed.
 /// True when it is empty or absent afterwards.

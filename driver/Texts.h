@@ -125,7 +125,9 @@ enum class Key {
   PastRecordLimit, ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
   PastFileLimit,   ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
   FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
-  Count            ///< not a message: the number of keys
+  FolderOwnedByOther,     ///< {1} the folder
+  FolderWritableByOthers, ///< {1} the folder
+  Count ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

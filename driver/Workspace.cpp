@@ -76,12 +76,39 @@ std::string Workspace::LayerBase() const {
   return userFolder_ + Layer();
 }
 
+// Whether the run may trust `folder` (without "/" at the end) with the user's data: someone
+// else who owns it or may write in it could put their own files, or links, where the run
+// expects its own.
+bool Workspace::Trusted(const std::string& folder, std::string& why) {
+  switch (platform::Files().TrustOf(folder)) {
+  case platform::FolderTrust::Trusted:
+    return true;
+  case platform::FolderTrust::OtherOwner:
+    why = texts::Say(texts::Key::FolderOwnedByOther, {folder});
+    return false;
+  case platform::FolderTrust::OthersMayWrite:
+    why = texts::Say(texts::Key::FolderWritableByOthers, {folder});
+    return false;
+  default:
+    why = texts::Say(texts::Key::CannotLookAt, {folder});
+    return false;
+  }
+}
+
 bool Workspace::OpenUser(const std::string& user, std::string& why) {
   lock_.reset();
   user_ = user;
   userFolder_ = UserFolder(user);
   swap_.emplace(userFolder_);
-  if (!EnsureFolder(userFolder_, why))
+  // The workspace, the template's folder (when there is one) and the user's folder are
+  // trusted before anything is made in them.
+  const std::string templateFolder = root_ + "/" + std::string(kTemplateFolderName);
+  if (!Trusted(root_, why))
+    return false;
+  if (platform::Files().Kind(templateFolder) != EntryKind::Missing && !Trusted(templateFolder, why))
+    return false;
+  if (!EnsureFolder(userFolder_, why) ||
+      !Trusted(userFolder_.substr(0, userFolder_.size() - 1), why))
     return false;
   // Runs for the same user take turns; the lock is taken before anything inside is looked at.
   lock_.emplace(userFolder_.substr(0, userFolder_.size() - 1));
@@ -126,7 +153,8 @@ std::string Workspace::FirstUnusableLayerFile() {
 bool Workspace::Stage(const std::string& base, std::string& why) {
   auto& fs = platform::Files();
   const std::string staged = StagingFolder();
-  if (!ClearFolder(staged) || !EnsureFolder(staged, why)) {
+  // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
+  if (!ClearFolder(staged) || !EnsureFolder(staged, why, false)) {
     if (why.empty())
       why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
     return false;

@@ -51,7 +51,9 @@ public:
   /// The template layer's files without extension: root + "/NewData/point".
   std::string TemplateBase() const;
 
-  /// Opens the folder of `user` for one change of its layer: makes the user's folder and its
+  /// Opens the folder of `user` for one change of its layer: refuses a workspace, template
+  /// folder or user's folder that belongs to someone other than this process's user or root or
+  /// that others may write in (but for a setgid folder's group); makes the user's folder and its
   /// Temp folder when missing, refuses either when it is a symbolic link or not a folder,
   /// waits for the folder's lock, and restores or completes whatever an earlier run that died
   /// left half done, then removes the temporary files such runs left behind. False, with `why`
@@ -94,6 +96,8 @@ public:
   bool Recover();
 
 private:
+  static bool Trusted(const std::string& folder, std::string& why);
+
   std::string root_;
   std::string user_;
   std::string userFolder_;

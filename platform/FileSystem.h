@@ -57,6 +57,16 @@ enum class EntryKind {
   Unknown,  ///< the question could not be answered (an I/O error, no permission to look)
 };
 
+/// Whether a folder may be trusted with a user's data: only its owner (this process's user or
+/// root) may change what it holds.
+enum class FolderTrust {
+  Trusted,        ///< owned by this process's user or root; no one else may write in it
+  OtherOwner,     ///< owned by another user
+  OthersMayWrite, ///< others may write in it (besides, in a folder that passes on its group to
+                  ///< what is made in it (setgid), the members of that group)
+  Unknown,        ///< it could not be looked at
+};
+
 /// File operations on exact paths. No operation throws; each reports success by its result.
 /// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
 class FileSystem {
@@ -94,6 +104,12 @@ class FileSystem {
   /// through a link, with "." and ".."); false when they differ or either cannot be found.
   virtual bool SameFolder(const std::string& a, const std::string& b) {
     return a == b;
+  }
+  /// Whether the folder at `path` (a link to a folder is followed) may be trusted. The default,
+  /// for a platform that cannot tell, trusts it.
+  virtual FolderTrust TrustOf(const std::string& path) {
+    (void)path;
+    return FolderTrust::Trusted;
   }
   /// Removes the empty folder at `path` (a link there is not followed). True when it is gone.
   virtual bool DeleteFolder(const std::string& path) {

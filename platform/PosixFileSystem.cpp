@@ -361,7 +361,7 @@ class Posix final : public FileSystem {
     if (in.get() < 0) return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ReplaceThroughTemp(to, (st.st_mode & 0777) | S_IWUSR, [&](int out) {
+    return ReplaceThroughTemp(to, DefaultFileMode(), [&](int out) {
       off_t left = st.st_size;
       while (left > 0) {
         const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr,
@@ -433,6 +433,20 @@ class Posix final : public FileSystem {
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
            S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode) && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+  }
+
+  // A folder shared by a group passes that group on (setgid): its members may write in it, as
+  // in an office's shared workspace. Anyone else who may write in a folder could put a link or
+  // a file of their own where the run expects its own.
+  FolderTrust TrustOf(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return FolderTrust::Unknown;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return FolderTrust::OtherOwner;
+    if ((st.st_mode & S_IWOTH) != 0) return FolderTrust::OthersMayWrite;
+    if ((st.st_mode & S_IWGRP) != 0 && (st.st_mode & S_ISGID) == 0)
+      return FolderTrust::OthersMayWrite;
+    return FolderTrust::Trusted;
   }
 
   bool DeleteFolder(const std::string& path) override {

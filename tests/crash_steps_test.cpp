@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/LayerSwap.h"
 #include "driver/Workspace.h"
 #include "driver/basMain.h"
 #include "platform/FileSystem.h"
@@ -136,10 +137,11 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
 
     // The next run first settles the folder: the old layer back, or the new one if it was
     // marked in place, or already in place with the change complete and tidied.
-    const bool changing = testing_support::Exists(w.user() + ".point-change-1-old-out") ||
-                          testing_support::Exists(w.user() + ".point-change-2-new-in");
-    const bool markedInPlace = testing_support::Exists(w.user() + ".point-change-3-in-place") ||
-                               (!changing && now == newState);
+    const auto markers = registration::LayerSwap::MarkerNames();
+    const bool changing = testing_support::Exists(w.user() + markers[0]) ||
+                          testing_support::Exists(w.user() + markers[1]);
+    const bool markedInPlace =
+        testing_support::Exists(w.user() + markers[2]) || (!changing && now == newState);
     {
       registration::Workspace next(w.dir.path());
       std::string why;

@@ -272,42 +272,68 @@ INSTANTIATE_TEST_SUITE_P(WholeRun, PowerCutSweep, testing::ValuesIn(kRunCases),
                            return std::string(info.param.name);
                          });
 
+// A run that dies after putting some of the new files in, just before it marks them in place.
+struct DiedBeforeTheMark {
+  RunCase c{"", Program::RegisterPoint, true};
+  Office office{c};
+  testsupport::LayerSnapshot oldLayer = testsupport::SnapshotLayer(office.UserFolder());
+  testsupport::LayerSnapshot newLayer;
+  std::string marker = office.UserFolder() + registration::LayerSwap::MarkerNames()[1];
+
+  DiedBeforeTheMark() {
+    std::int64_t markInPlace = 0;
+    {
+      FaultInjectingFileSystem counting;
+      counting.ModelFlushes(true);
+      counting.RecordLog(true);
+      Office probe(c);
+      EXPECT_EQ(probe.Run(counting), 0);
+      newLayer = testsupport::SnapshotLayer(probe.UserFolder());
+      for (const auto& op : counting.Log()) {
+        if (op.name == "Rename" && op.path2.ends_with("-in-place"))
+          markInPlace = op.number;
+      }
+    }
+    EXPECT_GT(markInPlace, 0);
+    FaultInjectingFileSystem twin;
+    twin.ModelFlushes(true);
+    twin.FailFrom(markInPlace);
+    EXPECT_NE(office.Run(twin), 0);
+    EXPECT_TRUE(testing_support::Exists(marker));
+  }
+  // What the next run leaves, after its settling; false when it could not settle.
+  bool Settle() {
+    registration::Workspace workspace(office.root.path());
+    std::string why;
+    return workspace.OpenUser(kUser, why);
+  }
+};
+
+TEST(Journal, AChangeIsTakenBackByTheNextRun) {
+  DiedBeforeTheMark died;
+  ASSERT_TRUE(died.Settle());
+  EXPECT_EQ(testsupport::SnapshotLayer(died.office.UserFolder()), died.oldLayer);
+}
+
 // A marker whose list was lost anyway (a disk that drops what it was told to keep) is carried
 // forward from the staged files rather than leaving the user stuck.
-TEST(LostJournal, AChangeWhoseListIsGoneIsCarriedForward) {
-  const RunCase c{"", Program::RegisterPoint, true};
-  Office office(c);
-  std::int64_t newInRename = 0;
-  testsupport::LayerSnapshot newLayer;
-  {
-    FaultInjectingFileSystem counting;
-    counting.ModelFlushes(true);
-    counting.RecordLog(true);
-    Office probe(c);
-    ASSERT_EQ(probe.Run(counting), 0);
-    newLayer = testsupport::SnapshotLayer(probe.UserFolder());
-    for (const auto& op : counting.Log()) {
-      if (op.name == "Rename" && op.path2.ends_with("-in-place"))
-        newInRename = op.number;
-    }
-  }
-  ASSERT_GT(newInRename, 0);
-  // The run dies just before it marks the new layer in place: some new files are in.
-  FaultInjectingFileSystem twin;
-  twin.ModelFlushes(true);
-  twin.FailFrom(newInRename);
-  EXPECT_NE(office.Run(twin), 0);
-  const std::string marker = office.UserFolder() + registration::LayerSwap::MarkerNames()[1];
-  ASSERT_TRUE(testing_support::Exists(marker));
-  testing_support::WriteBytes(marker, std::vector<std::uint8_t>(10, 0));
+TEST(Journal, AChangeWhoseListIsGoneIsCarriedForward) {
+  DiedBeforeTheMark died;
+  testing_support::WriteBytes(died.marker, std::vector<std::uint8_t>(10, 0));
+  ASSERT_TRUE(died.Settle());
+  EXPECT_EQ(testsupport::SnapshotLayer(died.office.UserFolder()), died.newLayer);
+  EXPECT_FALSE(testing_support::Exists(died.marker));
+}
 
-  registration::Workspace workspace(office.root.path());
-  std::string why;
-  ASSERT_TRUE(workspace.OpenUser(kUser, why)) << why;
-  const auto layer = testsupport::InspectLayer(office.UserFolder() + "point");
-  EXPECT_TRUE(layer.WholeAndAgreeing()) << layer.Describe();
-  EXPECT_EQ(testsupport::SnapshotLayer(office.UserFolder()), newLayer);
-  EXPECT_FALSE(testing_support::Exists(marker));
+// A change an earlier version left, under the marker names it used, is taken back too.
+TEST(Journal, AChangeUnderAnEarlierMarkerNameIsTakenBack) {
+  DiedBeforeTheMark died;
+  const std::string earlier =
+      died.office.UserFolder() + registration::LayerSwap::EarlierMarkerNames()[1];
+  std::filesystem::rename(died.marker, earlier);
+  ASSERT_TRUE(died.Settle());
+  EXPECT_EQ(testsupport::SnapshotLayer(died.office.UserFolder()), died.oldLayer);
+  EXPECT_FALSE(testing_support::Exists(earlier));
 }
 
 } // namespace

@@ -315,7 +315,8 @@ TEST(RegistrationSafety, TheNextRunRemovesWhatKilledRunsLeftAndNothingElse) {
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
   const std::vector<std::string> leftovers = {
       "point.shp.tmp-Ab12Cd",      "point.dbf.tmp-zzzzzz",    "point@.shx.lnk-4242-7",
-      "Temp/point.dbf.tmp-Q1w2E3", "Temp/point.shp.lnk-17-1", ".point-change-1-old-out.tmp-aaaaaa"};
+      "Temp/point.dbf.tmp-Q1w2E3", "Temp/point.shp.lnk-17-1", ".point-change-1-old-out.tmp-aaaaaa",
+      "point-change-3-in-place.tmp-bbbbbb"};
   const std::vector<std::string> keep = {
       "notes.txt",     "point.shp.tmp-toolong1", "other.shp.tmp-Ab12Cd", "point.txt.tmp-Ab12Cd",
       "Temp/mine.dbf", "point.shp.lnk-12-x"};

@@ -127,6 +127,15 @@ bool FaultInjectingFileSystem::SameFolder(const std::string& a, const std::strin
   return Run("SameFolder", a, b, [&] { return inner_.SameFolder(a, b); });
 }
 
+platform::FolderTrust FaultInjectingFileSystem::TrustOf(const std::string& path) {
+  platform::FolderTrust trust = platform::FolderTrust::Unknown;
+  const bool ok = Run("TrustOf", path, {}, [&] {
+    trust = inner_.TrustOf(path);
+    return trust != platform::FolderTrust::Unknown;
+  });
+  return ok ? trust : platform::FolderTrust::Unknown;
+}
+
 bool FaultInjectingFileSystem::DeleteFolder(const std::string& path) {
   return Run("DeleteFolder", path, {}, [&] { return inner_.DeleteFolder(path); });
 }

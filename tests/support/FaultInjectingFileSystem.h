@@ -78,6 +78,8 @@ public:
   /// A failed Kind answers Unknown.
   platform::EntryKind Kind(const std::string& path) override;
   bool DeleteFolder(const std::string& path) override;
+  /// A failed TrustOf answers Unknown.
+  platform::FolderTrust TrustOf(const std::string& path) override;
   bool SameFolder(const std::string& a, const std::string& b) override;
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override;
   bool FlushFile(const std::string& path) override;
