@@ -112,6 +112,16 @@ enum class Key {
   UserNameNeeded,
   ThreeFieldsExpected,
   NoPoints,
+  NoUserDataFolder,
+  FolderNotPrivate,   ///< {1} the folder
+  CannotCopyTemplate, ///< {1} the template folder, {2} the workspace
+  NameNotUtf8,
+  NameNotCp932Bytes,
+  LineTooLong,       ///< {1} the longest line taken, in bytes
+  BadEncodingOption, ///< {1} the value given to --encoding
+  CannotSpool,       ///< {1} the system's reason
+  MoreBadLines,      ///< {1} how many bad lines were not shown
+  BookChanged,
   Count ///< not a message: the number of keys
 };
 

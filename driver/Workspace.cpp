@@ -1,5 +1,6 @@
 #include "driver/Workspace.h"
 #include "driver/Texts.h"
+#include "driver/WorkspaceLocation.h"
 
 #include <algorithm>
 #include <cctype>
@@ -100,6 +101,8 @@ std::string Workspace::Locate(const std::string& programFolder, std::string& why
                        : texts::Say(texts::Key::ProgramFolderNotFolder, {root});
     return {};
   }
+  if (!fromVariable)
+    return WorkspaceForProgram(root, why);
   return root;
 }
 
