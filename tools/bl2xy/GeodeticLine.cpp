@@ -3,7 +3,7 @@
 #include <array>
 
 #include "tools/batch/Dms.h"
-#include "tools/batch/Fields.h"
+#include "textinput/Fields.h"
 #include "tools/batch/Numbers.h"
 
 namespace bl2xy {
@@ -14,7 +14,7 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
   std::array<std::string_view, 8> fields;
   const std::size_t perAngle = layout.dms ? 3 : 1;
   const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2 * perAngle;
-  const std::size_t count = batch::SplitFields(line, fields.data(), wanted);
+  const std::size_t count = textinput::SplitFields(line, fields.data(), wanted);
   if (count == 0 || fields[0].front() == '#')
     return parsed; // blank or comment
 

@@ -1,10 +1,10 @@
 #pragma once
-// Splitting an input line of the batch converters into fields.
+// Splitting a line of text input into fields.
 
 #include <cstddef>
 #include <string_view>
 
-namespace batch {
+namespace textinput {
 
 /// True for the characters that separate fields: blank, tab, comma and carriage return.
 inline bool IsSeparator(char c) {
@@ -18,4 +18,4 @@ std::size_t SplitFields(std::string_view line, std::string_view* fields, std::si
 /// True when the line holds no field or its first field starts with "#": a line to skip.
 bool IsBlankOrComment(std::string_view line);
 
-} // namespace batch
+} // namespace textinput

@@ -1,6 +1,6 @@
-#include "tools/batch/Fields.h"
+#include "textinput/Fields.h"
 
-namespace batch {
+namespace textinput {
 
 std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t capacity) {
   std::size_t count = 0;
@@ -28,4 +28,4 @@ bool IsBlankOrComment(std::string_view line) {
   return true;
 }
 
-} // namespace batch
+} // namespace textinput
