@@ -13,6 +13,7 @@
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
 #include "driver/FieldBook.h"
+#include "driver/Progress.h"
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
@@ -99,6 +100,7 @@ struct Input {
   textinput::Encoding encoding = textinput::Encoding::Utf8;
   std::unique_ptr<platform::ScratchFile> spool;
   std::uint64_t digest = 0; // of every byte, as read by the first pass
+  std::uint64_t size = 0;   // bytes, when the first look read them all
 };
 
 // A digest of a stream of bytes (FNV-1a), to tell that a file read twice held the same bytes.
@@ -130,12 +132,15 @@ public:
   }
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
+  std::uint64_t read() const { return read_; }
 
   std::ptrdiff_t Read(char* data, std::size_t size) {
     const std::ptrdiff_t n =
         input_.spool ? input_.spool->Read(data, size) : stream_->Read(data, size);
-    if (n > 0)
+    if (n > 0) {
       digest_.Feed(data, static_cast<std::size_t>(n));
+      read_ += static_cast<std::uint64_t>(n);
+    }
     if (n < 0)
       error_ = input_.spool ? input_.spool->error() : stream_->error();
     return n;
@@ -145,6 +150,7 @@ private:
   Input& input_;
   Digest& digest_;
   std::optional<platform::InputStream> stream_;
+  std::uint64_t read_ = 0;
   bool ok_ = false;
   std::string error_;
 };
@@ -161,8 +167,7 @@ bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bo
   const bool fromStdin = in.file == "-";
   // Only a plain file can be opened again for the second reading: a pipe (as "<(command)"
   // gives) or a device is kept, like standard input.
-  const bool spool =
-      fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;
+  const bool spool = fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;
   if (!spool && encoding) {
     in.encoding = *encoding;
     return true;
@@ -210,6 +215,7 @@ bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bo
     }
     if (!encoding)
       utf8.Feed(block);
+    in.size += block.size();
     if (in.spool && !in.spool->Write(block.data(), block.size())) {
       Say(texts::Say(texts::Key::CannotSpool, {in.spool->error()}));
       return false;
@@ -378,8 +384,11 @@ struct FieldBook {
 
 // Runs `onLine` on every line of `in` that is a point or a bad one, with `point`, `x`, `y`
 // set and `error` empty for a good point. False when the input cannot be read or holds a
-// line too long (said here); `digest` gets every byte read.
-template <typename OnLine> bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine) {
+// line too long (said here); `digest` gets every byte read, and `bytesRead` (when given) how
+// many were read so far.
+template <typename OnLine>
+bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
+              std::uint64_t* bytesRead = nullptr) {
   InputBytes bytes(in, digest);
   if (!bytes.ok()) {
     Say(texts::Say(texts::Key::CannotOpen, {in.file, bytes.error()}));
@@ -413,6 +422,8 @@ template <typename OnLine> bool EachLine(Input& in, int zone, Digest& digest, On
                    : texts::Say(texts::Key::CannotRead, {in.file, bytes.error()}));
       return false;
     }
+    if (bytesRead != nullptr)
+      *bytesRead = bytes.read();
     if (!onLine(line, point, x, y, error))
       return true;
   }
@@ -420,35 +431,59 @@ template <typename OnLine> bool EachLine(Input& in, int zone, Digest& digest, On
 
 // Reads, checks and converts every line, keeping nothing per point. False when an input cannot
 // be read or holds a line too long: the run ends then (exit 2).
-bool ReadAndCheck(const Options& options, FieldBook& book) {
+bool ReadAndCheck(const Options& options, FieldBook& book, Progress& progress) {
   // The conversion's own messages would repeat, once a point, what the line's reason says.
   platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  bool sizesKnown = true;
+  std::uint64_t total = 0;
   for (const auto& file : options.files) {
     Input in;
     in.file = file;
     in.label = file == "-" ? "<stdin>" : file;
     bool tooLong = false;
-    if (!FirstLook(options.encoding, in, tooLong))
+    progress.Show(texts::Say(texts::Key::ProgressReading));
+    if (!FirstLook(options.encoding, in, tooLong)) {
+      progress.Clear();
       return false;
+    }
+    // A plain file that was not looked at yet: its size is not known.
+    sizesKnown = sizesKnown && (in.spool || !options.encoding);
+    total += in.size;
     book.inputs.push_back(std::move(in));
   }
+  const std::string checking = texts::Say(texts::Key::ProgressChecking);
+  std::uint64_t before = 0; // bytes of the inputs already checked
+  std::int64_t lines = 0;
   for (Input& in : book.inputs) {
     Digest digest;
-    const bool read = EachLine(in, options.zone, digest,
-                               [&](const FieldBookLine& line, const SurveyedPoint& point, double x,
-                                   double y, const std::string& error) {
-                                 if (!error.empty()) {
-                                   book.problems.Add(LineLabel(in, line.number) + ": " + error);
-                                 } else {
-                                   ++book.points;
-                                   book.extremes.Take(point, x, y);
-                                 }
-                                 return true;
-                               });
-    if (!read)
+    std::uint64_t read = 0;
+    const bool ok = EachLine(
+        in, options.zone, digest,
+        [&](const FieldBookLine& line, const SurveyedPoint& point, double x, double y,
+            const std::string& error) {
+          if (!error.empty()) {
+            book.problems.Add(LineLabel(in, line.number) + ": " + error);
+          } else {
+            ++book.points;
+            book.extremes.Take(point, x, y);
+          }
+          ++lines;
+          if (sizesKnown && total > 0)
+            progress.Update(checking, static_cast<std::int64_t>(before + read),
+                            static_cast<std::int64_t>(total));
+          else
+            progress.Update(checking, lines, 0);
+          return true;
+        },
+        &read);
+    if (!ok) {
+      progress.Clear();
       return false;
+    }
+    before += in.size;
     in.digest = digest.value();
   }
+  progress.Clear();
   if (book.problems.empty() && book.points == 0)
     book.problems.Add(texts::Say(texts::Key::NoPoints));
   return true;
@@ -458,7 +493,9 @@ bool ReadAndCheck(const Options& options, FieldBook& book) {
 // again. A book that changed since it was checked gives out: no point of it is registered.
 class PointFeed {
 public:
-  PointFeed(FieldBook& book, int zone) : book_(book), zone_(zone) {}
+  PointFeed(FieldBook& book, int zone, Progress& progress)
+      : book_(book), zone_(zone), progress_(progress),
+        adding_(texts::Say(texts::Key::ProgressAdding)) {}
 
   bool Next(SurveyedPoint& point) {
     while (input_ < book_.inputs.size()) {
@@ -474,6 +511,7 @@ public:
           if (!CheckLine(line, zone_, point, x, y).empty())
             return Changed();
           ++given_;
+          progress_.Update(adding_, given_, book_.points);
           if (given_ == book_.points) {
             // The last point: the rest of the book must be as it was, byte for byte. Reading
             // it moves the lines the point's texts are in, so they are kept aside first.
@@ -483,7 +521,9 @@ public:
             point.name = lastName_;
             point.xText = lastX_;
             point.yText = lastY_;
-            return RestUnchanged();
+            const bool unchanged = RestUnchanged();
+            progress_.Show(texts::Say(texts::Key::ProgressWriting));
+            return unchanged;
           }
           return true;
         }
@@ -550,6 +590,8 @@ private:
 
   FieldBook& book_;
   int zone_;
+  Progress& progress_;
+  std::string adding_;
   std::size_t input_ = 0;
   std::int64_t given_ = 0;
   std::string lastName_, lastX_, lastY_;
@@ -606,8 +648,9 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   }
 
   // Every line is read, checked and converted before the user's layer is touched.
+  Progress progress(!options->quiet && platform::StandardErrorIsTerminal(), "register-points");
   FieldBook book;
-  if (!ReadAndCheck(*options, book))
+  if (!ReadAndCheck(*options, book, progress))
     return kBadInput;
 
   Workspace workspace(root);
@@ -640,15 +683,20 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     return kBadInput;
   }
 
-  PointFeed feed(book, options->zone);
+  PointFeed feed(book, options->zone, progress);
   const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
   if (registrar.Register(book.points, next, why) != Outcome::Registered) {
     if (feed.changed())
       why = texts::Say(texts::Key::BookChanged);
+    progress.Clear();
     if (!why.empty())
       Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
+  progress.Clear();
+  if (progress.shown())
+    Say(texts::Say(texts::Key::Summary,
+                   {std::to_string(book.points), options->user, workspace.UserFolder()}));
   return kRegistered;
 }
 

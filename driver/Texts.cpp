@@ -193,6 +193,11 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "ほかに正しい点でない行が {1} 行あります"},
     {Key::BookChanged, "the field book changed while it was being registered",
      "登録中に野帳が変更されました"},
+    {Key::ProgressReading, "reading the field book", "野帳を読んでいます"},
+    {Key::ProgressChecking, "checking", "確認中"},
+    {Key::ProgressAdding, "adding", "追加中"},
+    {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
+    {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
 }};
 
 constexpr bool RowsInKeyOrder() {

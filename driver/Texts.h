@@ -122,7 +122,12 @@ enum class Key {
   CannotSpool,       ///< {1} the system's reason
   MoreBadLines,      ///< {1} how many bad lines were not shown
   BookChanged,
-  Count ///< not a message: the number of keys
+  ProgressReading,
+  ProgressChecking,
+  ProgressAdding,
+  ProgressWriting,
+  Summary, ///< {1} how many points, {2} the user, {3} the user's folder
+  Count    ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

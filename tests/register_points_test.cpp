@@ -414,6 +414,29 @@ TEST(RegisterPointsProgram, PipesAreReadOnceAndEndlessLinesRefused) {
   EXPECT_FALSE(Exists(w.user("v")));
 }
 
+// Progress and the summary are for a person at a terminal: never in a file or a pipe, and not
+// when asked to be quiet. script(1) gives the program a terminal.
+TEST(RegisterPointsProgram, ShowsProgressAndASummaryOnATerminalOnly) {
+  Workspace w;
+  const std::string book = w.Write("book.txt", "NAME X Y\nP1 1 2\nP2 3 4\n");
+  const std::string command =
+      "REGISTER_POINT_WORKSPACE='" + w.path() + "' " + std::string(BIN_DIR) + "/register-points";
+  const auto onTerminal = [](const std::string& c) {
+    return Shell("script -qec \"" + c + "\" /dev/null");
+  };
+  auto o = onTerminal(command + " u " + book);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("\rregister-points: checking 100%"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("registered 2 points for u in " + w.user()), std::string::npos) << o.out;
+  for (const auto& quiet :
+       {onTerminal(command + " -q u " + book), onTerminal(command + " --quiet u " + book),
+        Shell(command + " u " + book + " 2>&1")}) {
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+  }
+  EXPECT_EQ(ReadLayer(w.user() + "point").size(), 2u);
+}
+
 TEST(RegisterPointsProgram, HelpAndVersionAreTheOnlyWordAndTouchNothing) {
   for (const char* program : {"register-point", "register-points"}) {
     Workspace w;

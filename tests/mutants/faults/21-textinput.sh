@@ -28,9 +28,17 @@ mutant_21h() {
 }
 
 fault 21i "a pipe named as a file opened again for the second reading instead of kept" \
-  "register_points_test:RegisterPointsProgram.*"
+  "register_points_test:RegisterPointsProgram.PipesAreReadOnceAndEndlessLinesRefused"
 mutant_21i() {
   subst driver/RegisterPoints.cpp \
     '      fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;' \
     '      fromStdin;'
+}
+
+fault 21j "progress and the summary written when standard error is no terminal" \
+  "register_points_test:RegisterPointsProgram.ShowsProgressAndASummaryOnATerminalOnly"
+mutant_21j() {
+  subst driver/RegisterPoints.cpp \
+    '!options->quiet && platform::StandardErrorIsTerminal()' \
+    '!options->quiet'
 }
