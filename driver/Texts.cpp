@@ -183,8 +183,8 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "UTF-8, give --encoding utf-8",
      "点名にコードページ 932（Shift_JIS）の文字でないバイトがあります。UTF-8 の野帳には "
      "--encoding utf-8 を指定してください"},
-    {Key::LineTooLong, "the line is longer than {1} bytes, more than a layer can hold",
-     "行が {1} バイトより長く、レイヤーに入りません"},
+    {Key::LineTooLong, "the line is longer than {1} bytes, the longest taken",
+     "行が受け付ける最大の {1} バイトより長くなっています"},
     {Key::BadEncodingOption, "--encoding needs utf-8 or cp932 (shift_jis), not \"{1}\"",
      "--encoding には utf-8 か cp932（shift_jis）を指定してください（\"{1}\" は使えません）"},
     {Key::CannotSpool, "cannot keep standard input in a temporary file: {1}",

@@ -20,6 +20,13 @@ std::size_t SplitFields(std::string_view line, std::string_view* fields, std::si
   }
 }
 
+std::string_view RestFrom(std::string_view line, std::string_view field) {
+  std::string_view rest = line.substr(static_cast<std::size_t>(field.data() - line.data()));
+  while (!rest.empty() && IsSeparator(rest.back()))
+    rest.remove_suffix(1);
+  return rest;
+}
+
 bool IsBlankOrComment(std::string_view line) {
   for (const char c : line) {
     if (!IsSeparator(c))

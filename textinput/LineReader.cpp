@@ -72,6 +72,7 @@ LineReader::Status LineReader::Next(std::string_view& line) {
         length > maxLine_ + 1 || (length == maxLine_ + 1 && start[maxLine_] != '\r');
     if (tooLong) {
       ++number_;
+      line = std::string_view(start, std::min(length, maxLine_));
       if (nl != nullptr) {
         begin_ += length + 1;
       } else {

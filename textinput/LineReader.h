@@ -29,7 +29,7 @@ public:
   LineReader(ReadFunction read, std::size_t maxLine);
 
   /// The next line, valid until the next call. TooLong is answered as soon as a line passes
-  /// the limit, before the rest of it is read.
+  /// the limit, before the rest of it is read; `line` then holds its first `maxLine` bytes.
   Status Next(std::string_view& line);
 
   /// The 1-based number of the line last answered (TooLong included).

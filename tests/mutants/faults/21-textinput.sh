@@ -42,3 +42,11 @@ mutant_21j() {
     '!options->quiet && platform::StandardErrorIsTerminal()' \
     '!options->quiet'
 }
+
+fault 21k "EPSG codes of the zones counted from the wrong code" \
+  "xy2bl_test"
+mutant_21k() {
+  subst tools/batch/Options.cpp \
+    '  for (const std::int32_t first : {6669, 2443}) {' \
+    '  for (const std::int32_t first : {6670, 2443}) {'
+}
