@@ -1,5 +1,5 @@
 #include "driver/RegisterPoints.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <charconv>

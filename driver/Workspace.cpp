@@ -1,5 +1,5 @@
 #include "driver/Workspace.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 #include "driver/WorkspaceLocation.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 #include "driver/Workspace.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramInfo.h"

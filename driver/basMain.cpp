@@ -1,5 +1,5 @@
 #include "driver/basMain.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <cmath>
 #include <cstdio>

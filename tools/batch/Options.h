@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 namespace batch {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 namespace bl2xy {
 

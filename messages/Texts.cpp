@@ -1,4 +1,4 @@
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include "platform/ProgramInfo.h"
 
