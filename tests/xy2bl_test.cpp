@@ -133,6 +133,11 @@ TEST(Xy2bl, ReadsAFieldBookPassingItsOtherColumnsThrough) {
        "X Y\n-54395.672 30965.011 12.3 code A\n",
        "35.5092158030,137.5080288777,-0.1982763182,12.3 code A\n"},
       {{"--zone", "epsg:6687"}, "0 0\n", "26.0000000000 154.0000000000 0.0000000000\n"},
+      // The book register-points reads as Excel saves it: code page 932, CRLF, a height.
+      {{"-z", "7", "--id"},
+       "\x93\x5f\x96\xbc,X,Y,\x95\x57\x8d\x82\r\n"
+       "\x8a\xee\x8f\x80\x93\x5f\x33,-54395.672,30965.011,12.345\r\n",
+       "\x8a\xee\x8f\x80\x93\x5f\x33 " + kSampleOut.substr(0, kSampleOut.size() - 1) + " 12.345\n"},
       // A header after a comment; the same words later are a bad line.
       {{}, "# today\nzone x y\n7 0 0\n", kOriginOut},
   };
