@@ -23,16 +23,16 @@ fault 21h "the rest of a book read again not compared with what was checked" \
   "register_points_test"
 mutant_21h() {
   subst driver/RegisterPoints.cpp \
-    '            return RestUnchanged();' \
-    '            return true;'
+    '            const bool unchanged = RestUnchanged();' \
+    '            const bool unchanged = true;'
 }
 
 fault 21i "a pipe named as a file opened again for the second reading instead of kept" \
   "register_points_test:RegisterPointsProgram.PipesAreReadOnceAndEndlessLinesRefused"
 mutant_21i() {
   subst driver/RegisterPoints.cpp \
-    '      fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;' \
-    '      fromStdin;'
+    '  const bool spool = fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;' \
+    '  const bool spool = fromStdin;'
 }
 
 fault 21j "progress and the summary written when standard error is no terminal" \
