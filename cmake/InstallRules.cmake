@@ -1,5 +1,5 @@
 # What `cmake --install` puts where, in three components:
-#   programs     the programs in bin/ with the template layer in bin/NewData/ beside them
+#   programs     the programs in bin/ and the template layer in share/register-point/NewData/
 #   manuals      the manual pages in share/man/man1/
 #   development  the libraries in lib/, their public headers in include/register-point/, the
 #                CMake package in lib/cmake/RegisterPoint/ and lib/pkgconfig/register-point.pc

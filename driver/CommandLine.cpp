@@ -1,5 +1,5 @@
 #include "driver/CommandLine.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,93 +1,101 @@
 #include "driver/FieldBook.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
+#include <cstring>
+
+#include "textinput/Fields.h"
 
 namespace registration {
-namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+FieldBookReader::FieldBookReader(textinput::LineReader& lines, textinput::Encoding encoding)
+    : lines_(lines), encoding_(encoding) {}
 
-bool IsSeparator(char c) {
-  return c == ' ' || c == '\t' || c == ',';
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-} // namespace
-
-FieldBookReader::FieldBookReader(std::string_view text) : rest_(text) {
-  if (rest_.starts_with(kByteOrderMark))
-    rest_.remove_prefix(kByteOrderMark.size());
-}
-
-bool FieldBookReader::Next(FieldBookLine& point, std::string& error) {
+FieldBookReader::Result FieldBookReader::Next(FieldBookLine& point, std::string& error) {
   error.clear();
-  std::array<std::string_view, 3> fields;
-  while (!rest_.empty()) {
-    ++number_;
-    const std::size_t end = rest_.find('\n');
-    std::string_view line = rest_.substr(0, end);
-    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
-    if (line.ends_with('\r'))
-      line.remove_suffix(1);
-
-    std::size_t count = 0;
-    std::size_t at = 0;
-    while (at < line.size()) {
-      while (at < line.size() && IsSeparator(line[at]))
-        ++at;
-      if (at == line.size())
-        break;
-      std::size_t stop = at;
-      while (stop < line.size() && !IsSeparator(line[stop]))
-        ++stop;
-      if (count < fields.size())
-        fields[count] = line.substr(at, stop - at);
-      ++count;
-      at = stop;
+  // Room for the columns a header may name and one more, to tell that a line has them.
+  constexpr std::size_t kMostFields = 32;
+  std::array<std::string_view, kMostFields> fields;
+  std::string_view line;
+  for (;;) {
+    switch (lines_.Next(line)) {
+    case textinput::LineReader::Status::Line:
+      break;
+    case textinput::LineReader::Status::TooLong:
+      point.number = lines_.number();
+      return Result::TooLong;
+    case textinput::LineReader::Status::End:
+      return Result::End;
+    case textinput::LineReader::Status::ReadError:
+      return Result::ReadError;
     }
+    const std::size_t count =
+        std::min(textinput::SplitFields(line, fields.data(), fields.size()), fields.size());
     if (count == 0 || fields[0].starts_with('#'))
       continue;
+    point.number = lines_.number();
     if (headerPossible_) {
       headerPossible_ = false;
-      if (count == 3 && EqualsIgnoringCase(fields[0], "NAME") &&
-          EqualsIgnoringCase(fields[1], "X") && EqualsIgnoringCase(fields[2], "Y"))
+      // The header's names are read in the book's encoding: "点名" in code page 932 too.
+      std::array<std::string, kMostFields> names;
+      std::array<std::string_view, kMostFields> views;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!textinput::ToUtf8(fields[i], encoding_, names[i]))
+          names[i].clear();
+        views[i] = names[i];
+      }
+      if (const auto columns = textinput::PointHeader({views.data(), count})) {
+        columns_ = *columns;
         continue;
+      }
     }
-    point.number = number_;
-    if (count != 3) {
+    const std::size_t needed = std::max({columns_.name, columns_.x, columns_.y}) + 1;
+    if (count < needed) {
       error = texts::Say(texts::Key::ThreeFieldsExpected, {std::to_string(count)});
-      return true;
+      return Result::Bad;
     }
-    point.name = fields[0];
-    point.xText = fields[1];
-    point.yText = fields[2];
-    return true;
+    if (!textinput::ToUtf8(fields[columns_.name], encoding_, name_)) {
+      error = texts::Say(encoding_ == textinput::Encoding::Utf8 ? texts::Key::NameNotUtf8
+                                                                : texts::Key::NameNotCp932Bytes);
+      return Result::Bad;
+    }
+    point.name = name_;
+    point.xText = fields[columns_.x];
+    point.yText = fields[columns_.y];
+    return Result::Point;
   }
-  return false;
 }
 
 void ReadFieldBook(std::string_view text, const std::function<void(const FieldBookLine&)>& onPoint,
-                   const std::function<void(const FieldBookError&)>& onError) {
-  FieldBookReader reader(text);
+                   const std::function<void(const FieldBookError&)>& onError,
+                   textinput::Encoding encoding) {
+  textinput::LineReader lines(
+      [&text](char* data, std::size_t size) -> std::ptrdiff_t {
+        const std::size_t n = std::min(size, text.size());
+        std::memcpy(data, text.data(), n);
+        text.remove_prefix(n);
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      kLongestFieldBookLine);
+  FieldBookReader reader(lines, encoding);
   FieldBookLine line;
   std::string error;
-  while (reader.Next(line, error)) {
-    if (error.empty()) {
+  for (;;) {
+    switch (reader.Next(line, error)) {
+    case FieldBookReader::Result::Point:
       onPoint(line);
-    } else {
+      break;
+    case FieldBookReader::Result::Bad:
       onError({line.number, error});
+      break;
+    case FieldBookReader::Result::TooLong:
+      onError({line.number,
+               texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)})});
+      break;
+    case FieldBookReader::Result::End:
+    case FieldBookReader::Result::ReadError:
+      return;
     }
   }
 }

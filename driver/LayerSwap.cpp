@@ -1,7 +1,7 @@
 #include "driver/LayerSwap.h"
 #include "driver/OwnFolders.h"
-#include "driver/Texts.h"
 #include "driver/Workspace.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <cctype>

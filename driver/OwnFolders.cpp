@@ -1,5 +1,5 @@
 #include "driver/OwnFolders.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include "platform/FileSystem.h"
 

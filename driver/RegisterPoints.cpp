@@ -1,5 +1,5 @@
 #include "driver/RegisterPoints.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +7,25 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
 #include "driver/FieldBook.h"
+#include "driver/Progress.h"
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
 #include "platform/CodePage932.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
+#include "platform/ScratchFile.h"
 #include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
+#include "textinput/Encoding.h"
+#include "textinput/LineReader.h"
 
 namespace registration {
 namespace {
@@ -27,11 +34,13 @@ constexpr int kRegistered = 0;
 constexpr int kNotRegistered = 1;
 constexpr int kBadInput = 2;
 
-constexpr const char* kUsage = "usage: register-points [--zone N] [--append] USER [FILE...]\n"
-                               "Try 'register-points --help' for more information.\n";
+constexpr const char* kUsage =
+    "usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER "
+    "[FILE...]\n"
+    "Try 'register-points --help' for more information.\n";
 
 constexpr const char* kHelp =
-    R"(usage: register-points [--zone N] [--append] USER [FILE...]
+    R"(usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]
 
 Registers the points of a field book for USER in one run: every point as register-point
 would register it, in input order, in the layer USER/point.shp (.shx, .dbf, .prj, .cpg).
@@ -41,23 +50,31 @@ input). One point per line:
   NAME X Y     the point's name, X metres north and Y metres east of the zone origin
 Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
 and lines starting with "#" are skipped, and so is a UTF-8 byte order mark. The first line
-that is not blank or a comment is a header, and skipped, when it reads NAME X Y (in any
-letter case).
+that is not blank or a comment is a header, and skipped, when it names an X and a Y column
+(X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name: NAME, 点名, 測点, 名称, ID, No ...);
+its columns then say where the name, X and Y are. Columns after X and Y (a height, a code)
+are ignored. A book that is valid UTF-8 is read as UTF-8, any other as code page 932
+(Shift_JIS, as Excel saves CSV in Japan). A line longer than 65535 bytes stops the run.
 
 Options:
-  --zone N     the zone of the plane rectangular coordinates, 1 to 19 (default 7)
-  --append     add the points to the user's layer (the template when there is none)
-               instead of starting afresh from the template
-  -h, --help   show this help and exit
-  --version    show the version and exit
+  -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default 7)
+  --append           add the points to the user's layer (the template when there is none)
+                     instead of starting afresh from the template
+  --encoding NAME    the book's encoding: utf-8, or cp932 (shift_jis, sjis)
+  -q, --quiet        no progress and no summary on a terminal
+  -h, --help         show this help and exit
+  --version          show the version and exit
 
 All or nothing: every line is checked and converted before anything is touched. Lines
-that are not good points are all reported as FILE:LINE: reason ("<stdin>" for standard
-input), and nothing is registered. A run either registers every point or leaves the
+that are not good points are reported as FILE:LINE: reason ("<stdin>" for standard
+input; the first 100, then how many more), and nothing is registered. A run either registers every point or leaves the
 user's layer exactly as it was.
 
-The workspace (the folder holding NewData/ and the users' folders) is the folder of this
-program, or the folder named by the environment variable REGISTER_POINT_WORKSPACE.
+The workspace (the folder holding NewData/ and the users' folders) is the folder named by
+the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
+program if that holds NewData/ and you may write there; otherwise (an installed program)
+register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
+with a copy of the installed template.
 
 Exit status: 0 registered; 1 not registered (the workspace, the template or the disk;
 the reason on standard error); 2 the command line or the input is wrong.
@@ -71,33 +88,144 @@ void Say(const std::string& text) {
 struct Options {
   int zone = 7;
   bool append = false;
+  bool quiet = false;
+  std::optional<textinput::Encoding> encoding; // found for each input when not given
   std::string user;
   std::vector<std::string> files;
 };
 
+// One input of the book: a file, or standard input kept in a scratch file so that it can be
+// read again.
 struct Input {
-  std::string label; // the file as named in messages
-  std::string text;
+  std::string file;  // as named on the command line ("-": standard input)
+  std::string label; // as named in messages
+  textinput::Encoding encoding = textinput::Encoding::Utf8;
+  std::unique_ptr<platform::ScratchFile> spool;
+  std::uint64_t digest = 0; // of every byte, as read by the first pass
+  std::uint64_t size = 0;   // bytes, when the first look read them all
 };
 
-std::optional<Input> ReadInput(const std::string& file) {
-  Input input;
-  input.label = file == "-" ? "<stdin>" : file;
-  platform::InputStream stream(file);
-  if (!stream.is_open()) {
-    Say(texts::Say(texts::Key::CannotOpen, {file, stream.error()}));
-    return std::nullopt;
+// A digest of a stream of bytes (FNV-1a), to tell that a file read twice held the same bytes.
+class Digest {
+public:
+  void Feed(const char* data, std::size_t size) noexcept {
+    for (std::size_t i = 0; i < size; ++i)
+      value_ = (value_ ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ull;
   }
-  char buffer[1 << 16];
-  for (std::ptrdiff_t n; (n = stream.Read(buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      Say(file == "-" ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
-                      : texts::Say(texts::Key::CannotRead, {file, stream.error()}));
-      return std::nullopt;
+  std::uint64_t value() const noexcept { return value_; }
+
+private:
+  std::uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
+// The bytes of an input from its start, once per pass: the file opened anew, or the spool
+// rewound. Every byte read is fed to `digest`.
+class InputBytes {
+public:
+  InputBytes(Input& input, Digest& digest) : input_(input), digest_(digest) {
+    if (input.spool) {
+      ok_ = input.spool->Rewind();
+      error_ = input.spool->error();
+    } else {
+      stream_.emplace(input.file);
+      ok_ = stream_->is_open();
+      error_ = stream_->error();
     }
-    input.text.append(buffer, static_cast<std::size_t>(n));
   }
-  return input;
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  std::uint64_t read() const { return read_; }
+
+  std::ptrdiff_t Read(char* data, std::size_t size) {
+    const std::ptrdiff_t n =
+        input_.spool ? input_.spool->Read(data, size) : stream_->Read(data, size);
+    if (n > 0) {
+      digest_.Feed(data, static_cast<std::size_t>(n));
+      read_ += static_cast<std::uint64_t>(n);
+    }
+    if (n < 0)
+      error_ = input_.spool ? input_.spool->error() : stream_->error();
+    return n;
+  }
+
+private:
+  Input& input_;
+  Digest& digest_;
+  std::optional<platform::InputStream> stream_;
+  std::uint64_t read_ = 0;
+  bool ok_ = false;
+  std::string error_;
+};
+
+std::string LineLabel(const Input& in, std::int64_t number) {
+  return in.label + ":" + std::to_string(number);
+}
+
+// Reads each input once before anything else, line by line: standard input into a scratch
+// file, and (unless the command line says it) whether the input is UTF-8 or code page 932. A
+// line that passes kLongestFieldBookLine stops the run at once. False, with the reason said,
+// when an input cannot be read or holds such a line (`tooLong` set then).
+bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bool& tooLong) {
+  const bool fromStdin = in.file == "-";
+  // Only a plain file can be opened again for the second reading: a pipe (as "<(command)"
+  // gives) or a device is kept, like standard input.
+  const bool spool = fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;
+  if (!spool && encoding) {
+    in.encoding = *encoding;
+    return true;
+  }
+  platform::InputStream stream(in.file);
+  if (!stream.is_open()) {
+    Say(texts::Say(texts::Key::CannotOpen, {in.file, stream.error()}));
+    return false;
+  }
+  if (spool) {
+    in.spool = std::make_unique<platform::ScratchFile>();
+    if (!in.spool->is_open()) {
+      Say(texts::Say(texts::Key::CannotSpool, {in.spool->error()}));
+      return false;
+    }
+  }
+  textinput::Utf8Check utf8;
+  std::vector<char> buffer(1 << 20);
+  std::int64_t line = 1;
+  std::size_t length = 0; // of the line so far
+  for (std::ptrdiff_t n; (n = stream.Read(buffer.data(), buffer.size())) != 0;) {
+    if (n < 0) {
+      Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
+                    : texts::Say(texts::Key::CannotRead, {in.file, stream.error()}));
+      return false;
+    }
+    const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
+    for (std::size_t at = 0; at < block.size();) {
+      const std::size_t nl = block.find('\n', at);
+      const std::size_t end = nl == std::string_view::npos ? block.size() : nl;
+      length += end - at;
+      // Its "\r" and a byte order mark may come on top of the longest line.
+      if (length > kLongestFieldBookLine + 4) {
+        std::string line_text =
+            texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)});
+        std::fputs((LineLabel(in, line) + ": " + line_text + "\n").c_str(), stderr);
+        tooLong = true;
+        return false;
+      }
+      if (nl == std::string_view::npos)
+        break;
+      ++line;
+      length = 0;
+      at = nl + 1;
+    }
+    if (!encoding)
+      utf8.Feed(block);
+    in.size += block.size();
+    if (in.spool && !in.spool->Write(block.data(), block.size())) {
+      Say(texts::Say(texts::Key::CannotSpool, {in.spool->error()}));
+      return false;
+    }
+  }
+  in.encoding = encoding ? *encoding
+                         : (utf8.Valid() ? textinput::Encoding::Utf8 : textinput::Encoding::Cp932);
+  return true;
 }
 
 // Parses the command line; std::nullopt (with the reason said) when it is wrong.
@@ -112,9 +240,27 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--append") {
       options.append = true;
-    } else if (arg == "--zone" || arg.starts_with("--zone=")) {
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
       std::string value;
-      if (arg == "--zone") {
+      if (arg == "--encoding") {
+        if (++i == args.size()) {
+          Say(texts::Say(texts::Key::OptionNeedsValue, {arg}));
+          return std::nullopt;
+        }
+        value = args[i];
+      } else {
+        value = arg.substr(11);
+      }
+      options.encoding = textinput::EncodingNamed(value);
+      if (!options.encoding) {
+        Say(texts::Say(texts::Key::BadEncodingOption, {value}));
+        return std::nullopt;
+      }
+    } else if (arg == "--zone" || arg == "-z" || arg.starts_with("--zone=")) {
+      std::string value;
+      if (arg == "--zone" || arg == "-z") {
         if (++i == args.size()) {
           Say(texts::Say(texts::Key::ZoneNeedsNumber));
           return std::nullopt;
@@ -183,25 +329,25 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
 struct Extremes {
   struct Value {
     double number = 0;
-    std::string_view text;
+    std::string text;
   };
   Value largestX, smallestX, largestY, smallestY;
-  std::string_view longestCp932Name, longestUtf8Name;
+  std::string longestCp932Name, longestUtf8Name;
   std::size_t cp932Bytes = 0;
 
   void Take(const SurveyedPoint& p, double x, double y) {
     if (largestX.text.empty()) { // the first point
-      largestX = smallestX = {x, p.xText};
-      largestY = smallestY = {y, p.yText};
+      largestX = smallestX = {x, std::string(p.xText)};
+      largestY = smallestY = {y, std::string(p.yText)};
     }
     if (x > largestX.number)
-      largestX = {x, p.xText};
+      largestX = {x, std::string(p.xText)};
     if (x < smallestX.number)
-      smallestX = {x, p.xText};
+      smallestX = {x, std::string(p.xText)};
     if (y > largestY.number)
-      largestY = {y, p.yText};
+      largestY = {y, std::string(p.yText)};
     if (y < smallestY.number)
-      smallestY = {y, p.yText};
+      smallestY = {y, std::string(p.yText)};
     if (const std::size_t bytes = Cp932Size(p.name); bytes > cp932Bytes) {
       cp932Bytes = bytes;
       longestCp932Name = p.name;
@@ -223,100 +369,288 @@ private:
   }
 };
 
-// The field book, read whole: the texts of its files, which its points point into.
+// The problems of a book: the first ones in full, and how many more there were, so that a
+// book of bad lines costs no more memory than a good one.
+class Problems {
+public:
+  static constexpr std::size_t kShown = 100;
+
+  void Add(std::string text) {
+    if (shown_.size() < kShown)
+      shown_.push_back(std::move(text));
+    else
+      ++more_;
+  }
+  bool empty() const { return shown_.empty(); }
+  // Writes them to standard error, the count of those not shown last.
+  void Write() const {
+    std::string text;
+    for (const auto& p : shown_)
+      text += p + "\n";
+    if (more_ > 0)
+      text += "register-points: " + texts::Say(texts::Key::MoreBadLines, {std::to_string(more_)}) +
+              "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+
+private:
+  std::vector<std::string> shown_;
+  std::int64_t more_ = 0;
+};
+
+// What the first pass over the book found: nothing per point is kept.
 struct FieldBook {
   std::vector<Input> inputs;
   std::int64_t points = 0;
   Extremes extremes;
-  std::vector<std::string> problems;
+  Problems problems;
 };
 
-// Reads, checks and converts every line, keeping nothing per point.
-bool ReadAndCheck(const Options& options, FieldBook& book) {
+// Runs `onLine` on every line of `in` that is a point or a bad one, with `point`, `x`, `y`
+// set and `error` empty for a good point. False when the input cannot be read or holds a
+// line too long (said here); `digest` gets every byte read, and `bytesRead` (when given) how
+// many were read so far.
+template <typename OnLine>
+bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
+              std::uint64_t* bytesRead = nullptr) {
+  InputBytes bytes(in, digest);
+  if (!bytes.ok()) {
+    Say(texts::Say(texts::Key::CannotOpen, {in.file, bytes.error()}));
+    return false;
+  }
+  textinput::LineReader lines([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
+                              kLongestFieldBookLine);
+  FieldBookReader reader(lines, in.encoding);
+  FieldBookLine line;
+  std::string error;
+  SurveyedPoint point;
+  double x = 0, y = 0;
+  for (;;) {
+    switch (reader.Next(line, error)) {
+    case FieldBookReader::Result::Point:
+      error = CheckLine(line, zone, point, x, y);
+      break;
+    case FieldBookReader::Result::Bad:
+      break;
+    case FieldBookReader::Result::TooLong: {
+      const std::string text =
+          LineLabel(in, line.number) + ": " +
+          texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)}) + "\n";
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      return false;
+    }
+    case FieldBookReader::Result::End:
+      return true;
+    case FieldBookReader::Result::ReadError:
+      Say(in.spool ? texts::Say(texts::Key::CannotReadStdin, {bytes.error()})
+                   : texts::Say(texts::Key::CannotRead, {in.file, bytes.error()}));
+      return false;
+    }
+    if (bytesRead != nullptr)
+      *bytesRead = bytes.read();
+    if (!onLine(line, point, x, y, error))
+      return true;
+  }
+}
+
+// Reads, checks and converts every line, keeping nothing per point. False when an input cannot
+// be read or holds a line too long: the run ends then (exit 2).
+bool ReadAndCheck(const Options& options, FieldBook& book, Progress& progress) {
   // The conversion's own messages would repeat, once a point, what the line's reason says.
   platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  bool sizesKnown = true;
+  std::uint64_t total = 0;
   for (const auto& file : options.files) {
-    auto input = ReadInput(file);
-    if (!input)
+    Input in;
+    in.file = file;
+    in.label = file == "-" ? "<stdin>" : file;
+    bool tooLong = false;
+    progress.Show(texts::Say(texts::Key::ProgressReading));
+    if (!FirstLook(options.encoding, in, tooLong)) {
+      progress.Clear();
       return false;
-    book.inputs.push_back(std::move(*input));
-  }
-  for (const Input& in : book.inputs) {
-    FieldBookReader reader(in.text);
-    FieldBookLine line;
-    std::string error;
-    SurveyedPoint point;
-    double x = 0, y = 0;
-    while (reader.Next(line, error)) {
-      if (error.empty())
-        error = CheckLine(line, options.zone, point, x, y);
-      if (!error.empty()) {
-        book.problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + error);
-        continue;
-      }
-      ++book.points;
-      book.extremes.Take(point, x, y);
     }
+    // A plain file that was not looked at yet: its size is not known.
+    sizesKnown = sizesKnown && (in.spool || !options.encoding);
+    total += in.size;
+    book.inputs.push_back(std::move(in));
   }
+  const std::string checking = texts::Say(texts::Key::ProgressChecking);
+  std::uint64_t before = 0; // bytes of the inputs already checked
+  std::int64_t lines = 0;
+  for (Input& in : book.inputs) {
+    Digest digest;
+    std::uint64_t read = 0;
+    const bool ok = EachLine(
+        in, options.zone, digest,
+        [&](const FieldBookLine& line, const SurveyedPoint& point, double x, double y,
+            const std::string& error) {
+          if (!error.empty()) {
+            book.problems.Add(LineLabel(in, line.number) + ": " + error);
+          } else {
+            ++book.points;
+            book.extremes.Take(point, x, y);
+          }
+          ++lines;
+          if (sizesKnown && total > 0)
+            progress.Update(checking, static_cast<std::int64_t>(before + read),
+                            static_cast<std::int64_t>(total));
+          else
+            progress.Update(checking, lines, 0);
+          return true;
+        },
+        &read);
+    if (!ok) {
+      progress.Clear();
+      return false;
+    }
+    before += in.size;
+    in.digest = digest.value();
+  }
+  progress.Clear();
   if (book.problems.empty() && book.points == 0)
-    book.problems.push_back(texts::Say(texts::Key::NoPoints));
+    book.problems.Add(texts::Say(texts::Key::NoPoints));
   return true;
 }
 
-// Every point of the book in order, made one at a time as it is added.
+// Every point of the book in order, made one at a time as it is added, from the inputs read
+// again. A book that changed since it was checked gives out: no point of it is registered.
 class PointFeed {
 public:
-  PointFeed(const FieldBook& book, int zone) : book_(book), zone_(zone) {}
+  PointFeed(FieldBook& book, int zone, Progress& progress)
+      : book_(book), zone_(zone), progress_(progress),
+        adding_(texts::Say(texts::Key::ProgressAdding)) {}
 
   bool Next(SurveyedPoint& point) {
-    FieldBookLine line;
-    std::string error;
-    double x = 0, y = 0;
     while (input_ < book_.inputs.size()) {
-      if (!reader_)
-        reader_.emplace(book_.inputs[input_].text);
-      while (reader_->Next(line, error)) {
-        if (error.empty() && CheckLine(line, zone_, point, x, y).empty())
+      if (!Open())
+        return Changed();
+      FieldBookLine line;
+      std::string error;
+      double x = 0, y = 0;
+      for (;;) {
+        const auto result = reader_->Next(line, error);
+        if (result == FieldBookReader::Result::Point) {
+          // The lines were all good when checked: one that is not now is a changed book.
+          if (!CheckLine(line, zone_, point, x, y).empty())
+            return Changed();
+          ++given_;
+          progress_.Update(adding_, given_, book_.points);
+          if (given_ == book_.points) {
+            // The last point: the rest of the book must be as it was, byte for byte. Reading
+            // it moves the lines the point's texts are in, so they are kept aside first.
+            lastName_ = point.name;
+            lastX_ = point.xText;
+            lastY_ = point.yText;
+            point.name = lastName_;
+            point.xText = lastX_;
+            point.yText = lastY_;
+            const bool unchanged = RestUnchanged();
+            progress_.Show(texts::Say(texts::Key::ProgressWriting));
+            return unchanged;
+          }
           return true;
+        }
+        if (result == FieldBookReader::Result::End)
+          break;
+        return Changed();
       }
-      reader_.reset();
+      if (digest_.value() != book_.inputs[input_].digest)
+        return Changed();
+      Close();
       ++input_;
     }
-    return false;
+    return Changed(); // fewer points than were checked
   }
 
+  /// True when the book was found to have changed since it was checked.
+  bool changed() const noexcept { return changed_; }
+
 private:
-  const FieldBook& book_;
+  bool Open() {
+    if (reader_)
+      return true;
+    bytes_.emplace(book_.inputs[input_], digest_);
+    if (!bytes_->ok())
+      return false;
+    lines_.emplace([this](char* d, std::size_t n) { return bytes_->Read(d, n); },
+                   kLongestFieldBookLine);
+    reader_.emplace(*lines_, book_.inputs[input_].encoding);
+    return true;
+  }
+  void Close() {
+    reader_.reset();
+    lines_.reset();
+    bytes_.reset();
+    digest_ = Digest();
+  }
+  bool Changed() {
+    changed_ = true;
+    return false;
+  }
+  // Reads what is left of every input, and true when each held what the check read.
+  bool RestUnchanged() {
+    FieldBookLine line;
+    std::string error;
+    for (; input_ < book_.inputs.size(); ++input_) {
+      if (!Open())
+        return Changed();
+      for (;;) {
+        const auto result = reader_->Next(line, error);
+        if (result == FieldBookReader::Result::End)
+          break;
+        if (result != FieldBookReader::Result::Point && result != FieldBookReader::Result::Bad)
+          return Changed();
+        // Another point after the last one checked: the book has changed.
+        if (result == FieldBookReader::Result::Point)
+          return Changed();
+      }
+      if (digest_.value() != book_.inputs[input_].digest)
+        return Changed();
+      Close();
+    }
+    return true;
+  }
+
+  FieldBook& book_;
   int zone_;
+  Progress& progress_;
+  std::string adding_;
   std::size_t input_ = 0;
+  std::int64_t given_ = 0;
+  std::string lastName_, lastX_, lastY_;
+  bool changed_ = false;
+  Digest digest_;
+  std::optional<InputBytes> bytes_;
+  std::optional<textinput::LineReader> lines_;
   std::optional<FieldBookReader> reader_;
 };
 
 // The lines whose values do not fit the fields of `base`, as FILE:LINE: reason.
-void ReportWhatDoesNotFit(const FieldBook& book, const Options& options, const TemplateLayer& base,
-                          std::vector<std::string>& problems) {
+void ReportWhatDoesNotFit(FieldBook& book, const Options& options, const TemplateLayer& base,
+                          Problems& problems) {
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
   std::string why;
-  for (const auto& in : book.inputs) {
-    FieldBookReader reader(in.text);
-    FieldBookLine line;
-    std::string error;
-    while (reader.Next(line, error)) {
-      // Every line was found good before: only what it holds is needed here, not its position.
-      const SurveyedPoint point{line.name, line.xText, line.yText};
-      if (error.empty() && !ValuesFit(base, point, options.user, why))
-        problems.push_back(in.label + ":" + std::to_string(line.number) + ": " + why);
-    }
+  for (Input& in : book.inputs) {
+    Digest digest;
+    EachLine(in, options.zone, digest,
+             [&](const FieldBookLine& line, const SurveyedPoint& point, double, double,
+                 const std::string& error) {
+               if (error.empty() && !ValuesFit(base, point, options.user, why))
+                 problems.Add(LineLabel(in, line.number) + ": " + why);
+               return true;
+             });
   }
 }
 
 // Whether every value of the book fits its field of `base`; when not, the reasons are in
 // `problems`.
-bool BookFits(const FieldBook& book, const Options& options, const TemplateLayer& base,
-              std::vector<std::string>& problems) {
-  problems.clear();
+bool BookFits(FieldBook& book, const Options& options, const TemplateLayer& base,
+              Problems& problems) {
+  problems = Problems();
   std::string why;
   if (!base.Fits(FieldValue{"USER", options.user}, why)) {
-    problems.push_back(why);
+    problems.Add(why);
     return false;
   }
   // The widest values stand for all; only when one of them does not fit are the lines named.
@@ -352,15 +686,16 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   }
 
   // Every line is read, checked and converted before the user's layer is touched.
+  Progress progress(!options->quiet && platform::StandardErrorIsTerminal(), "register-points");
   FieldBook book;
-  if (!ReadAndCheck(*options, book))
+  if (!ReadAndCheck(*options, book, progress))
     return kBadInput;
 
   Workspace workspace(root);
   Registrar registrar(workspace, options->user, options->append);
   auto& problems = book.problems;
   if (problems.empty()) {
-    std::vector<std::string> misfits;
+    Problems misfits;
     const auto fits = [&](const TemplateLayer& base) {
       return BookFits(book, *options, base, misfits);
     };
@@ -377,21 +712,25 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     }
   }
   if (!problems.empty()) {
-    std::string text;
-    for (const auto& p : problems)
-      text += p + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    problems.Write();
     Say(texts::Say(texts::Key::NothingRegisteredAlone));
     return kBadInput;
   }
 
-  PointFeed feed(book, options->zone);
+  PointFeed feed(book, options->zone, progress);
   const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
   if (registrar.Register(book.points, next, why) != Outcome::Registered) {
+    if (feed.changed())
+      why = texts::Say(texts::Key::BookChanged);
+    progress.Clear();
     if (!why.empty())
       Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
+  progress.Clear();
+  if (progress.shown())
+    Say(texts::Say(texts::Key::Summary,
+                   {std::to_string(book.points), options->user, workspace.UserFolder()}));
   return kRegistered;
 }
 

@@ -1,5 +1,5 @@
 #include "driver/Registrar.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"

@@ -1,5 +1,5 @@
 #include "driver/TemplateLayer.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <array>

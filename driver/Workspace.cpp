@@ -1,6 +1,7 @@
 #include "driver/Workspace.h"
 #include "driver/OwnFolders.h"
-#include "driver/Texts.h"
+#include "driver/WorkspaceLocation.h"
+#include "messages/Texts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +66,8 @@ std::string Workspace::Locate(const std::string& programFolder, std::string& why
                        : texts::Say(texts::Key::ProgramFolderNotFolder, {root});
     return {};
   }
+  if (!fromVariable)
+    return WorkspaceForProgram(root, why);
   return root;
 }
 

@@ -42,7 +42,8 @@ public:
   Workspace& operator=(const Workspace&) = delete;
 
   /// The workspace folder to use: the environment variable REGISTER_POINT_WORKSPACE when it is
-  /// set, else `programFolder` (the folder of the running program). Empty, with `why` set, when
+  /// set, else the one WorkspaceForProgram finds for `programFolder` (the folder of the running
+  /// program). Empty, with `why` set, when
   /// there is none to trust: a folder that could not be found, a path that is not absolute, or
   /// a workspace that is not a folder.
   static std::string Locate(const std::string& programFolder, std::string& why);

@@ -1,5 +1,5 @@
 #include "driver/basMain.h"
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,8 +28,11 @@ The point is converted to latitude and longitude on GRS-80 (JGD2011) and written
 its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
 .dbf, .prj, .cpg), which every run starts afresh from the template NewData/point.*.
 
-The workspace (the folder holding NewData/ and the users' folders) is the folder of this
-program, or the folder named by the environment variable REGISTER_POINT_WORKSPACE.
+The workspace (the folder holding NewData/ and the users' folders) is the folder named by
+the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
+program if that holds NewData/ and you may write there; otherwise (an installed program)
+register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
+with a copy of the installed template.
 
 A run either registers the point or leaves the user's layer exactly as it was.
 Exit status: 0 registered; 1 not registered (the reason on standard error or in a

@@ -10,6 +10,10 @@ namespace platform {
 
 void UseBinaryStandardStreams() noexcept {}
 
+bool StandardErrorIsTerminal() noexcept {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 InputStream::InputStream(const std::string& name) {
   if (name == "-") {
     handle_ = STDIN_FILENO;

@@ -15,6 +15,10 @@ namespace platform {
 /// thing in main.
 void UseBinaryStandardStreams() noexcept;
 
+/// True when standard error is a terminal (a console on Windows) that a person watches, not a
+/// file, a pipe or nothing: only then is progress worth showing.
+bool StandardErrorIsTerminal() noexcept;
+
 /// A file, or standard input, read from its start in blocks.
 class InputStream {
 public:

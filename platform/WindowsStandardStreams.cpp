@@ -8,6 +8,13 @@
 
 namespace platform {
 
+bool StandardErrorIsTerminal() noexcept {
+  const HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
+         ::GetConsoleMode(h, &mode);
+}
+
 void UseBinaryStandardStreams() noexcept {
   ::_setmode(_fileno(stdin), _O_BINARY);
   ::_setmode(_fileno(stdout), _O_BINARY);

@@ -1,6 +1,6 @@
 // The message table: which language a locale picks, and that every message exists in both
 // languages with the same placeholders.
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -54,10 +54,12 @@ TEST(Bl2xyLines, ReadsEachLayout) {
       {dms, "7 +35 0 0 137 0 1e1", LineKind::Point, "", 7, 35, 137 + 10 / 3600.0},
       {everything, "A 137 30 28.90396 35 30 33.17689", LineKind::Point, "A", 9, sampleB, sampleL},
       {plain, "7 35.5", LineKind::Bad, "expected 3 fields: ZONE B L"},
-      {plain, "7 35.5 137.25 0", LineKind::Bad, "expected 3 fields: ZONE B L"},
+      {plain, "7 35.5 137.25 0", LineKind::Point, "", 7, 35.5, 137.25},
       {Layout(true, 7, true, false), "35.5 137.25", LineKind::Bad, "expected 3 fields: ID L B"},
       {dms, "7 35 30 33 137 30", LineKind::Bad, "expected 7 fields: ZONE B(D M S) L(D M S)"},
-      {everything, "A 1 2 3 4 5 6 7", LineKind::Bad, "expected 7 fields: ID L(D M S) B(D M S)"},
+      {everything, "A 1 2 3 4 5", LineKind::Bad, "expected 7 fields: ID L(D M S) B(D M S)"},
+      {everything, "A 1 2 3 4 5 6 7", LineKind::Point, "A", 9, 4 + (5 + 6 / 60.0) / 60,
+       1 + (2 + 3 / 60.0) / 60},
       {plain, "0 35.5 137.25", LineKind::Bad, "zone is not a whole number from 1 to 19: \"0\""},
       {plain, "7 north 137.25", LineKind::Bad, "B is not a finite number: \"north\""},
       {plain, "7 35.5 inf", LineKind::Bad, "L is not a finite number: \"inf\""},
@@ -90,6 +92,25 @@ TEST(Bl2xyLines, ReadsEachLayout) {
       EXPECT_DOUBLE_EQ(parsed.point.B, c.B) << c.line;
       EXPECT_DOUBLE_EQ(parsed.point.L, c.L) << c.line;
     }
+  }
+}
+
+// Columns after the point pass through as they are, separators inside them included.
+TEST(Bl2xyLines, KeepsTheColumnsAfterThePoint) {
+  const struct {
+    LineLayout layout;
+    const char* line;
+    const char* rest;
+  } cases[] = {
+      {Layout(false, std::nullopt, false, false), "7 35.5 137.25", ""},
+      {Layout(false, std::nullopt, false, false), "7 35.5 137.25 0, code A \r", "0, code A"},
+      {Layout(false, 7, false, false), "35.5,137.25,,12.5", "12.5"},
+      {Layout(true, 9, true, true), "A 1 2 3 4 5 6 7 8", "7 8"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = bl2xy::ParseLine(c.line, c.layout, texts::Language::English);
+    ASSERT_EQ(parsed.kind, LineKind::Point) << c.line;
+    EXPECT_EQ(parsed.rest, c.rest) << c.line;
   }
 }
 

@@ -153,8 +153,7 @@ TEST(Bl2xy, HelpAndVersionGoToStandardOutput) {
 
 TEST(Bl2xy, MessagesInJapaneseWhenTheLocaleIsJapanese) {
   testing_support::TempFolder dir;
-  const RunResult run =
-      Bl2xy(dir.path(), {"--zone", "7"}, "36 abc\n36 137 1\n91 137\n", "ja_JP.UTF-8");
+  const RunResult run = Bl2xy(dir.path(), {"--zone", "7"}, "36 abc\n36\n91 137\n", "ja_JP.UTF-8");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "bl2xy: <stdin>:1: L が有限の数ではありません: \"abc\"\n"

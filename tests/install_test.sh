@@ -2,9 +2,11 @@
 # The installed project as its users meet it. Each step is one ctest test (tests/CMakeLists.txt):
 #
 #   install BUILD PREFIX                     cmake --install BUILD into a fresh PREFIX
-#   layout PREFIX PROGRAM...                 programs with NewData/ beside them that register
-#                                            from there, libraries, manual pages; internal
-#                                            headers left out
+#   layout PREFIX PROGRAM...                 programs, the template as data in
+#                                            share/register-point/NewData, libraries, manual
+#                                            pages; internal headers left out; two ordinary
+#                                            users register with no set-up, each in a workspace
+#                                            of their own, nothing written under PREFIX
 #   headers PREFIX CXX                       every installed header compiles on its own with
 #                                            nothing but the installed include folder
 #   cmake-example PREFIX EXAMPLES WORK CXX GENERATOR
@@ -17,8 +19,10 @@
 #                                            environment variable of a program's --help in it
 #   deb BUILD WORK VERSION PACKAGE_PREFIX PROGRAM...
 #                                            cpack -G DEB: the file name, exactly the expected
-#                                            files, links and dependencies, and the programs
-#                                            registering from the unpacked package
+#                                            files and dependencies, the copyright file, lintian
+#                                            without errors; installed with dpkg into a root of
+#                                            its own, users register with it, and dpkg -r
+#                                            leaves no file or folder of it behind
 #
 # CONSUMER_FLAGS (environment) are added to the compile and link lines of the example, e.g. the
 # sanitizer flags the libraries were built with. Exit status 77: a tool the step needs is
@@ -112,8 +116,10 @@ step_layout() {
       fail "no manual page $prefix/share/man/man1/$program.1.gz"
   done
   for file in point.shp point.shx point.dbf point.prj point.cpg; do
-    [ -f "$prefix/bin/NewData/$file" ] || fail "no template file $prefix/bin/NewData/$file"
+    [ -f "$prefix/share/register-point/NewData/$file" ] ||
+      fail "no template file $prefix/share/register-point/NewData/$file"
   done
+  [ ! -e "$prefix/bin/NewData" ] || fail "the template was installed among the programs"
   for library in platform convert shapefile edit; do
     [ -f "$prefix/lib/libregister-point-$library.a" ] ||
       fail "no library $prefix/lib/libregister-point-$library.a"
@@ -123,6 +129,7 @@ step_layout() {
     convert/basConvertDetail.h     # the conversion's reference evaluation, for tests
     platform/CodePage932Table.h    # the compiled-in mapping tables
     platform/FolderLock.h          # the registration's lock
+    platform/UserFolders.h         # where the driver keeps a user's workspace
     shapefile/LittleEndian.h       # byte helpers of the file classes
     shapefile/PlainFilePath.h      # the path check of the file classes
     driver                         # the programs' own logic is no library
@@ -131,17 +138,70 @@ step_layout() {
     [ ! -e "$prefix/include/register-point/$file" ] ||
       fail "internal $file was installed"
   done
-  # The installed program finds the template beside itself: its folder is the workspace.
-  local output
-  rm -rf "$prefix/bin/installed-user"
-  if ! output=$(env -u REGISTER_POINT_WORKSPACE "$prefix/bin/register-point" installed-user P1 \
-    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
-    fail "the installed register-point did not register in its own folder: $output"
-  elif ! [ -f "$prefix/bin/installed-user/point.shp" ]; then
-    fail "the installed register-point left no layer in $prefix/bin/installed-user"
-  fi
-  rm -rf "$prefix/bin/installed-user"
+  users_register "$prefix/bin" "$prefix" "$(dirname "$prefix")/users"
   finish
+}
+
+# as_user USER HOME COMMAND...: runs COMMAND as the ordinary USER with a clean environment whose
+# HOME is HOME.
+as_user() {
+  local user=$1 home=$2
+  shift 2
+  setpriv --reuid="$user" --regid="$user" --clear-groups \
+    env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
+}
+
+# ordinary_user NAME: makes the system user NAME when missing (no home, no login).
+ordinary_user() {
+  id "$1" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$1" >/dev/null 2>&1 ||
+    fail "cannot add the user $1"
+}
+
+# users_register BINDIR PREFIX WORK: two ordinary users run the installed register-point with no
+# set-up: each gets a workspace of their own in their data folder, the second one's layer of the
+# same user name apart from the first's, and nothing is written under PREFIX. A user whose data
+# folder cannot be made is told how to choose a workspace.
+users_register() {
+  local bindir=$1 prefix=$2 work=$3
+  need setpriv useradd ogrinfo
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: ordinary users are made and run as root" >&2; exit 77; }
+  rm -rf "$work"
+  mkdir -p "$work"
+  chmod 755 "$work"
+  local stamp=$work/before output user home n=0
+  touch "$stamp"
+  sleep 1
+  for user in register-point-test-1 register-point-test-2; do
+    n=$((n + 1))
+    ordinary_user "$user"
+    home=$work/home-$n
+    mkdir -p "$home" && chown "$user:" "$home" && chmod 700 "$home"
+    if ! output=$(as_user "$user" "$home" "$bindir/register-point" a "P$n" \
+      "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+      fail "$user: the installed register-point failed: $output"
+      continue
+    fi
+    local workspace=$home/.local/share/register-point
+    check_layer "$workspace/a" "P$n"
+    [ "$(stat -c '%U %a' "$workspace")" = "$user 700" ] ||
+      fail "$user: the workspace $workspace is $(stat -c '%U %a' "$workspace"), not $user's alone"
+    cmp -s "$workspace/NewData/point.dbf" "$prefix/share/register-point/NewData/point.dbf" ||
+      fail "$user: $workspace/NewData is no copy of the installed template"
+  done
+  # The first user's layer is still theirs, untouched by the second.
+  check_layer "$work/home-1/.local/share/register-point/a" P1
+  local written
+  written=$(find "$prefix" -newer "$stamp" 2>/dev/null)
+  [ -z "$written" ] || fail "runs of users wrote under $prefix: $written"
+  # A data folder that cannot be made: the message says how to choose a workspace.
+  if output=$(as_user register-point-test-1 /nonexistent "$bindir/register-point" a P1 \
+    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
+    fail "register-point registered without a folder it could write"
+  elif [[ "$output" != *REGISTER_POINT_WORKSPACE* ]]; then
+    fail "the message of a workspace that cannot be made says not how to choose one: $output"
+  fi
+  rm -rf "$work"
 }
 
 step_headers() {
@@ -245,23 +305,29 @@ $lint"
 step_deb() {
   local build=$1 work=$2 version=$3 package_prefix=$4
   shift 4
-  need cpack dpkg-deb dpkg readelf
+  need cpack dpkg-deb dpkg readelf lintian
   rm -rf "$work"
   mkdir -p "$work"
+  chmod 755 "$work"
   quietly "$work/cpack.log" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" || finish
   local deb
   deb=$work/register-point_${version}_$(dpkg --print-architecture).deb
   [ -f "$deb" ] || { fail "cpack wrote no $deb: $(ls "$work")"; finish; }
 
   # Everything but folders, as "PATH" or "PATH -> TARGET", with executables marked "*".
-  local bin=${package_prefix#/}/bin expected=() program file
+  local bin=${package_prefix#/}/bin share=${package_prefix#/}/share expected=() program file
   for program in "$@"; do
-    expected+=("./$bin/$program *" "./usr/bin/$program -> $package_prefix/bin/$program"
-      "./usr/share/man/man1/$program.1.gz")
+    expected+=("./$bin/$program *" "./usr/share/man/man1/$program.1.gz")
+    [ "$package_prefix" = /usr ] ||
+      expected+=("./usr/bin/$program -> $package_prefix/bin/$program")
   done
   for file in point.shp point.shx point.dbf point.prj point.cpg; do
-    expected+=("./$bin/NewData/$file")
+    expected+=("./$share/register-point/NewData/$file")
   done
+  for file in copyright changelog.gz README.md README.ja.md; do
+    expected+=("./usr/share/doc/register-point/$file")
+  done
+  expected+=("./usr/share/lintian/overrides/register-point")
   local contents actual
   contents=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c $deb"
   actual=$(awk '$1 !~ /^d/ {
@@ -290,23 +356,25 @@ $diff"
     [[ "$depends" == *libc6* ]] || fail "the programs load shared libraries, yet Depends is \"$depends\""
   fi
 
-  # Unpacked, the program folder works: beside itself, through a link, and in a workspace.
-  local root=$work/root output
-  dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x $deb"; finish; }
-  local folder=$root$package_prefix/bin
-  ln -s "$folder/register-point" "$work/linked-register-point"
-  if ! output=$(env -u REGISTER_POINT_WORKSPACE "$work/linked-register-point" u 1001A \
-    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
-    fail "the packaged register-point, run through a link, failed: $output"
-  fi
-  [ -f "$folder/u/point.shp" ] || fail "run through a link, register-point did not use $folder"
-  mkdir -p "$work/workspace"
-  cp -r "$folder/NewData" "$work/workspace/"
-  if ! output=$(REGISTER_POINT_WORKSPACE=$work/workspace "$folder/register-point" u 1001A \
-    "$SAMPLE_X" "$SAMPLE_Y" 2>&1); then
-    fail "the packaged register-point failed in a workspace: $output"
-  fi
-  [ -f "$work/workspace/u/point.shp" ] || fail "REGISTER_POINT_WORKSPACE was not used"
+  local lint
+  lint=$(lintian --no-tag-display-limit "$deb" 2>&1)
+  ! grep -q '^E: ' <<<"$lint" || fail "lintian reports errors:
+$(grep '^E: ' <<<"$lint")"
+
+  # Installed with dpkg into a root of its own (the system's packages are left alone), the
+  # programs work for ordinary users, and removing the package leaves nothing of it.
+  local root=$work/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  chmod -R go+rX "$root"
+  quietly "$work/dpkg-install.log" dpkg --root="$root" --log=/dev/null --force-not-root \
+    --force-script-chrootless -i "$deb" || finish
+  users_register "$root$package_prefix/bin" "$root$package_prefix" "$work/users"
+  quietly "$work/dpkg-remove.log" dpkg --root="$root" --log=/dev/null --force-not-root \
+    --force-script-chrootless -r register-point || finish
+  local left
+  left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+  [ -z "$left" ] || fail "dpkg -r left behind: $left"
   finish
 }
 

@@ -198,6 +198,9 @@ TEST(RegisterPoints, BadCommandLinesTouchNothing) {
       {"--zone", "20", "u"},
       {"--zone", "x", "u"},
       {"--zone=7x", "u"},
+      {"-z"},
+      {"--encoding", "u"},
+      {"--encoding=ebcdic", "u"},
       {"--fast", "u"},
       {"NewData"},
       {"a/b"},
@@ -217,6 +220,113 @@ TEST(RegisterPoints, AnEmptyFieldBookRegistersNothing) {
   Workspace w;
   ASSERT_EQ(w.Run({"u", w.Write("empty.txt", "# nothing today\nNAME X Y\n")}), 2);
   EXPECT_FALSE(Exists(w.user()));
+}
+
+// A field book as Excel in Japan saves it: code page 932, CRLF, a header row in Japanese and a
+// height column. It registers as the same book in UTF-8 does, found without being told.
+TEST(RegisterPoints, ReadsAShiftJisBookAsExcelSavesIt) {
+  // "点名,X,Y,標高" / "基準点3,-54395.672,30965.011,12.345" / "1002B,-54380.12,30990.45,13.5"
+  // in code page 932, as iconv writes them.
+  const std::string cp932 = "\x93\x5f\x96\xbc,X,Y,\x95\x57\x8d\x82\r\n"
+                            "\x8a\xee\x8f\x80\x93\x5f\x33,-54395.672,30965.011,12.345\r\n"
+                            "1002B,-54380.12,30990.45,13.5\r\n";
+  const std::string utf8 = "\xEF\xBB\xBF点名,X,Y,標高\r\n"
+                           "基準点3,-54395.672,30965.011,12.345\r\n"
+                           "1002B,-54380.12,30990.45,13.5\r\n";
+  Workspace sjis;
+  ASSERT_EQ(sjis.Run({"u", sjis.Write("book.csv", cp932)}), 0);
+  const auto features = ReadLayer(sjis.user() + "point");
+  ASSERT_EQ(features.size(), 2u);
+  EXPECT_EQ(features[0].name, "基準点3");
+  EXPECT_EQ(features[0].x, "30965.011");
+  EXPECT_EQ(features[0].y, "-54395.672");
+  EXPECT_NEAR(features[0].lon, 137.50802888, 5e-9);
+  EXPECT_EQ(features[1].name, "1002B");
+
+  Workspace unicode;
+  ASSERT_EQ(unicode.Run({"u", unicode.Write("book.csv", utf8)}), 0);
+  EXPECT_EQ(SnapshotLayer(unicode.user()), SnapshotLayer(sjis.user()));
+  // Told so, the same bytes are read as code page 932 too.
+  Workspace told;
+  ASSERT_EQ(told.Run({"--encoding", "shift_jis", "u", told.Write("book.csv", cp932)}), 0);
+  EXPECT_EQ(SnapshotLayer(told.user()), SnapshotLayer(sjis.user()));
+
+  // Told it is UTF-8, the code page 932 book is refused at its first name, with the option
+  // that would read it.
+  Workspace wrong;
+  std::string said;
+  EXPECT_EQ(wrong.Run({"--encoding=utf-8", "u", wrong.Write("book.csv", cp932)}, &said), 2);
+  EXPECT_NE(said.find("book.csv:2: "), std::string::npos) << said;
+  EXPECT_NE(said.find("--encoding cp932"), std::string::npos) << said;
+  EXPECT_FALSE(Exists(wrong.user()));
+  EXPECT_EQ(wrong.Run({"--encoding", "latin1", "u", wrong.Write("b.csv", "P 1 2\n")}, &said), 2);
+}
+
+// Many bad lines: the first hundred are reported, then how many more there were.
+TEST(RegisterPoints, BadLinesPastTheFirstHundredAreCounted) {
+  Workspace w;
+  std::string book;
+  for (int i = 0; i < 250; ++i)
+    book += "P" + std::to_string(i) + " x 1\n";
+  std::string said;
+  EXPECT_EQ(w.Run({"u", w.Write("bad.txt", book)}, &said), 2);
+  EXPECT_NE(said.find("bad.txt:100: "), std::string::npos);
+  EXPECT_EQ(said.find("bad.txt:101: "), std::string::npos);
+  EXPECT_NE(said.find(" 150 "), std::string::npos) << said.substr(said.size() - 200);
+}
+
+// A line longer than a layer could hold stops the run at once, naming it; nothing is touched.
+TEST(RegisterPoints, ALineTooLongStopsTheRunNamingIt) {
+  Workspace w;
+  const auto book = w.Write("long.txt", "P1 1 2\n" + std::string(10 << 20, 'x') + " 1 2\nP3 1 2\n");
+  // Found by the first look at the book, and by the check when the encoding is given.
+  for (const auto& options : {std::vector<std::string>{}, {"--encoding", "utf-8"}}) {
+    auto args = options;
+    args.insert(args.end(), {"u", book});
+    std::string said;
+    EXPECT_EQ(w.Run(args, &said), 2);
+    EXPECT_NE(said.find(book + ":2: "), std::string::npos) << said.substr(0, 300);
+    EXPECT_NE(said.find("65535"), std::string::npos) << said.substr(0, 300);
+    EXPECT_FALSE(Exists(w.user()));
+  }
+}
+
+// A book changed on the disk between its check and its registration registers nothing: the
+// points registered are always those checked.
+TEST(RegisterPoints, ABookChangedAfterItsCheckRegistersNothing) {
+  const std::string original = "A1 0 0\nA2 10 10\n";
+  const std::string changes[] = {
+      "A1 0 0\nA2 10 11\n",         // a coordinate, same length
+      "A1 0 0\nA2 10 10\nA3 5 5\n", // a point more
+      "A1 0 0\n",                   // a point fewer
+      "A1 0 0\nA2 10 10\n# ok\n",   // only a comment more
+  };
+  for (const auto& changed : changes) {
+    Workspace w;
+    ASSERT_EQ(w.Run({"u", w.Write("first.txt", "F1 0 0\n")}), 0);
+    const auto before = SnapshotLayer(w.user());
+    const auto book = w.Write("book.txt", original);
+    // The user's folder is first looked at once the book was read and checked.
+    testsupport::FaultInjectingFileSystem watching;
+    bool rewritten = false;
+    watching.FailIf([&](const testsupport::FileOperation& op) {
+      if (!rewritten && op.path.starts_with(w.user())) {
+        rewritten = true;
+        w.Write("book.txt", changed);
+      }
+      return false;
+    });
+    std::string said;
+    int status;
+    {
+      platform::ScopedFileSystem installed(watching);
+      status = w.Run({"u", book}, &said);
+    }
+    EXPECT_TRUE(rewritten);
+    EXPECT_EQ(status, 1) << changed;
+    EXPECT_NE(said.find("changed"), std::string::npos) << said;
+    EXPECT_EQ(SnapshotLayer(w.user()), before) << changed;
+  }
 }
 
 // Every file step of a batch, failed in turn: all points or none.
@@ -286,6 +396,45 @@ TEST(RegisterPointsProgram, ReadsStandardInputAndNamesIt) {
   o = Shell("printf 'P1 1 2\\n' | " + env + program + " u - 2>&1");
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(ReadLayer(w.user() + "point").size(), 1u);
+}
+
+// Input that can be read only once is kept for the second reading, and a line that never ends
+// is refused once it passes the limit, not read until memory runs out.
+TEST(RegisterPointsProgram, PipesAreReadOnceAndEndlessLinesRefused) {
+  Workspace w;
+  const std::string env = "REGISTER_POINT_WORKSPACE='" + w.path() + "' ";
+  const std::string program = std::string(BIN_DIR) + "/register-points";
+  // A pipe named as a file, as "<(command)" names one.
+  auto o = Shell("printf 'P1 1 2\\nP2 3 4\\n' | " + env + program + " u /dev/stdin 2>&1");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(ReadLayer(w.user() + "point").size(), 2u);
+  o = Shell("yes x | tr -d '\\n' | " + env + "timeout 120 " + program + " v 2>&1");
+  EXPECT_EQ(o.status, 2) << o.out.substr(0, 300);
+  EXPECT_NE(o.out.find("<stdin>:1: "), std::string::npos) << o.out.substr(0, 300);
+  EXPECT_FALSE(Exists(w.user("v")));
+}
+
+// Progress and the summary are for a person at a terminal: never in a file or a pipe, and not
+// when asked to be quiet. script(1) gives the program a terminal.
+TEST(RegisterPointsProgram, ShowsProgressAndASummaryOnATerminalOnly) {
+  Workspace w;
+  const std::string book = w.Write("book.txt", "NAME X Y\nP1 1 2\nP2 3 4\n");
+  const std::string command =
+      "REGISTER_POINT_WORKSPACE='" + w.path() + "' " + std::string(BIN_DIR) + "/register-points";
+  const auto onTerminal = [](const std::string& c) {
+    return Shell("script -qec \"" + c + "\" /dev/null");
+  };
+  auto o = onTerminal(command + " u " + book);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_NE(o.out.find("\rregister-points: checking 100%"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("registered 2 points for u in " + w.user()), std::string::npos) << o.out;
+  for (const auto& quiet :
+       {onTerminal(command + " -q u " + book), onTerminal(command + " --quiet u " + book),
+        Shell(command + " u " + book + " 2>&1")}) {
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+  }
+  EXPECT_EQ(ReadLayer(w.user() + "point").size(), 2u);
 }
 
 TEST(RegisterPointsProgram, HelpAndVersionAreTheOnlyWordAndTouchNothing) {

@@ -62,7 +62,7 @@ TEST(Xy2bl, ReportsBadLinesWithTheirNumberAndGoesOn) {
       {"0 1 2", "zone is not a whole number from 1 to 19: \"0\""},
       {"7.5 1 2", "zone is not a whole number from 1 to 19: \"7.5\""},
       {"1 2", "expected 3 fields: ZONE X Y"},
-      {"7 1 2 3", "expected 3 fields: ZONE X Y"},
+      {"7 1", "expected 3 fields: ZONE X Y"},
       {"7 1e308 0", "not converted: the arithmetic fails for these coordinates"},
       {"7 1e9 0", "not converted: the footpoint latitude does not converge"},
       {"7 4e7 0", "the point converts to a position off the globe"},
@@ -115,10 +115,69 @@ TEST(Xy2bl, OutputStyles) {
 
 TEST(Xy2bl, WithAFixedZoneALineHoldsOnlyXAndY) {
   testing_support::TempFolder dir;
-  const RunResult run = Xy2bl(dir.path(), {"--zone", "7"}, "7 -54395.672 30965.011\n0 0\n");
+  const RunResult run = Xy2bl(dir.path(), {"--zone", "7"}, "-54395.672\n0 0\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, kOriginOut);
   EXPECT_EQ(run.err, "xy2bl: <stdin>:1: expected 2 fields: X Y\n");
+}
+
+// A book as register-points reads it: a header skipped, columns after the point passed through
+// after the output fields as they were (as cs2cs passes them), the zone given by its EPSG code.
+TEST(Xy2bl, ReadsAFieldBookPassingItsOtherColumnsThrough) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, output;
+  };
+  const Case cases[] = {
+      {{"-z", "6675", "--id"},
+       "点名,X,Y,標高\r\nP1,-54395.672,30965.011,12.3\r\n",
+       "P1 " + kSampleOut.substr(0, kSampleOut.size() - 1) + " 12.3\n"},
+      {{"--zone=EPSG:2449", "--csv"},
+       "X Y\n-54395.672 30965.011 12.3 code A\n",
+       "35.5092158030,137.5080288777,-0.1982763182,12.3 code A\n"},
+      {{"--zone", "epsg:6687"}, "0 0\n", "26.0000000000 154.0000000000 0.0000000000\n"},
+      // The book register-points reads as Excel saves it: code page 932, CRLF, a height.
+      {{"-z", "7", "--id"},
+       "\x93\x5f\x96\xbc,X,Y,\x95\x57\x8d\x82\r\n"
+       "\x8a\xee\x8f\x80\x93\x5f\x33,-54395.672,30965.011,12.345\r\n",
+       "\x8a\xee\x8f\x80\x93\x5f\x33 " + kSampleOut.substr(0, kSampleOut.size() - 1) + " 12.345\n"},
+      // A header after a comment; the same words later are a bad line.
+      {{}, "# today\nzone x y\n7 0 0\n", kOriginOut},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder dir;
+    const RunResult run = Xy2bl(dir.path(), c.args, c.input);
+    EXPECT_EQ(run.status, 0) << c.input;
+    EXPECT_EQ(run.err, "") << c.input;
+    EXPECT_EQ(run.out, c.output) << c.input;
+  }
+  testing_support::TempFolder dir;
+  const RunResult late = Xy2bl(dir.path(), {}, "7 0 0\nZONE X Y\n");
+  EXPECT_EQ(late.status, 1);
+  EXPECT_EQ(late.out, kOriginOut);
+  for (const std::string zone : {"6668", "6688", "2442", "2462", "+6675", "EPSG:7", "EPSG6675"}) {
+    const RunResult bad = Xy2bl(dir.path(), {"--zone", zone}, "0 0\n");
+    EXPECT_EQ(bad.status, 2) << zone;
+  }
+}
+
+// Bad lines are counted in the exit status but not listed with -q.
+TEST(Xy2bl, ALineTooLongIsABadLineAndTheNextOneIsRead) {
+  testing_support::TempFolder dir;
+  const RunResult run = Xy2bl(dir.path(), {}, "7 " + std::string(2 << 20, '1') + " 0\n7 0 0\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kOriginOut);
+  EXPECT_EQ(run.err.rfind("xy2bl: <stdin>:1: ", 0), 0u) << run.err;
+}
+
+TEST(Xy2bl, QuietListsNoBadLines) {
+  testing_support::TempFolder dir;
+  for (const char* quiet : {"-q", "--quiet"}) {
+    const RunResult run = Xy2bl(dir.path(), {quiet}, "7 x 0\n7 0 0\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, kOriginOut);
+  }
 }
 
 TEST(Xy2bl, ReadsTheNamedFilesInTurn) {
@@ -269,8 +328,9 @@ TEST(Xy2bl, MessagesInJapaneseWhenTheLocaleIsJapanese) {
 }
 
 TEST(Xy2bl, LongInputsCrossTheReadBlocks) {
-  // More lines than one read block holds, and a comment line longer than the block, so that
-  // lines are split across reads and the buffer has to grow.
+  // More lines than one read block holds, and a comment line longer than the block and than
+  // the longest line taken, so that lines are split across reads and a comment is skipped
+  // without being held whole.
   std::string input;
   std::vector<double> xs;
   for (int i = 0; i < 60000; ++i) {

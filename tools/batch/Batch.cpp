@@ -1,5 +1,6 @@
 #include "tools/batch/Batch.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -8,7 +9,9 @@
 #include "platform/ProgramInfo.h"
 #include "platform/StandardStreams.h"
 
-#include "tools/batch/LineSource.h"
+#include "textinput/ColumnNames.h"
+#include "textinput/Fields.h"
+#include "textinput/LineReader.h"
 #include "tools/batch/Output.h"
 
 namespace batch {
@@ -23,17 +26,44 @@ void Complain(const Program& program, const std::string& text) {
   WriteStderr(std::string(program.name) + ": " + text + "\n");
 }
 
+// The longest input line taken: far more than any point with its identifier and the columns
+// passed through, and a fixed bound on what one line may cost.
+constexpr std::size_t kLongestLine = 1 << 20;
+
 // Converts every line of `input`; returns false when any line was bad or the input failed.
-bool ConvertStream(const Program& program, texts::Language language,
-                   platform::InputStream& input, const std::string& name,
-                   LineConverter& converter, Output& out) {
+bool ConvertStream(const Program& program, texts::Language language, platform::InputStream& input,
+                   const std::string& name, LineConverter& converter, Output& out, bool quiet) {
   bool allGood = true;
-  LineSource source(input);
+  textinput::LineReader lines(
+      [&input](char* data, std::size_t size) { return input.Read(data, size); }, kLongestLine);
   std::string_view line;
-  std::uint64_t lineNumber = 0;
   std::string reason;
-  while (source.Next(line)) {
-    ++lineNumber;
+  bool headerPossible = true;
+  const auto bad = [&](const std::string& why) {
+    if (!quiet)
+      Complain(program, name + ":" + std::to_string(lines.number()) + ": " + why);
+    allGood = false;
+  };
+  auto status = textinput::LineReader::Status::Line;
+  for (;;) {
+    status = lines.Next(line);
+    if (status == textinput::LineReader::Status::TooLong) {
+      // A comment may be as long as it likes: it is skipped without being read whole.
+      if (textinput::IsBlankOrComment(line))
+        continue;
+      bad(texts::Format(texts::Key::LineTooLong, language, {std::to_string(kLongestLine)}));
+      continue;
+    }
+    if (status != textinput::LineReader::Status::Line)
+      break;
+    if (headerPossible && !textinput::IsBlankOrComment(line)) {
+      headerPossible = false;
+      // A first line that names columns instead of holding numbers is a header.
+      std::array<std::string_view, 32> fields;
+      const std::size_t count = textinput::SplitFields(line, fields.data(), fields.size());
+      if (count <= fields.size() && textinput::IsHeaderRow({fields.data(), count}))
+        continue;
+    }
     switch (converter.Convert(line, out.Buffer(), reason)) {
     case LineResult::Written:
       out.FlushIfFull();
@@ -41,14 +71,12 @@ bool ConvertStream(const Program& program, texts::Language language,
     case LineResult::Skipped:
       break;
     case LineResult::Bad:
-      Complain(program, name + ":" + std::to_string(lineNumber) + ": " + reason);
-      allGood = false;
+      bad(reason);
       break;
     }
   }
-  if (source.readError()) {
-    Complain(program, texts::Format(texts::Key::CannotRead, language,
-                                    {name, source.error()}));
+  if (status == textinput::LineReader::Status::ReadError) {
+    Complain(program, texts::Format(texts::Key::CannotRead, language, {name, input.error()}));
     allGood = false;
   }
   return allGood;
@@ -94,7 +122,8 @@ int Run(const Program& program, int argc, const char* const* argv, const MakeCon
       continue;
     }
     const std::string name = file == "-" ? "<stdin>" : file;
-    allGood = ConvertStream(program, language, input, name, *converter, out) && allGood;
+    allGood =
+        ConvertStream(program, language, input, name, *converter, out, options.quiet) && allGood;
   }
   out.Flush();
   if (out.failed()) {

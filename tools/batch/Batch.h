@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 #include "tools/batch/Options.h"
 
 namespace batch {

@@ -3,8 +3,21 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace batch {
+
+/// Puts `rest`, the columns of the input line after the point, at the end of the output line
+/// just appended to `out` (before its newline), after a separator: "," with `csv`, else " ".
+/// The columns pass through as they were, as cs2cs passes them. Nothing when `rest` is empty.
+inline void AppendRest(std::string& out, std::string_view rest, bool csv) {
+  if (rest.empty())
+    return;
+  out.pop_back(); // the newline
+  out += csv ? ',' : ' ';
+  out += rest;
+  out += '\n';
+}
 
 class Output {
 public:

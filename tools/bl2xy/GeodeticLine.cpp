@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "textinput/Fields.h"
 #include "tools/batch/Dms.h"
-#include "tools/batch/Fields.h"
 #include "tools/batch/Numbers.h"
 
 namespace bl2xy {
@@ -11,17 +11,18 @@ namespace bl2xy {
 ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Language language) {
   using texts::Key;
   ParsedLine parsed;
-  std::array<std::string_view, 8> fields;
+  std::array<std::string_view, 9> fields;
   const std::size_t perAngle = layout.dms ? 3 : 1;
   const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2 * perAngle;
-  const std::size_t count = batch::SplitFields(line, fields.data(), wanted);
+  // One field more than the point needs tells where the columns to pass through start.
+  const std::size_t count = textinput::SplitFields(line, fields.data(), wanted + 1);
   if (count == 0 || fields[0].front() == '#')
     return parsed; // blank or comment
 
   const std::string_view first = layout.lonlat ? "L" : "B";
   const std::string_view second = layout.lonlat ? "B" : "L";
   parsed.kind = LineKind::Bad;
-  if (count != wanted) {
+  if (count < wanted) {
     std::string names = layout.id ? "ID " : "";
     if (!layout.fixedZone)
       names += "ZONE ";
@@ -33,6 +34,8 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
     parsed.reason = texts::Format(Key::WrongFieldCount, language, {std::to_string(wanted), names});
     return parsed;
   }
+  if (count > wanted)
+    parsed.rest = textinput::RestFrom(line, fields[wanted]);
   std::size_t next = 0;
   if (layout.id)
     parsed.id = fields[next++];

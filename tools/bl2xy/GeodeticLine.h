@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 namespace bl2xy {
 
@@ -40,7 +40,8 @@ enum class LineKind {
 
 struct ParsedLine {
   LineKind kind = LineKind::Skip;
-  std::string_view id; ///< the identifier, with LineLayout::id
+  std::string_view id;   ///< the identifier, with LineLayout::id
+  std::string_view rest; ///< the columns after the point, passed through (empty: none)
   GeodeticPoint point;
   std::string reason; ///< for LineKind::Bad, in the language asked for
 };

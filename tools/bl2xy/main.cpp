@@ -6,15 +6,16 @@
 
 #include "convert/GeodeticToPlane.h"
 #include "tools/batch/Batch.h"
+#include "tools/batch/Output.h"
 #include "tools/bl2xy/GeodeticLine.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: bl2xy [--zone N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [FILE...]\n";
+    "usage: bl2xy [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]\n";
 
 constexpr const char* kHelp =
-    R"(usage: bl2xy [--zone N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [FILE...]
+    R"(usage: bl2xy [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
 
 Converts latitude and longitude on the GRS-80 ellipsoid (JGD2000, JGD2011) to the Japanese
 plane rectangular coordinate system (zones 1 to 19) and the meridian convergence.
@@ -33,6 +34,11 @@ Fields are separated by blanks, tabs or commas (a run of them counts as one). Bl
 and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
 at the start of an input. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
 and "inf" are refused.
+The first line of an input that is not blank or a comment is a header, and skipped, when
+no field of it is a number and one names a column ("NAME,X,Y", "点名,X,Y,標高", "B L").
+Columns after the point (a height, a code) are passed through: written after the output
+fields, separated by a blank (a comma with --csv), as they were. A line longer than
+1048576 bytes is a bad line.
 
 Output: one line per converted point, on standard output:
   X Y GAMMA    X northing and Y easting from the zone origin in metres with 4 decimals
@@ -45,16 +51,19 @@ Output: one line per converted point, on standard output:
                to input lines when some are skipped
 
 Options:
-  --zone N     every line holds only B L (after its ID), in zone N (1-19)
+  -z, --zone N every line holds only B L (after its ID), in zone N: 1-19, or the EPSG
+               code of the zone's system, JGD2011 6669-6687 or JGD2000 2443-2461
+               ("6675" and "EPSG:6675" are zone 7)
   --id         each line starts with an identifier, copied to its output line
   --csv        separate the output fields with commas instead of blanks
   --dms        read each angle as degrees, minutes and seconds (see above)
   --lonlat     read longitude before latitude ("ZONE L B"), the order of GIS software
   --decimals N decimals of X and Y, 0-15 (default 4); GAMMA gets N + 6
+  -q, --quiet  do not report bad lines one by one (the exit status still says so)
   -h, --help   show this help and exit
   --version    show the version and exit
 
-A line that is not a point (wrong number of fields, not a number, zone outside 1-19), or
+A line that is not a point (too few fields, not a number, zone outside 1-19), or
 whose point cannot be converted (latitude beyond 90 degrees, or longitude 90 degrees or
 more from the zone's central meridian), is reported on standard error as
 "bl2xy: FILE:LINE: reason" ("<stdin>" for standard input), and skipped; the other lines
@@ -102,6 +111,7 @@ public:
       out += style_.csv ? ',' : ' ';
     }
     bl2xy::AppendResult(out, X, Y, Gamma, style_);
+    batch::AppendRest(out, parsed.rest, style_.csv);
     return LineResult::Written;
   }
 

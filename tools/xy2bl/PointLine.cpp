@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "textinput/Fields.h"
 #include "tools/batch/Dms.h"
-#include "tools/batch/Fields.h"
 #include "tools/batch/Numbers.h"
 
 namespace xy2bl {
@@ -12,19 +12,22 @@ namespace xy2bl {
 ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Language language) {
   using texts::Key;
   ParsedLine parsed;
-  std::array<std::string_view, 4> fields;
+  std::array<std::string_view, 5> fields;
   const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2;
-  const std::size_t count = batch::SplitFields(line, fields.data(), wanted);
+  // One field more than the point needs tells where the columns to pass through start.
+  const std::size_t count = textinput::SplitFields(line, fields.data(), wanted + 1);
   if (count == 0 || fields[0].front() == '#')
     return parsed; // blank or comment
 
   parsed.kind = LineKind::Bad;
-  if (count != wanted) {
+  if (count < wanted) {
     std::string names = layout.id ? "ID " : "";
     names += layout.fixedZone ? "X Y" : "ZONE X Y";
     parsed.reason = texts::Format(Key::WrongFieldCount, language, {std::to_string(wanted), names});
     return parsed;
   }
+  if (count > wanted)
+    parsed.rest = textinput::RestFrom(line, fields[wanted]);
   std::size_t next = 0;
   if (layout.id)
     parsed.id = fields[next++];

@@ -7,15 +7,16 @@
 #include "convert/basConvert.h"
 #include "platform/Message.h"
 #include "tools/batch/Batch.h"
+#include "tools/batch/Output.h"
 #include "tools/xy2bl/PointLine.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: xy2bl [--zone N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [FILE...]\n";
+    "usage: xy2bl [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]\n";
 
 constexpr const char* kHelp =
-    R"(usage: xy2bl [--zone N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [FILE...]
+    R"(usage: xy2bl [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
 
 Converts points of the Japanese plane rectangular coordinate system (zones 1 to 19) to
 latitude, longitude and meridian convergence on the GRS-80 ellipsoid.
@@ -29,6 +30,11 @@ Fields are separated by blanks, tabs or commas (a run of them counts as one). Bl
 and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
 at the start of an input. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
 "nan" and "inf" are refused.
+The first line of an input that is not blank or a comment is a header, and skipped, when
+no field of it is a number and one names a column ("NAME,X,Y", "点名,X,Y,標高", "B L").
+Columns after the point (a height, a code) are passed through: written after the output
+fields, separated by a blank (a comma with --csv), as they were. A line longer than
+1048576 bytes is a bad line.
 
 Output: one line per converted point, on standard output:
   B L GAMMA    latitude (north positive), longitude (east positive) and meridian
@@ -41,7 +47,9 @@ Output: one line per converted point, on standard output:
                to input lines when some are skipped
 
 Options:
-  --zone N     every line holds only X Y (after its ID), in zone N (1-19)
+  -z, --zone N every line holds only X Y (after its ID), in zone N: 1-19, or the EPSG
+               code of the zone's system, JGD2011 6669-6687 or JGD2000 2443-2461
+               ("6675" and "EPSG:6675" are zone 7)
   --id         each line starts with an identifier, copied to its output line
   --csv        separate the output fields with commas instead of blanks
   --dms        write each angle as degrees, minutes and seconds: an optional "-", whole
@@ -52,13 +60,15 @@ Options:
   --lonlat     write longitude before latitude ("L B GAMMA"), the order of GIS software
   --decimals N decimals of the angles, 0-15 (default 10); with --dms the seconds get
                N - 5 decimals, at least 0
+  -q, --quiet  do not report bad lines one by one (the exit status still says so)
   -h, --help   show this help and exit
   --version    show the version and exit
 
-A line that is not a point (wrong number of fields, not a number, zone outside 1-19),
+A line that is not a point (too few fields, not a number, zone outside 1-19),
 or whose point cannot be converted (the footpoint latitude does not converge, the
 arithmetic fails, or the result is off the globe: a latitude beyond 90 degrees or a
-longitude beyond 180, as a point far outside its zone gives), is reported on standard error as "xy2bl: FILE:LINE: reason"
+longitude beyond 180, as a point far outside its zone gives), is reported on standard
+error as "xy2bl: FILE:LINE: reason"
 ("<stdin>" for standard input), and skipped; the other lines are still converted.
 Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or LANG, the first one set)
 starts with "ja", in English otherwise.
@@ -112,6 +122,7 @@ public:
       reason = texts::Format(texts::Key::TooLargeForDms, language_);
       return LineResult::Bad;
     }
+    batch::AppendRest(out, parsed.rest, style_.csv);
     return LineResult::Written;
   }
 

@@ -122,12 +122,27 @@ enum class Key {
   FaultSizes,
   FaultShortHeader,
   FaultRecordsMissing,
-  PastRecordLimit, ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
-  PastFileLimit,   ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
-  FirstFieldNotId, ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
-  FolderOwnedByOther,     ///< {1} the folder
+  PastRecordLimit,    ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
+  PastFileLimit,      ///< {1} how many points, {2} TemplateWord or LayerWord, {3} the limit
+  FirstFieldNotId,    ///< {1} the table, as TemplateFile or LayerFile names it, {2} its first field
+  FolderOwnedByOther, ///< {1} the folder
   FolderWritableByOthers, ///< {1} the folder
-  Count ///< not a message: the number of keys
+  NoUserDataFolder,
+  FolderNotPrivate,   ///< {1} the folder
+  CannotCopyTemplate, ///< {1} the template folder, {2} the workspace
+  NameNotUtf8,
+  NameNotCp932Bytes,
+  LineTooLong,       ///< {1} the longest line taken, in bytes
+  BadEncodingOption, ///< {1} the value given to --encoding
+  CannotSpool,       ///< {1} the system's reason
+  MoreBadLines,      ///< {1} how many bad lines were not shown
+  BookChanged,
+  ProgressReading,
+  ProgressChecking,
+  ProgressAdding,
+  ProgressWriting,
+  Summary, ///< {1} how many points, {2} the user, {3} the user's folder
+  Count    ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

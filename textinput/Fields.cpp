@@ -1,6 +1,6 @@
-#include "tools/batch/Fields.h"
+#include "textinput/Fields.h"
 
-namespace batch {
+namespace textinput {
 
 std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t capacity) {
   std::size_t count = 0;
@@ -20,6 +20,13 @@ std::size_t SplitFields(std::string_view line, std::string_view* fields, std::si
   }
 }
 
+std::string_view RestFrom(std::string_view line, std::string_view field) {
+  std::string_view rest = line.substr(static_cast<std::size_t>(field.data() - line.data()));
+  while (!rest.empty() && IsSeparator(rest.back()))
+    rest.remove_suffix(1);
+  return rest;
+}
+
 bool IsBlankOrComment(std::string_view line) {
   for (const char c : line) {
     if (!IsSeparator(c))
@@ -28,4 +35,4 @@ bool IsBlankOrComment(std::string_view line) {
   return true;
 }
 
-} // namespace batch
+} // namespace textinput

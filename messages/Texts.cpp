@@ -1,4 +1,4 @@
-#include "driver/Texts.h"
+#include "messages/Texts.h"
 
 #include "platform/ProgramInfo.h"
 
@@ -98,7 +98,11 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "ワークスペース {1} \"{2}\" が絶対パスではありません"},
     {Key::WorkspaceNotFolder, "the workspace {1} \"{2}\" is not a folder",
      "ワークスペース {1} \"{2}\" がフォルダーではありません"},
-    {Key::CannotMakeFolder, "cannot make the folder {1}", "フォルダー {1} を作れません"},
+    {Key::CannotMakeFolder,
+     "cannot make the folder {1}; to work in another folder, set REGISTER_POINT_WORKSPACE to "
+     "a folder of yours that holds a copy of NewData/",
+     "フォルダー {1} を作れません。別のフォルダーで作業するには、NewData/ の写しを置いた自分の"
+     "フォルダーを REGISTER_POINT_WORKSPACE に指定してください"},
     {Key::FolderIsLink, "{1} is a symbolic link; it is not followed",
      "{1} はシンボリックリンクです。たどりません"},
     {Key::CannotLookAt, "cannot look at {1}", "{1} を調べられません"},
@@ -192,6 +196,47 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::FolderWritableByOthers,
      "others than its owner may write in {1}; it is not used (nothing was registered)",
      "{1} は所有者以外も書き込めます。使いません (登録していません)"},
+    {Key::NoUserDataFolder,
+     "the program's folder is not a workspace this user may write, and no folder for the "
+     "user's data is known (XDG_DATA_HOME or HOME); set REGISTER_POINT_WORKSPACE to a folder "
+     "of yours that holds a copy of NewData/",
+     "プログラムのフォルダーはこのユーザーが書き込めるワークスペースではなく、ユーザーのデータを"
+     "置くフォルダー（XDG_DATA_HOME か HOME）もわかりません。NewData/ の写しを置いた自分の"
+     "フォルダーを REGISTER_POINT_WORKSPACE に指定してください"},
+    {Key::FolderNotPrivate,
+     "{1} is not a folder of this user's alone (owned by them, writable by no one else); it is "
+     "not used as the workspace. Set REGISTER_POINT_WORKSPACE to a folder of yours that holds a "
+     "copy of NewData/",
+     "{1} はこのユーザーだけのフォルダー（所有者が本人で、ほかの誰も書き込めない）ではないため、"
+     "ワークスペースに使いません。NewData/ の写しを置いた自分のフォルダーを "
+     "REGISTER_POINT_WORKSPACE に指定してください"},
+    {Key::CannotCopyTemplate, "cannot copy the template {1} into the workspace {2}",
+     "ひな形 {1} をワークスペース {2} に写せません"},
+    {Key::NameNotUtf8,
+     "the point name is not UTF-8 text; for a book in code page 932 (Shift_JIS), give "
+     "--encoding cp932",
+     "点名が UTF-8 のテキストではありません。コードページ 932（Shift_JIS）の野帳には "
+     "--encoding cp932 を指定してください"},
+    {Key::NameNotCp932Bytes,
+     "the point name holds bytes that are no code page 932 (Shift_JIS) text; for a book in "
+     "UTF-8, give --encoding utf-8",
+     "点名にコードページ 932（Shift_JIS）の文字でないバイトがあります。UTF-8 の野帳には "
+     "--encoding utf-8 を指定してください"},
+    {Key::LineTooLong, "the line is longer than {1} bytes, the longest taken",
+     "行が受け付ける最大の {1} バイトより長くなっています"},
+    {Key::BadEncodingOption, "--encoding needs utf-8 or cp932 (shift_jis), not \"{1}\"",
+     "--encoding には utf-8 か cp932（shift_jis）を指定してください（\"{1}\" は使えません）"},
+    {Key::CannotSpool, "cannot keep standard input in a temporary file: {1}",
+     "標準入力を一時ファイルに保存できません: {1}"},
+    {Key::MoreBadLines, "and {1} more lines that are no good points",
+     "ほかに正しい点でない行が {1} 行あります"},
+    {Key::BookChanged, "the field book changed while it was being registered",
+     "登録中に野帳が変更されました"},
+    {Key::ProgressReading, "reading the field book", "野帳を読んでいます"},
+    {Key::ProgressChecking, "checking", "確認中"},
+    {Key::ProgressAdding, "adding", "追加中"},
+    {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
+    {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
 }};
 
 constexpr bool RowsInKeyOrder() {
