@@ -21,7 +21,7 @@ fault 20c "register-points' width check forgets the most negative northing" \
   "stored_values_test:StoredValues.NumbersWiderThanTheirFieldsAreRefusedWithTheirLine"
 mutant_20c() {
   subst driver/RegisterPoints.cpp \
-    $'    if (x < smallestX.number)\n      smallestX = {x, p.xText};\n' \
+    $'    if (x < smallestX.number)\n      smallestX = {x, std::string(p.xText)};\n' \
     ''
 }
 
