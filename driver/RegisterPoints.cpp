@@ -85,14 +85,14 @@ std::optional<Input> ReadInput(const std::string& file) {
   input.label = file == "-" ? "<stdin>" : file;
   platform::InputStream stream(file);
   if (!stream.is_open()) {
-    Say(texts::Say(texts::Key::CannotOpen, {file, stream.error()}));
+    Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(file), stream.error()}));
     return std::nullopt;
   }
   char buffer[1 << 16];
   for (std::ptrdiff_t n; (n = stream.Read(buffer, sizeof buffer)) != 0;) {
     if (n < 0) {
       Say(file == "-" ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
-                      : texts::Say(texts::Key::CannotRead, {file, stream.error()}));
+                      : texts::Say(texts::Key::CannotRead, {texts::Quote(file), stream.error()}));
       return std::nullopt;
     }
     input.text.append(buffer, static_cast<std::size_t>(n));
@@ -126,12 +126,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       int zone = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), zone);
       if (ec != std::errc() || end != value.data() + value.size() || zone < 1 || zone > 19) {
-        Say(texts::Say(texts::Key::BadZoneOption, {value}));
+        Say(texts::Say(texts::Key::BadZoneOption, {texts::Quote(value)}));
         return std::nullopt;
       }
       options.zone = zone;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      Say(texts::Say(texts::Key::UnknownOption, {arg}));
+      Say(texts::Say(texts::Key::UnknownOption, {texts::Quote(arg)}));
       return std::nullopt;
     } else {
       break;
@@ -160,10 +160,10 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return why;
   const auto readX = shapefile::ParsePlainDecimal(line.xText);
   if (!readX)
-    return texts::Say(texts::Key::NotPlainDecimal, {"X", line.xText});
+    return texts::Say(texts::Key::NotPlainDecimal, {"X", texts::Quote(line.xText)});
   const auto readY = shapefile::ParsePlainDecimal(line.yText);
   if (!readY)
-    return texts::Say(texts::Key::NotPlainDecimal, {"Y", line.yText});
+    return texts::Say(texts::Key::NotPlainDecimal, {"Y", texts::Quote(line.yText)});
   x = *readX;
   y = *readY;
   double B = 0, L = 0, Gamma = 0;
