@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/LayerSwap.h"
 #include "platform/FolderLock.h"
 
 namespace registration {
@@ -62,9 +63,9 @@ public:
   /// The open user's folder, ending with "/" (after OpenUser).
   const std::string& UserFolder() const noexcept { return userFolder_; }
   /// The user's working folder Temp/, ending with "/": where the edit keeps its working copies.
-  std::string WorkFolder() const;
+  std::string WorkFolder() const { return swap_ ? swap_->WorkFolder() : std::string(); }
   /// The folder where the new layer is built, ending with "/".
-  std::string StagingFolder() const;
+  std::string StagingFolder() const { return swap_ ? swap_->StagingFolder() : std::string(); }
   /// The user's layer without extension: UserFolder() + "point".
   std::string LayerBase() const;
 
@@ -82,8 +83,8 @@ public:
   bool Stage(const std::string& base, std::string& why);
 
   /// Puts the staged layer in place of the user's layer, all its files or none, flushed to
-  /// stable storage: each new file, then the user's folder. On failure the old layer is
-  /// restored exactly and the result is false, with `why` set.
+  /// stable storage (LayerSwap.h). On failure the old layer is restored exactly and the result
+  /// is false, with `why` set.
   bool PutInPlace(std::string& why);
 
   /// Brings the user's folder back to a settled state after a run that died or failed: a layer
@@ -93,22 +94,10 @@ public:
   bool Recover();
 
 private:
-  enum class Step;
-  std::string MarkerPath(Step step) const;
-  std::string ReplacedFolder() const;
-  bool RemoveLeftovers();
-  bool ClearFolder(const std::string& folder);
-  /// Deletes the file at `path`; true also when it is gone by the time it is deleted.
-  static bool Remove(const std::string& path);
-  bool EnsureFolder(const std::string& folder, std::string& why);
-  bool Advance(Step from, Step to);
-  bool MoveIn(const std::string& from, const std::string& to);
-  static bool SameBytes(const std::string& a, const std::string& b);
-  static std::optional<std::vector<std::string>> MarkedFiles(const std::string& marker);
-
   std::string root_;
   std::string user_;
   std::string userFolder_;
+  std::optional<LayerSwap> swap_;
   std::optional<platform::FolderLock> lock_;
 };
 

@@ -24,6 +24,10 @@ void FaultInjectingFileSystem::FailIf(std::function<bool(const FileOperation&)> 
   mode_ = mode;
 }
 
+void FaultInjectingFileSystem::Observe(std::function<void(const FileOperation&)> after) {
+  observe_ = std::move(after);
+}
+
 void FaultInjectingFileSystem::ResetCount() noexcept {
   calls_ = 0;
   injected_ = false;
@@ -34,10 +38,12 @@ std::string FaultInjectingFileSystem::LogText() const {
   std::string text;
   for (const auto& op : log_) {
     text += std::to_string(op.number) + " " + op.name + "(" + op.path;
-    if (!op.path2.empty()) text += ", " + op.path2;
+    if (!op.path2.empty())
+      text += ", " + op.path2;
     text += ") -> ";
     text += op.result ? "true" : "false";
-    if (op.injected) text += " [injected]";
+    if (op.injected)
+      text += " [injected]";
     text += "\n";
   }
   return text;
@@ -49,13 +55,20 @@ bool FaultInjectingFileSystem::Run(const char* name, const std::string& path,
   FileOperation op{++calls_, name, path, path2, false, false};
   op.injected = (failAt_ > 0 && (op.number == failAt_ || (failOnward_ && op.number > failAt_))) ||
                 (failIf_ && failIf_(op));
+  bool ran = !op.injected;
   if (!op.injected) {
     op.result = call();
   } else {
     injected_ = true;
-    if (mode_ == FaultMode::FailAfter) call();
+    if (mode_ == FaultMode::FailAfter) {
+      call();
+      ran = true;
+    }
   }
-  if (logging_) log_.push_back(op);
+  if (logging_)
+    log_.push_back(op);
+  if (ran && observe_)
+    observe_(op);
   return op.result;
 }
 
@@ -87,7 +100,8 @@ bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
                                              std::vector<std::uint8_t>& bytes) {
   // A failed read hands back nothing, as the real one may leave the buffer in any state.
   const bool ok = Run("ReadWholeFile", path, {}, [&] { return inner_.ReadWholeFile(path, bytes); });
-  if (!ok) bytes.clear();
+  if (!ok)
+    bytes.clear();
   return ok;
 }
 
@@ -117,31 +131,32 @@ bool FaultInjectingFileSystem::DeleteFolder(const std::string& path) {
   return Run("DeleteFolder", path, {}, [&] { return inner_.DeleteFolder(path); });
 }
 
-std::optional<std::vector<std::string>> FaultInjectingFileSystem::ListFolder(
-    const std::string& path) {
+std::optional<std::vector<std::string>>
+FaultInjectingFileSystem::ListFolder(const std::string& path) {
   std::optional<std::vector<std::string>> names;
   const bool ok = Run("ListFolder", path, {}, [&] {
     names = inner_.ListFolder(path);
     return names.has_value();
   });
-  if (!ok) names.reset();
+  if (!ok)
+    names.reset();
   return names;
 }
 
 bool FaultInjectingFileSystem::FlushFile(const std::string& path) {
-  return Run("FlushFile", path, {}, [&] { return inner_.FlushFile(path); });
+  return Run("FlushFile", path, {}, [&] { return modelFlushes_ || inner_.FlushFile(path); });
 }
 
 bool FaultInjectingFileSystem::FlushFolder(const std::string& path) {
-  return Run("FlushFolder", path, {}, [&] { return inner_.FlushFolder(path); });
+  return Run("FlushFolder", path, {}, [&] { return modelFlushes_ || inner_.FlushFolder(path); });
 }
 
 bool FaultInjectingFileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
   return Run("LinkOrCopy", from, to, [&] { return inner_.LinkOrCopy(from, to); });
 }
 
-std::shared_ptr<const platform::ReadableFile> FaultInjectingFileSystem::OpenForReading(
-    const std::string& path) {
+std::shared_ptr<const platform::ReadableFile>
+FaultInjectingFileSystem::OpenForReading(const std::string& path) {
   std::shared_ptr<const platform::ReadableFile> file;
   const bool ok = Run("OpenForReading", path, {}, [&] {
     file = inner_.OpenForReading(path);
@@ -156,4 +171,4 @@ bool FaultInjectingFileSystem::WriteWholeFilePieces(const std::string& path,
              [&] { return inner_.WriteWholeFilePieces(path, pieces); });
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -1,6 +1,6 @@
 #pragma once
-// A file system for tests that forwards every call to another one (the native one by default) and can
-// make one chosen call fail, so a test can sweep a failure over every file step of a run.
+// A file system for tests that forwards every call to another one (the native one by default) and
+// can make one chosen call fail, so a test can sweep a failure over every file step of a run.
 
 #include <cstdint>
 #include <functional>
@@ -22,18 +22,18 @@ enum class FaultMode {
 
 /// One call as the log records it.
 struct FileOperation {
-  std::int64_t number = 0;  ///< 1-based position among all counted calls
-  std::string name;         ///< method name, e.g. "CopyFile"
-  std::string path;         ///< first path argument
-  std::string path2;        ///< second path argument (CopyFile, Rename), else empty
-  bool result = false;      ///< what the caller was told
-  bool injected = false;    ///< true for the call that was made to fail
+  std::int64_t number = 0; ///< 1-based position among all counted calls
+  std::string name;        ///< method name, e.g. "CopyFile"
+  std::string path;        ///< first path argument
+  std::string path2;       ///< second path argument (CopyFile, Rename), else empty
+  bool result = false;     ///< what the caller was told
+  bool injected = false;   ///< true for the call that was made to fail
 };
 
 /// Counts every call of every method (each counts as one operation, queries included) and
 /// fails the k-th one when asked.
 class FaultInjectingFileSystem final : public platform::FileSystem {
- public:
+public:
   explicit FaultInjectingFileSystem(platform::FileSystem& inner = platform::NativeFileSystem());
 
   /// Makes call number `k` (1-based, counted from the last ResetCount) fail in `mode`; 0 never.
@@ -50,6 +50,13 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   std::int64_t Calls() const noexcept { return calls_; }
   /// Whether at least one failure was injected since the last ResetCount.
   bool Injected() const noexcept { return injected_; }
+
+  /// Calls `after` with each call once it has been carried out (whatever it answered); not for
+  /// a call failed before it ran. An empty function turns it off.
+  void Observe(std::function<void(const FileOperation&)> after);
+  /// Makes FlushFile and FlushFolder answer true without reaching the disk, for tests that
+  /// model durability themselves (PowerCut) and need not wait for the device.
+  void ModelFlushes(bool on) noexcept { modelFlushes_ = on; }
 
   /// Turns the operation log on or off (off by default).
   void RecordLog(bool on) noexcept { logging_ = on; }
@@ -80,7 +87,7 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   bool WriteWholeFilePieces(const std::string& path,
                             std::span<const platform::WritePiece> pieces) override;
 
- private:
+private:
   template <typename Call>
   bool Run(const char* name, const std::string& path, const std::string& path2, Call call);
 
@@ -92,7 +99,9 @@ class FaultInjectingFileSystem final : public platform::FileSystem {
   std::int64_t calls_ = 0;
   bool injected_ = false;
   bool logging_ = false;
+  bool modelFlushes_ = false;
+  std::function<void(const FileOperation&)> observe_;
   std::vector<FileOperation> log_;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

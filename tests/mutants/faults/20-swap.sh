@@ -6,9 +6,9 @@ fault 2a "new files renamed over the old one by one; Recover does nothing" \
   "run_faults_test crash_steps_test crash_test registration_safety_test"
 mutant_2a() {
   put_in_place_directly
-  subst driver/Workspace.cpp \
-    $'bool Workspace::Recover() {\n' \
-    $'bool Workspace::Recover() {\n  return true;\n'
+  subst driver/LayerSwap.cpp \
+    $'bool LayerSwap::Recover() {\n' \
+    $'bool LayerSwap::Recover() {\n  return true;\n'
 }
 
 # The same, but runs still tidy up after themselves (markers, staged and replaced folders, and
@@ -28,17 +28,17 @@ mutant_2b() {
   } else if (inPlace == EntryKind::File) {
 CPP
 )
-  subst driver/Workspace.cpp \
+  subst driver/LayerSwap.cpp \
     $'  bool settled = true;\n  if (inPlace == EntryKind::File) {\n' \
     "$tidy_only"$'\n'
 }
 put_in_place_directly() {
   # The old files stay where they are ...
-  subst driver/Workspace.cpp \
+  subst driver/LayerSwap.cpp \
     '    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {' \
     '    if (kind != EntryKind::File) {'
   # ... and the new ones are renamed over them one by one.
-  subst driver/Workspace.cpp \
+  subst driver/LayerSwap.cpp \
     '    if (!MoveIn(staged + name, userFolder_ + name)) {' \
     '    if (!fs.Rename(staged + name, userFolder_ + name)) {'
 }

@@ -1,0 +1,358 @@
+#include "driver/LayerSwap.h"
+#include "driver/OwnFolders.h"
+#include "driver/Texts.h"
+#include "driver/Workspace.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/FileSystem.h"
+
+namespace registration {
+namespace {
+
+using platform::EntryKind;
+
+std::string Layer() {
+  return std::string(kLayerName);
+}
+
+std::string WithoutSlash(const std::string& folder) {
+  return folder.substr(0, folder.size() - 1);
+}
+
+// The files every layer has; a .prj or .cpg may be missing.
+bool IsRequired(std::string_view ext) {
+  return ext == ".shp" || ext == ".shx" || ext == ".dbf";
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool IsAlphanumeric(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+// Whether `suffix` is what a whole-file write (".tmp-" and six characters) or a second name
+// being made (".lnk-PID-N") adds to a file's name while it is not yet in place.
+bool IsTemporarySuffix(std::string_view suffix) {
+  if (suffix.starts_with(".tmp-")) {
+    const auto rest = suffix.substr(5);
+    return rest.size() == 6 && IsAlphanumeric(rest);
+  }
+  if (suffix.starts_with(".lnk-")) {
+    const auto rest = suffix.substr(5);
+    const auto dash = rest.find('-');
+    return dash != std::string_view::npos && IsDigits(rest.substr(0, dash)) &&
+           IsDigits(rest.substr(dash + 1));
+  }
+  return false;
+}
+
+} // namespace
+
+LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)) {}
+
+// Each step is marked by a file of its own name in the user's folder, renamed from one to the
+// next, so that exactly one is there while a change is under way. At any moment the user's
+// folder holds files of one state only: some of the old layer's, or some of the new one's. The
+// marker lives beside the layer files so that one flush of the user's folder makes the new
+// files and the "in place" mark durable together.
+std::vector<std::string> LayerSwap::MarkerNames() {
+  return {"." + Layer() + "-change-1-old-out", "." + Layer() + "-change-2-new-in",
+          "." + Layer() + "-change-3-in-place"};
+}
+
+std::string LayerSwap::MarkerPath(Step step) const {
+  return userFolder_ + MarkerNames()[static_cast<std::size_t>(step)];
+}
+
+std::optional<std::vector<std::string>>
+LayerSwap::MarkedFiles(const std::vector<std::uint8_t>& content) {
+  std::vector<std::string> names;
+  std::string line;
+  for (const std::uint8_t byte : content) {
+    if (byte != '\n') {
+      line += static_cast<char>(byte);
+      continue;
+    }
+    const bool known =
+        std::any_of(kLayerExtensions.begin(), kLayerExtensions.end(),
+                    [&](std::string_view ext) { return line == Layer() + std::string(ext); });
+    if (!known)
+      return std::nullopt;
+    names.push_back(line);
+    line.clear();
+  }
+  if (!line.empty())
+    return std::nullopt;
+  // Every new layer has its three main files: a list without them was cut short.
+  for (const auto ext : kLayerExtensions) {
+    if (IsRequired(ext) &&
+        std::find(names.begin(), names.end(), Layer() + std::string(ext)) == names.end())
+      return std::nullopt;
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
+  std::vector<std::uint8_t> bytes;
+  if (!platform::Files().ReadWholeFile(MarkerPath(step), bytes))
+    return std::nullopt;
+  return MarkedFiles(bytes);
+}
+
+// Steps 2 and 3 of the table: the marker names the files that go in, so that taking the change
+// back removes those and only those. It is read back: a run that cannot see the journal it
+// just wrote must not start moving files.
+bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
+  auto& fs = platform::Files();
+  std::string names;
+  for (const auto& name : newFiles)
+    names += name + "\n";
+  const std::string marker = MarkerPath(Step::OldOut);
+  if (!fs.WriteWholeFile(marker,
+                         {reinterpret_cast<const std::uint8_t*>(names.data()), names.size()}))
+    return false;
+  if (!fs.FlushFile(marker))
+    return false;
+  if (!fs.FlushFolder(WithoutSlash(userFolder_)))
+    return false;
+  return ReadMarker(Step::OldOut) == newFiles;
+}
+
+bool LayerSwap::Advance(Step from, Step to) {
+  return platform::Files().Rename(MarkerPath(from), MarkerPath(to));
+}
+
+// Moves a layer file that is known to be there; the target must be free.
+bool LayerSwap::MoveIn(const std::string& from, const std::string& to) {
+  auto& fs = platform::Files();
+  return fs.Kind(to) == EntryKind::Missing && fs.Rename(from, to);
+}
+
+// Whether the two plain files hold the same bytes (false when either cannot be read).
+bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
+  auto& fs = platform::Files();
+  if (fs.Kind(b) != EntryKind::File)
+    return false;
+  std::vector<std::uint8_t> left, right;
+  return fs.ReadWholeFile(a, left) && fs.ReadWholeFile(b, right) && left == right;
+}
+
+bool LayerSwap::PutInPlace(std::string& why) {
+  auto& fs = platform::Files();
+  const std::string staged = StagingFolder();
+  const std::string replaced = ReplacedFolder();
+
+  // The files that go in place, and those of the user's layer that need not be replaced: a
+  // .prj or .cpg with the same bytes as the new one stays as it is (nothing to flush).
+  std::vector<std::string> newFiles;
+  std::vector<std::string> kept;
+  for (const auto ext : kLayerExtensions) {
+    const std::string name = Layer() + std::string(ext);
+    const EntryKind kind = fs.Kind(staged + name);
+    const bool required = IsRequired(ext);
+    if (kind != EntryKind::File && (kind != EntryKind::Missing || required)) {
+      why = texts::Say(texts::Key::NewLayerIncomplete, {staged});
+      return false;
+    }
+    if (kind == EntryKind::Missing)
+      continue;
+    if (!required && SameBytes(staged + name, userFolder_ + name)) {
+      kept.push_back(name);
+    } else {
+      newFiles.push_back(name);
+    }
+  }
+  // Step 1: the new files reach the disk before any name points at them.
+  for (const auto& name : newFiles) {
+    if (!fs.FlushFile(staged + name)) {
+      why = texts::Say(texts::Key::CannotFlush, {staged + name});
+      return false;
+    }
+  }
+  if (!ClearFolder(replaced) || !EnsureFolder(replaced, why)) {
+    if (why.empty())
+      why = texts::Say(texts::Key::CannotEmptyFolder, {replaced});
+    return false;
+  }
+
+  // A step that failed may still have been carried out (its acknowledgement lost): the
+  // change is taken back from whatever step the markers say it reached, the last one too.
+  const auto fail = [&](const std::string& what) {
+    why = what;
+    if (fs.Kind(MarkerPath(Step::InPlace)) == EntryKind::File)
+      Advance(Step::InPlace, Step::NewIn);
+    Recover();
+    return false;
+  };
+  if (!WriteMarker(newFiles))
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
+  // Step 4.
+  for (const auto ext : kLayerExtensions) {
+    const std::string name = Layer() + std::string(ext);
+    if (std::find(kept.begin(), kept.end(), name) != kept.end())
+      continue;
+    const EntryKind kind = fs.Kind(userFolder_ + name);
+    if (kind == EntryKind::Missing)
+      continue;
+    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {
+      return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
+    }
+  }
+  // Step 5.
+  if (!Advance(Step::OldOut, Step::NewIn))
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
+  if (!fs.FlushFolder(WithoutSlash(userFolder_)))
+    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
+  // Step 6.
+  for (const auto& name : newFiles) {
+    if (!MoveIn(staged + name, userFolder_ + name)) {
+      return fail(texts::Say(texts::Key::CannotPutInPlace, {userFolder_ + name}));
+    }
+  }
+  // Step 7.
+  if (!Advance(Step::NewIn, Step::InPlace)) {
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
+  }
+  if (!fs.FlushFolder(WithoutSlash(userFolder_))) {
+    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
+  }
+  // Step 8: in place and durable. What follows is tidying; the next run finishes it if need be.
+  Recover();
+  return true;
+}
+
+// Undoes a change that reached `reached` (old out or new in): the new files the marker names
+// are removed, then the old ones brought back.
+bool LayerSwap::TakeBack(Step reached) {
+  auto& fs = platform::Files();
+  if (reached == Step::NewIn) {
+    const auto newFiles = ReadMarker(Step::NewIn);
+    if (!newFiles)
+      return false;
+    for (const auto& name : *newFiles) {
+      const EntryKind kind = fs.Kind(userFolder_ + name);
+      if (kind == EntryKind::File) {
+        if (!fs.DeleteFile(userFolder_ + name))
+          return false;
+      } else if (kind != EntryKind::Missing) {
+        return false;
+      }
+    }
+    if (!Advance(Step::NewIn, Step::OldOut))
+      return false;
+  }
+  const std::string replaced = ReplacedFolder();
+  for (const auto ext : kLayerExtensions) {
+    const std::string name = Layer() + std::string(ext);
+    const EntryKind kind = fs.Kind(replaced + name);
+    if (kind == EntryKind::Missing)
+      continue;
+    if (kind != EntryKind::File || !MoveIn(replaced + name, userFolder_ + name))
+      return false;
+  }
+  return fs.DeleteFile(MarkerPath(Step::OldOut));
+}
+
+// Finishes a change that reached "new in" but whose marker no longer says which files are new.
+// Every old file that was not kept is in replaced/, so a layer file in the user's folder is a
+// new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
+// in are still in staged/, whole: they were flushed before the marker was written.
+bool LayerSwap::CarryForward() {
+  auto& fs = platform::Files();
+  const std::string staged = StagingFolder();
+  for (const auto ext : kLayerExtensions) {
+    const std::string name = Layer() + std::string(ext);
+    const EntryKind inStaged = fs.Kind(staged + name);
+    if (inStaged == EntryKind::Missing) {
+      if (IsRequired(ext) && fs.Kind(userFolder_ + name) != EntryKind::File)
+        return false;
+      continue;
+    }
+    if (inStaged != EntryKind::File)
+      return false;
+    const EntryKind inPlace = fs.Kind(userFolder_ + name);
+    if (inPlace == EntryKind::Missing) {
+      if (!MoveIn(staged + name, userFolder_ + name))
+        return false;
+    } else if (!SameBytes(staged + name, userFolder_ + name)) {
+      return false;
+    }
+  }
+  return Advance(Step::NewIn, Step::InPlace) && fs.FlushFolder(WithoutSlash(userFolder_));
+}
+
+// The new layer is in place: only the old files and the mark are left to remove.
+bool LayerSwap::Tidy() {
+  return ClearFolder(ReplacedFolder()) && platform::Files().DeleteFile(MarkerPath(Step::InPlace));
+}
+
+bool LayerSwap::Recover() {
+  if (userFolder_.empty())
+    return true;
+  auto& fs = platform::Files();
+  const std::string staged = StagingFolder();
+  const std::string replaced = ReplacedFolder();
+
+  const EntryKind oldOut = fs.Kind(MarkerPath(Step::OldOut));
+  const EntryKind newIn = fs.Kind(MarkerPath(Step::NewIn));
+  const EntryKind inPlace = fs.Kind(MarkerPath(Step::InPlace));
+  for (const EntryKind kind : {oldOut, newIn, inPlace}) {
+    if (kind != EntryKind::Missing && kind != EntryKind::File)
+      return false;
+  }
+
+  bool settled = true;
+  if (inPlace == EntryKind::File) {
+    if (!Tidy())
+      return false;
+  } else if (newIn == EntryKind::File && !ReadMarker(Step::NewIn)) {
+    if (!CarryForward() || !Tidy())
+      return false;
+  } else {
+    if (newIn == EntryKind::File || oldOut == EntryKind::File) {
+      if (!TakeBack(newIn == EntryKind::File ? Step::NewIn : Step::OldOut))
+        return false;
+    }
+    settled = ClearFolder(replaced);
+  }
+  settled = ClearFolder(staged) && settled;
+  // The two folders of a change go when they are empty, so that Temp/ holds the working copies.
+  fs.DeleteFolder(WithoutSlash(staged));
+  fs.DeleteFolder(WithoutSlash(replaced));
+  return RemoveLeftovers() && settled;
+}
+
+// Removes what runs that died left half made: the temporary names of whole-file writes and of
+// second names, of the layer's files, their backups and the change markers, and nothing else.
+bool LayerSwap::RemoveLeftovers() {
+  auto& fs = platform::Files();
+  std::vector<std::string> known = MarkerNames();
+  for (const auto ext : kLayerExtensions) {
+    known.push_back(Layer() + std::string(ext));
+    known.push_back(Layer() + "@" + std::string(ext));
+  }
+  bool removed = true;
+  for (const std::string& folder : {userFolder_, WorkFolder()}) {
+    if (fs.Kind(WithoutSlash(folder)) != EntryKind::Folder)
+      continue;
+    const auto names = fs.ListFolder(WithoutSlash(folder));
+    if (!names)
+      return false;
+    for (const auto& name : *names) {
+      const bool leftover = std::any_of(known.begin(), known.end(), [&](const std::string& k) {
+        return name.size() > k.size() && name.starts_with(k) &&
+               IsTemporarySuffix(std::string_view(name).substr(k.size()));
+      });
+      if (leftover)
+        removed = RemoveName(folder + name) && removed;
+    }
+  }
+  return removed;
+}
+
+} // namespace registration

@@ -1,0 +1,97 @@
+#pragma once
+// Putting a new layer in place of a user's layer, all its files or none, so that neither a
+// failed step, nor a process that dies, nor a power cut can leave the user with anything but the
+// old layer or the new one; and the way back (or forward) that the next run takes.
+//
+// The new layer is built in Temp/staged/ (Workspace::Stage and the edit). Putting it in place
+// moves the old layer's files into Temp/replaced/ and the new ones into the user's folder. A
+// change marker in the user's folder, renamed from one step's name to the next, is the journal:
+// the step the change reached, and (its content) the names of the files that go in.
+//
+// Durability, in order. After a power cut the disk holds some prefix of the names made,
+// renamed and deleted since the last flush of their folder, and of a file's content only what
+// was flushed; each flush below is there for the failure it names.
+//
+//   step                                  flush         prevents
+//   1. new files complete in staged/      each file     a layer file in place but empty or short
+//   2. marker "old out" written           the marker    a marker whose name survives without the
+//                                                       list of new files: the way back would
+//                                                       not know which files to take out
+//   3.                                    user folder   the old files moved out with no marker
+//                                                       saying so: they would be tidied away as
+//                                                       leftovers, and the layer lost
+//   4. old files moved to replaced/
+//   5. marker advanced to "new in"        user folder   new files in the user's folder while
+//                                                       the marker still says "old out": the
+//                                                       way back would find their names taken
+//                                                       and never settle
+//   6. new files moved in
+//   7. marker advanced to "in place"      user folder   exit 0 with the mark not on the disk:
+//                                                       the next run would take a registered
+//                                                       point back out
+//   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
+//      the next run finishes it from the mark.
+//
+// Folders the run makes (the user's folder, Temp/, staged/, replaced/) are flushed in their
+// parent as soon as they are made (OwnFolders.h): otherwise a layer put in place, flushed, in a
+// folder whose own name was never written could vanish with the power.
+//
+// A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
+// user stuck: a change that reached "new in" is then carried forward from the new files that
+// are still in staged/, which were flushed before the marker was written.
+//
+// Everything here runs under the lock of the user's folder.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace registration {
+
+class LayerSwap {
+public:
+  /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder.
+  explicit LayerSwap(std::string userFolder);
+
+  /// The user's working folder Temp/, ending with "/".
+  std::string WorkFolder() const { return userFolder_ + "Temp/"; }
+  /// Where the new layer is built, ending with "/".
+  std::string StagingFolder() const { return WorkFolder() + "staged/"; }
+  /// Where the old layer's files wait while the new one goes in, ending with "/".
+  std::string ReplacedFolder() const { return WorkFolder() + "replaced/"; }
+
+  /// Puts the staged layer in place of the user's layer, following the table above. On
+  /// failure the old layer is restored exactly and the result is false, with `why` set.
+  bool PutInPlace(std::string& why);
+
+  /// Brings the user's folder back to a settled state after a run that died, failed or lost
+  /// its power: a change that was not completed is undone (or, when its journal was lost,
+  /// carried forward), one that was completed is tidied up; then the temporary files such runs
+  /// left are removed. False when something could not be done (the next run tries again).
+  bool Recover();
+
+  /// The names (without folder) of the change markers, in the order of the steps.
+  static std::vector<std::string> MarkerNames();
+  /// The layer files a marker's `content` names, one a line; std::nullopt when it is not a
+  /// whole list (empty, cut short, or naming anything else), as after its content was lost.
+  static std::optional<std::vector<std::string>>
+  MarkedFiles(const std::vector<std::uint8_t>& content);
+
+private:
+  enum class Step { OldOut, NewIn, InPlace };
+  std::string MarkerPath(Step step) const;
+  bool Advance(Step from, Step to);
+  bool MoveIn(const std::string& from, const std::string& to);
+  bool SameBytes(const std::string& a, const std::string& b);
+  std::optional<std::vector<std::string>> ReadMarker(Step step);
+  bool WriteMarker(const std::vector<std::string>& newFiles);
+  bool TakeBack(Step reached);
+  bool CarryForward();
+  bool Tidy();
+  bool RemoveLeftovers();
+
+  std::string userFolder_;
+};
+
+} // namespace registration

@@ -1,0 +1,186 @@
+#include "support/PosixPowerCut.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "support/TempFolder.h"
+
+namespace testsupport {
+namespace {
+
+// The calls that make, rename or delete names (and so may change the tree).
+bool ChangesNames(const std::string& name) {
+  static const std::set<std::string> kChanging = {
+      "CreateFolder", "DeleteFile",   "CopyFile",   "WriteWholeFile",
+      "Rename",       "DeleteFolder", "LinkOrCopy", "WriteWholeFilePieces"};
+  return kChanging.count(name) != 0;
+}
+
+std::string ParentOf(const std::string& relative) {
+  const auto slash = relative.rfind('/');
+  return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+} // namespace
+
+PowerCut::PowerCut(FaultInjectingFileSystem& twin, std::string root)
+    : twin_(twin), root_(std::move(root)) {
+  trees_.push_back(Scan());
+  for (const auto& [path, entry] : trees_.front()) {
+    if (!entry.folder)
+      flushed_[{entry.inode, 0}] = testing_support::ReadBytes(root_ + "/" + path);
+  }
+  twin_.ModelFlushes(true);
+  twin_.Observe([this](const FileOperation& op) { After(op); });
+}
+
+PowerCut::~PowerCut() {
+  twin_.Observe({});
+  twin_.ModelFlushes(false);
+}
+
+void PowerCut::At(std::int64_t k) {
+  twin_.FailFrom(k, FaultMode::FailBefore);
+}
+
+PowerCut::Tree PowerCut::Scan() const {
+  Tree tree;
+  std::vector<std::string> folders = {""};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    const std::string full = folder.empty() ? root_ : root_ + "/" + folder;
+    DIR* dir = ::opendir(full.c_str());
+    if (dir == nullptr)
+      continue;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..")
+        continue;
+      const std::string relative = folder.empty() ? name : folder + "/" + name;
+      struct stat st {};
+      if (::lstat((root_ + "/" + relative).c_str(), &st) != 0)
+        continue;
+      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+        continue; // the runs make nothing else
+      tree[relative] = Entry{S_ISDIR(st.st_mode), st.st_ino, st.st_mode & 07777};
+      if (S_ISDIR(st.st_mode))
+        folders.push_back(relative);
+    }
+    ::closedir(dir);
+  }
+  return tree;
+}
+
+std::string PowerCut::Relative(const std::string& path) const {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/')
+    p.pop_back();
+  if (p == root_)
+    return {};
+  if (p.starts_with(root_ + "/"))
+    return p.substr(root_.size() + 1);
+  return "\x01"; // outside the tree
+}
+
+void PowerCut::After(const FileOperation& op) {
+  const bool done = op.result || op.injected;
+  if (op.name == "FlushFile" && done) {
+    const auto it = trees_.back().find(Relative(op.path));
+    if (it != trees_.back().end() && !it->second.folder)
+      flushed_[{it->second.inode, it->second.generation}] = testing_support::ReadBytes(op.path);
+    return;
+  }
+  if (op.name == "FlushFolder" && done) {
+    if (const auto it = lastChange_.find(Relative(op.path)); it != lastChange_.end())
+      durable_ = std::max(durable_, it->second);
+    return;
+  }
+  if (!ChangesNames(op.name))
+    return;
+  Tree now = Scan();
+  const Tree& before = trees_.back();
+  // A file that was not in the tree before is new (its number may be one a deleted file had):
+  // nothing of it is on the disk yet.
+  std::map<ino_t, int> known;
+  for (const auto& [path, entry] : before)
+    known[entry.inode] = entry.generation;
+  for (auto& [path, entry] : now) {
+    const auto it = known.find(entry.inode);
+    entry.generation = it != known.end() ? it->second : ++generations_[entry.inode];
+  }
+  if (now == before)
+    return;
+  const std::size_t index = trees_.size();
+  // Every folder whose entries changed.
+  for (const auto& [path, entry] : now) {
+    const auto old = before.find(path);
+    if (old == before.end() || old->second.inode != entry.inode ||
+        old->second.generation != entry.generation || old->second.folder != entry.folder)
+      lastChange_[ParentOf(path)] = index;
+  }
+  for (const auto& [path, entry] : before) {
+    if (now.count(path) == 0)
+      lastChange_[ParentOf(path)] = index;
+  }
+  trees_.push_back(std::move(now));
+}
+
+std::size_t PowerCut::States() const {
+  return trees_.size() - durable_;
+}
+
+bool PowerCut::Leave(std::size_t i) const {
+  const Tree& tree = trees_.at(durable_ + i);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(root_, error)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(entry.path(), error);
+    if (error)
+      return false;
+  }
+  for (const auto& [path, entry] : tree) { // a folder comes before what is in it
+    const std::string full = root_ + "/" + path;
+    if (entry.folder) {
+      if (::mkdir(full.c_str(), 0700) != 0)
+        return false;
+      continue;
+    }
+    const auto content = flushed_.find({entry.inode, entry.generation});
+    std::ofstream out(full, std::ios::binary);
+    if (content != flushed_.end())
+      out.write(reinterpret_cast<const char*>(content->second.data()),
+                static_cast<std::streamsize>(content->second.size()));
+    if (!out.good())
+      return false;
+  }
+  // Modes last, so that a folder made read-only could still be filled.
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+    if (::chmod((root_ + "/" + it->first).c_str(), it->second.mode) != 0)
+      return false;
+  }
+  return true;
+}
+
+std::string PowerCut::Describe(std::size_t i) const {
+  std::string text = "state " + std::to_string(i) + " of " + std::to_string(States()) + ":\n";
+  for (const auto& [path, entry] : trees_.at(durable_ + i)) {
+    text += "  " + path + (entry.folder ? "/" : "");
+    if (!entry.folder) {
+      const auto content = flushed_.find({entry.inode, entry.generation});
+      text +=
+          " (" + std::to_string(content == flushed_.end() ? 0 : content->second.size()) + " bytes)";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+} // namespace testsupport
