@@ -259,7 +259,9 @@ TEST(StoredValues, AppendRefusesAnIncompleteOrUnreadableLayer) {
       {".dbf of another layer",
        [](const std::string& base) {
          testsupport::WritePointTemplate(base + "-other", 5, base + ".dbf");
-         fs::copy_file(base + "-other.dbf", base + ".dbf", fs::copy_options::overwrite_existing);
+         // Removed first: mingw-w64's copy_file does not overwrite.
+         fs::remove(base + ".dbf");
+         fs::copy_file(base + "-other.dbf", base + ".dbf");
          fs::remove(base + "-other.shp");
          fs::remove(base + "-other.shx");
          fs::remove(base + "-other.dbf");
