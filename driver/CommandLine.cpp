@@ -61,7 +61,7 @@ std::string UserNameProblem(const std::string& user) {
     return texts::Say(texts::Key::UserNameDots);
   // The template's folder sits beside the users' folders; its name is no user's.
   if (registration::IsReservedUserName(user))
-    return texts::Say(texts::Key::UserNameTemplate, {user});
+    return texts::Say(texts::Key::UserNameTemplate, {texts::Quote(user)});
   if (user.find_first_of("/\\") != std::string::npos)
     return texts::Say(texts::Key::UserNameSlash);
   // A layer made on one platform can be copied to the other: the user's folder must be a name
@@ -71,7 +71,7 @@ std::string UserNameProblem(const std::string& user) {
   if (user.back() == '.' || user.back() == ' ')
     return texts::Say(texts::Key::UserNameEnd);
   if (IsWindowsDeviceName(user))
-    return texts::Say(texts::Key::UserNameDevice, {user});
+    return texts::Say(texts::Key::UserNameDevice, {texts::Quote(user)});
   // "=" would break the USER=... pair of the attribute string and lose the user's name.
   if (user.find('=') != std::string::npos)
     return texts::Say(texts::Key::UserNameEquals);
@@ -116,12 +116,12 @@ std::optional<Registration> CheckWords(const std::vector<std::string>& words, st
     return std::nullopt;
   const auto x = shapefile::ParsePlainDecimal(r.xText);
   if (!x) {
-    why = texts::Say(texts::Key::NotPlainDecimal, {"X", r.xText});
+    why = texts::Say(texts::Key::NotPlainDecimal, {"X", texts::Quote(r.xText)});
     return std::nullopt;
   }
   const auto y = shapefile::ParsePlainDecimal(r.yText);
   if (!y) {
-    why = texts::Say(texts::Key::NotPlainDecimal, {"Y", r.yText});
+    why = texts::Say(texts::Key::NotPlainDecimal, {"Y", texts::Quote(r.yText)});
     return std::nullopt;
   }
   r.x = *x;

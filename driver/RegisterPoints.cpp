@@ -176,7 +176,7 @@ bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bo
   }
   platform::InputStream stream(in.file);
   if (!stream.is_open()) {
-    Say(texts::Say(texts::Key::CannotOpen, {in.file, stream.error()}));
+    Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), stream.error()}));
     return false;
   }
   if (spool) {
@@ -193,7 +193,7 @@ bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bo
   for (std::ptrdiff_t n; (n = stream.Read(buffer.data(), buffer.size())) != 0;) {
     if (n < 0) {
       Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
-                    : texts::Say(texts::Key::CannotRead, {in.file, stream.error()}));
+                    : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), stream.error()}));
       return false;
     }
     const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
@@ -272,12 +272,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       int zone = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), zone);
       if (ec != std::errc() || end != value.data() + value.size() || zone < 1 || zone > 19) {
-        Say(texts::Say(texts::Key::BadZoneOption, {value}));
+        Say(texts::Say(texts::Key::BadZoneOption, {texts::Quote(value)}));
         return std::nullopt;
       }
       options.zone = zone;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      Say(texts::Say(texts::Key::UnknownOption, {arg}));
+      Say(texts::Say(texts::Key::UnknownOption, {texts::Quote(arg)}));
       return std::nullopt;
     } else {
       break;
@@ -306,10 +306,10 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return why;
   const auto readX = shapefile::ParsePlainDecimal(line.xText);
   if (!readX)
-    return texts::Say(texts::Key::NotPlainDecimal, {"X", line.xText});
+    return texts::Say(texts::Key::NotPlainDecimal, {"X", texts::Quote(line.xText)});
   const auto readY = shapefile::ParsePlainDecimal(line.yText);
   if (!readY)
-    return texts::Say(texts::Key::NotPlainDecimal, {"Y", line.yText});
+    return texts::Say(texts::Key::NotPlainDecimal, {"Y", texts::Quote(line.yText)});
   x = *readX;
   y = *readY;
   double B = 0, L = 0, Gamma = 0;
@@ -415,7 +415,7 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
               std::uint64_t* bytesRead = nullptr) {
   InputBytes bytes(in, digest);
   if (!bytes.ok()) {
-    Say(texts::Say(texts::Key::CannotOpen, {in.file, bytes.error()}));
+    Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), bytes.error()}));
     return false;
   }
   textinput::LineReader lines([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
@@ -443,7 +443,7 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       return true;
     case FieldBookReader::Result::ReadError:
       Say(in.spool ? texts::Say(texts::Key::CannotReadStdin, {bytes.error()})
-                   : texts::Say(texts::Key::CannotRead, {in.file, bytes.error()}));
+                   : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), bytes.error()}));
       return false;
     }
     if (bytesRead != nullptr)

@@ -263,11 +263,12 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
     return true;
   if (IsNumeric(*field)) {
     why = texts::Say(texts::Key::DoesNotFitDecimals,
-                     {value.field, value.text, field->FieldName, role_,
+                     {value.field, texts::Quote(value.text), field->FieldName, role_,
                       std::to_string(field->FieldLength), std::to_string(field->SyosuLength)});
   } else {
-    why = texts::Say(texts::Key::DoesNotFit, {value.field, value.text, field->FieldName, role_,
-                                              std::to_string(field->FieldLength)});
+    why =
+        texts::Say(texts::Key::DoesNotFit, {value.field, texts::Quote(value.text), field->FieldName,
+                                            role_, std::to_string(field->FieldLength)});
   }
   return false;
 }

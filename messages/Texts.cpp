@@ -1,5 +1,6 @@
 #include "messages/Texts.h"
 
+#include "platform/CodePage932.h"
 #include "platform/ProgramInfo.h"
 
 #include <array>
@@ -295,6 +296,35 @@ std::string Format(Key key, Language language, std::initializer_list<std::string
       }
     }
     out += text[i];
+  }
+  return out;
+}
+
+std::string Quote(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  std::size_t characters = 0;
+  while (!value.empty()) {
+    if (characters == kQuotedCharacters)
+      return out + "...";
+    const auto byte = static_cast<unsigned char>(value.front());
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      // The whole character when it is well-formed UTF-8, else the one byte escaped.
+      length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+      if (length > value.size() || !platform::IsValidUtf8(value.substr(0, length)))
+        length = 0;
+    }
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+      length = 1;
+    } else {
+      out.append(value.substr(0, length));
+    }
+    value.remove_prefix(length);
+    ++characters;
   }
   return out;
 }

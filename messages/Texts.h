@@ -152,6 +152,13 @@ std::string_view Text(Key key, Language language) noexcept;
 /// placeholder without an argument stays as it is.
 std::string Format(Key key, Language language, std::initializer_list<std::string_view> args = {});
 
+/// `value` as a message may quote it: at most kQuotedCharacters characters, then "..." when
+/// there were more; control bytes, and bytes that are not UTF-8, written as \xNN. A value the
+/// user gave can be megabytes long or hold bytes that would disturb a terminal.
+std::string Quote(std::string_view value);
+/// How many characters of a value Quote keeps.
+inline constexpr std::size_t kQuotedCharacters = 60;
+
 /// The text of `key` in the user's language (UserLanguage) with its placeholders filled.
 std::string Say(Key key, std::initializer_list<std::string_view> args = {});
 

@@ -17,8 +17,12 @@ namespace {
 
 #if defined(_WIN32)
 // The C runtime of Windows has _putenv_s, which removes a variable set to "".
-int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
-int unsetenv(const char* name) { return _putenv_s(name, ""); }
+int setenv(const char* name, const char* value, int) {
+  return _putenv_s(name, value);
+}
+int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
 #endif
 
 // Sets or unsets the three locale variables for its lifetime, then puts back what was there.
@@ -145,6 +149,37 @@ TEST(Texts, FormatFillsThePlaceholdersWhereTheLanguagePutsThem) {
     EXPECT_EQ(format(c), c.expected);
   }
   EXPECT_EQ(texts::Text(Key::Count, Language::English), "");
+}
+
+// Values quoted in messages: bounded, and nothing in them reaches the terminal raw.
+TEST(Texts, QuotedValuesAreShortAndShowControlBytesEscaped) {
+  const std::string a60(60, 'A');
+  const std::string kanji60 = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i)
+      s += "点";
+    return s;
+  }();
+  struct Case {
+    std::string value, quoted;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"-54395.672", "-54395.672"},
+      {a60, a60},
+      {a60 + "B", a60 + "..."},
+      {std::string(10'000'000, 'x'), std::string(60, 'x') + "..."},
+      {kanji60, kanji60},
+      {kanji60 + "点", kanji60 + "..."},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1B[31mred", "\\x1B[31mred"},
+      {"tab\there\r\n\x7F", "tab\\x09here\\x0D\\x0A\\x7F"},
+      {"\xFF\xE7\x82", "\\xFF\\xE7\\x82"}, // not UTF-8, and a character cut short
+      {"ok\xC3\xA9", "ok\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(texts::Quote(c.value), c.quoted) << c.quoted;
+  }
 }
 
 } // namespace

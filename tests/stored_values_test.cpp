@@ -259,7 +259,9 @@ TEST(StoredValues, AppendRefusesAnIncompleteOrUnreadableLayer) {
       {".dbf of another layer",
        [](const std::string& base) {
          testsupport::WritePointTemplate(base + "-other", 5, base + ".dbf");
-         fs::copy_file(base + "-other.dbf", base + ".dbf", fs::copy_options::overwrite_existing);
+         // Removed first: mingw-w64's copy_file does not overwrite.
+         fs::remove(base + ".dbf");
+         fs::copy_file(base + "-other.dbf", base + ".dbf");
          fs::remove(base + "-other.shp");
          fs::remove(base + "-other.shx");
          fs::remove(base + "-other.dbf");
@@ -445,6 +447,21 @@ TEST(StoredValues, TemplateFaultsAreNamedAndMakeNoFolder) {
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_FALSE(Exists(w.user()));
   }
+}
+
+// A message quotes a value the user gave only in part, and never its raw control bytes.
+TEST(StoredValues, MessagesQuoteValuesInPart) {
+  Workspace w;
+  std::string said;
+  EXPECT_EQ(w.Point({"u", std::string(1'000'000, 'N'), "0", "0"}, &said), 2);
+  EXPECT_LT(said.size(), 400u) << said.substr(0, 400);
+  EXPECT_NE(said.find(std::string(60, 'N') + "..."), std::string::npos) << said;
+  const auto book =
+      w.Write("book.txt", "P 1\x1B]0;title\x07 2\nQ " + std::string(100'000, '9') + "x 0\n");
+  EXPECT_EQ(w.Points({"u", book}, &said), 2);
+  EXPECT_LT(said.size(), 600u) << said.substr(0, 600);
+  EXPECT_NE(said.find("1\\x1B]0;title\\x07"), std::string::npos) << said;
+  EXPECT_EQ(said.find('\x1B'), std::string::npos);
 }
 
 } // namespace

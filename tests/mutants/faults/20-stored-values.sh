@@ -88,3 +88,11 @@ mutant_20k() {
     '  if (added > (kMaxFileWords - mainWords) / kPointRecordWords)' \
     '  if (added > (kMaxFileWords * 2 - mainWords) / kPointRecordWords)'
 }
+
+fault 20l "messages quote a value whole, however long" \
+  "Texts_test stored_values_test:StoredValues.MessagesQuoteValuesInPart"
+mutant_20l() {
+  subst driver/Texts.cpp \
+    '    if (characters == kQuotedCharacters)' \
+    '    if (characters == kQuotedCharacters && false)'
+}
