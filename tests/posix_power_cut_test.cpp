@@ -27,6 +27,7 @@
 #include "support/LayerCheck.h"
 #include "support/LayerSnapshot.h"
 #include "support/PosixPowerCut.h"
+#include "support/QuietStderr.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -117,27 +118,6 @@ INSTANTIATE_TEST_SUITE_P(Model, PowerCutModel, testing::ValuesIn(kModelCases),
 // ---------------------------------------------------------------------------------------------
 // Whole runs.
 
-// Keeps the complaints of the runs that lose their power out of the test's output.
-class QuietStderr {
-public:
-  QuietStderr() : saved_(::dup(2)) {
-    std::fflush(stderr);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, 2);
-    ::close(devNull);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-  int saved_;
-};
-
 const std::string kUser = "cut";
 
 enum class Program { RegisterPoint, RegisterPointsAppend };
@@ -177,7 +157,7 @@ struct Office {
   int Run(platform::FileSystem& fs, const std::vector<std::string>& pointWords = {}) {
     platform::ScopedFileSystem installed(fs);
     platform::ScopedMessageSink sink([](const platform::Message&) {});
-    QuietStderr quiet;
+    testing_support::QuietStderr quiet;
     if (!pointWords.empty())
       return basMain::Main(root.path(), pointWords);
     if (program == Program::RegisterPoint)

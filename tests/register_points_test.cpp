@@ -22,6 +22,7 @@
 #include "support/FaultInjectingFileSystem.h"
 #include "support/LayerSnapshot.h"
 #include "support/TempFolder.h"
+#include "support/TemplateWorkspace.h"
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
@@ -30,21 +31,8 @@ using testsupport::SnapshotLayer;
 
 namespace {
 
-struct Workspace {
-  TempFolder dir;
-  std::vector<platform::Message> messages;
-  platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
-
-  Workspace() {
-    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
-  }
-  const std::string& path() const { return dir.path(); }
+struct Workspace : testing_support::TemplateWorkspace {
   std::string user(const std::string& name = "u") const { return path() + "/" + name + "/"; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = path() + "/" + name;
-    testing_support::WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
-    return file;
-  }
   int Run(const std::vector<std::string>& args, std::string* said = nullptr) {
     testing::internal::CaptureStderr();
     const int status = registration::RegisterPointsMain(path(), args);

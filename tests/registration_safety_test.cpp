@@ -23,6 +23,7 @@
 #include "support/PointTemplate.h"
 #include "support/TableHeader.h"
 #include "support/TempFolder.h"
+#include "support/TemplateWorkspace.h"
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
@@ -39,17 +40,8 @@ const std::vector<std::string> kFirst = {"a", "FIRST", "-54000", "31000"};
 const std::vector<std::string> kSecond = {"a", "SECOND", "-54395.672", "30965.011"};
 
 // A program folder with the shipped template, and the messages its runs show.
-struct Workspace {
-  TempFolder dir;
-  std::vector<platform::Message> messages;
-  platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
-
-  Workspace() {
-    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
-  }
-  const std::string& path() const { return dir.path(); }
+struct Workspace : testing_support::TemplateWorkspace {
   std::string user(const std::string& name = "a") const { return path() + "/" + name + "/"; }
-  std::string templateFile(const char* ext) const { return path() + "/NewData/point" + ext; }
   int Run(const std::vector<std::string>& words) { return basMain::Main(path(), words); }
 };
 

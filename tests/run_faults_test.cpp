@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/Workspace.h"
 #include "driver/basMain.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -18,10 +19,10 @@
 #include "shapefile/clsMainFile.h"
 #include "support/EditLayerFiles.h"
 #include "support/FaultInjectingFileSystem.h"
-#include "driver/Workspace.h"
 #include "support/LayerCheck.h"
 #include "support/LayerSnapshot.h"
 #include "support/PointTemplate.h"
+#include "support/QuietStderr.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -37,27 +38,6 @@ std::string Trim(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
-
-// Keeps the complaints a failed run writes to stderr out of the test's output.
-class QuietStderr {
-public:
-  QuietStderr() : saved_(::dup(2)) {
-    std::fflush(stderr);
-    const int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, 2);
-    ::close(devNull);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-  int saved_;
-};
 
 // A program folder with a template of `templatePoints` points (0: the shipped empty template).
 struct Program {
@@ -79,7 +59,7 @@ struct Program {
   int Run(const std::vector<std::string>& words = kWords) {
     messages.clear();
     platform::ScopedMessageSink sink([this](const platform::Message& m) { messages.push_back(m); });
-    QuietStderr quiet;
+    testing_support::QuietStderr quiet;
     return basMain::Main(dir.path(), words);
   }
 };
@@ -167,10 +147,10 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
       when += ": " + op.name + "(" + op.path + (op.path2.empty() ? "" : ", " + op.path2) + ")";
       const bool markedInPlace = op.name == "Rename" && op.path2.ends_with("-in-place");
       outcomeUnknowable =
-          c.staysBroken && ((markedInPlace && c.mode == FaultMode::FailAfter) ||
-                            (op.name == "FlushFolder" && k > 1 &&
-                             faulty.Log()[static_cast<std::size_t>(k - 2)].path2.ends_with(
-                                 "-in-place")));
+          c.staysBroken &&
+          ((markedInPlace && c.mode == FaultMode::FailAfter) ||
+           (op.name == "FlushFolder" && k > 1 &&
+            faulty.Log()[static_cast<std::size_t>(k - 2)].path2.ends_with("-in-place")));
     }
     SCOPED_TRACE(when);
 

@@ -20,6 +20,7 @@
 #include "support/PointTemplate.h"
 #include "support/TableHeader.h"
 #include "support/TempFolder.h"
+#include "support/TemplateWorkspace.h"
 
 namespace fs = std::filesystem;
 using testing_support::Exists;
@@ -33,26 +34,12 @@ namespace {
 // The fields of the shipped template, in order.
 enum Field { kId, kTenname, kX, kY, kUser };
 
-struct Workspace {
-  TempFolder dir;
-  std::vector<platform::Message> messages;
-  platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
-
-  Workspace() {
-    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
-  }
-  const std::string& path() const { return dir.path(); }
+struct Workspace : testing_support::TemplateWorkspace {
   std::string user(const std::string& name = "u") const { return path() + "/" + name + "/"; }
-  std::string templateFile(const char* ext) const { return path() + "/NewData/point" + ext; }
   void PatchTemplateTable(const std::function<void(std::vector<std::uint8_t>&)>& patch) const {
     auto dbf = ReadBytes(templateFile(".dbf"));
     patch(dbf);
     WriteBytes(templateFile(".dbf"), dbf);
-  }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = path() + "/" + name;
-    WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
-    return file;
   }
   // register-points with `args`; what it wrote to standard error and showed goes to `said`.
   int Points(const std::vector<std::string>& args, std::string* said = nullptr) {
