@@ -444,7 +444,7 @@ TEST(StoredValues, MessagesQuoteValuesInPart) {
   EXPECT_LT(said.size(), 400u) << said.substr(0, 400);
   EXPECT_NE(said.find(std::string(60, 'N') + "..."), std::string::npos) << said;
   const auto book =
-      w.Write("book.txt", "P 1\x1B]0;title\x07 2\nQ " + std::string(100'000, '9') + "x 0\n");
+      w.Write("book.txt", "P 1\x1B]0;title\x07 2\nQ " + std::string(10'000, '9') + "x 0\n");
   EXPECT_EQ(w.Points({"u", book}, &said), 2);
   EXPECT_LT(said.size(), 600u) << said.substr(0, 600);
   EXPECT_NE(said.find("1\\x1B]0;title\\x07"), std::string::npos) << said;

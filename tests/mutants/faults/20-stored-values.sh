@@ -92,7 +92,7 @@ mutant_20k() {
 fault 20l "messages quote a value whole, however long" \
   "Texts_test stored_values_test:StoredValues.MessagesQuoteValuesInPart"
 mutant_20l() {
-  subst driver/Texts.cpp \
+  subst messages/Texts.cpp \
     '    if (characters == kQuotedCharacters)' \
     '    if (characters == kQuotedCharacters && false)'
 }
