@@ -362,13 +362,15 @@ $diff"
 $(grep '^E: ' <<<"$lint")"
 
   # Installed with dpkg into a root of its own (the system's packages are left alone), the
-  # programs work for ordinary users, and removing the package leaves nothing of it.
+  # programs work for ordinary users, and removing the package leaves nothing of it. That root
+  # holds no other package, so what Depends names (checked above; the sanitizer build loads
+  # libasan and libubsan) cannot be found there: the programs load them from the system.
   local root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/status"
   chmod -R go+rX "$root"
   quietly "$work/dpkg-install.log" dpkg --root="$root" --log=/dev/null --force-not-root \
-    --force-script-chrootless -i "$deb" || finish
+    --force-script-chrootless --force-depends -i "$deb" || finish
   users_register "$root$package_prefix/bin" "$root$package_prefix" "$work/users"
   quietly "$work/dpkg-remove.log" dpkg --root="$root" --log=/dev/null --force-not-root \
     --force-script-chrootless -r register-point || finish
