@@ -9,9 +9,9 @@ namespace basConvert {
 
 /// What SD0_TKXY2BL produced.
 enum class ConversionStatus {
-  Converted,     ///< B, L and Gamma written and valid
-  NotConverged,  ///< the footpoint iteration did not converge; B, L, Gamma written anyway
-  Fault,         ///< a floating-point fault; B, L, Gamma untouched
+  Converted,    ///< B, L and Gamma written and valid
+  NotConverged, ///< the footpoint iteration did not converge; B, L, Gamma written anyway
+  Fault,        ///< a floating-point fault; B, L, Gamma untouched
 };
 
 /// Origin of `Zone` (1-19) as packed DMS values (DDDMMSS.s): longitude east, then latitude
@@ -25,8 +25,8 @@ void Dms2deg(double Dms, double& Deg, std::int16_t& Sign, std::int16_t& DegPart,
 
 /// Meridian arc length `S` (metres) from the equator to latitude `Phi` (radians), with
 /// `Factor` = a(1 - e^2) in metres and the series coefficients A..I.
-void MeridS(double Phi, double Factor, double A, double B, double C, double D, double E,
-            double F, double G, double H, double I, double& S) noexcept;
+void MeridS(double Phi, double Factor, double A, double B, double C, double D, double E, double F,
+            double G, double H, double I, double& S) noexcept;
 
 /// Decimal degrees to degree, minute and second magnitudes plus SignText ("-" or " "); seconds
 /// that would show as 60.00000 carry into the minutes (and 60 minutes into the degrees).
@@ -34,8 +34,8 @@ void Deg2Dms(const double& Deg, std::int16_t& DegPart, std::int16_t& MinPart, do
              std::string& SignText) noexcept;
 
 /// As Deg2Dms, with the carry decided at three decimals of a second (60.000).
-void DegToDms3(const double& Deg, std::int16_t& DegPart, std::int16_t& MinPart,
-               double& SecPart, std::string& SignText) noexcept;
+void DegToDms3(const double& Deg, std::int16_t& DegPart, std::int16_t& MinPart, double& SecPart,
+               std::string& SignText) noexcept;
 
 /// Converts plane `X` (metres north of the zone origin) and `Y` (metres east) of `Zone` into
 /// latitude `B` (degrees north), longitude `L` (degrees east) and meridian convergence `Gamma`
@@ -49,4 +49,4 @@ ConversionStatus SD0_TKXY2BL(double X, double Y, double& B, double& L, double& G
 /// with values past these; every program treats such a point as one that does not convert.
 bool IsOnTheGlobe(double B, double L) noexcept;
 
-}  // namespace basConvert
+} // namespace basConvert

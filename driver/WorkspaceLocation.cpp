@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "messages/Texts.h"
 #include "driver/Workspace.h"
+#include "messages/Texts.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserFolders.h"

@@ -16,23 +16,36 @@ constexpr const char* kTitle = "図形編集";
 
 // The extensions of the files that make up a layer, in the order every step visits them.
 std::vector<std::string> LayerExtensions(bool dbfOnly) {
-  if (dbfOnly) return {".dbf"};
+  if (dbfOnly)
+    return {".dbf"};
   return {".shp", ".shx", ".dbf"};
 }
 
-}  // namespace
+} // namespace
 
-clsEdit::~clsEdit() { ResetEdit(); }
+clsEdit::~clsEdit() {
+  ResetEdit();
+}
 
-void clsEdit::DbfFlg(bool vblnDbfFlg) noexcept { mDbfFlg = vblnDbfFlg; }
+void clsEdit::DbfFlg(bool vblnDbfFlg) noexcept {
+  mDbfFlg = vblnDbfFlg;
+}
 
-void clsEdit::NotIDFlg(bool vblnNotIDFlg) noexcept { mNotIDFlg = vblnNotIDFlg; }
+void clsEdit::NotIDFlg(bool vblnNotIDFlg) noexcept {
+  mNotIDFlg = vblnNotIDFlg;
+}
 
-const std::string& clsEdit::WorkPath() const noexcept { return mWorkPath; }
+const std::string& clsEdit::WorkPath() const noexcept {
+  return mWorkPath;
+}
 
-const std::string& clsEdit::WorkName() const noexcept { return mWorkName; }
+const std::string& clsEdit::WorkName() const noexcept {
+  return mWorkName;
+}
 
-const std::string& clsEdit::LoadError() const noexcept { return mLoadError; }
+const std::string& clsEdit::LoadError() const noexcept {
+  return mLoadError;
+}
 
 void clsEdit::ResetEdit() noexcept {
   mEditFlg = false;
@@ -48,7 +61,8 @@ void clsEdit::ResetEdit() noexcept {
 bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vstrPath) noexcept {
   ResetEdit();
   mLoadError.clear();
-  if (vstrLayerName.empty()) return false;
+  if (vstrLayerName.empty())
+    return false;
   try {
     mWorkName = vstrLayerName;
     mWorkPath = gstrWorkFolder + vstrLayerName;
@@ -96,7 +110,8 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     }
 
     // Deleting a stale working copy first is only tidiness: the copy below replaces it anyway.
-    for (const auto& x : extensions) files.DeleteFile(mWorkPath + x);
+    for (const auto& x : extensions)
+      files.DeleteFile(mWorkPath + x);
     // A working copy that was not made could leave a stale one from an earlier edit in place,
     // and an edit without its backups could not be undone at EndEdit; both refuse the edit,
     // but only after every copy was tried, so that whatever backups could be made are there.
@@ -121,18 +136,21 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
       mIndexFile = std::make_unique<clsIndexFile>();
     }
     mDbfFile = std::make_unique<clsDbfFile>();
-    bool ok = (mDbfFlg || (mMainFile->Init(mWorkPath + ".shp") &&
-                           mIndexFile->Init(mWorkPath + ".shx"))) &&
+    bool ok = (mDbfFlg ||
+               (mMainFile->Init(mWorkPath + ".shp") && mIndexFile->Init(mWorkPath + ".shx"))) &&
               mDbfFile->Init(mWorkPath + ".dbf");
-    if (ok) mDbfFile->DeclareCpg(std::move(cpg));
+    if (ok)
+      mDbfFile->DeclareCpg(std::move(cpg));
     ok = ok && FileRead();
     if (ok) {
       const char* disagreement = Disagreement();
       ok = *disagreement == '\0';
-      if (!ok) mLoadError = layer + ": " + disagreement;
+      if (!ok)
+        mLoadError = layer + ": " + disagreement;
     }
     if (!ok) {
-      if (mLoadError.empty()) mLoadError = "the working copies could not be opened";
+      if (mLoadError.empty())
+        mLoadError = "the working copies could not be opened";
       ResetEdit();
       return false;
     }
@@ -145,17 +163,21 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
 }
 
 bool clsEdit::FileRead() noexcept {
-  if (!HasFiles()) return false;
+  if (!HasFiles())
+    return false;
   try {
     const auto refuse = [this](const char* x, std::string_view why) {
       mLoadError = mWorkPath + x + ": " + std::string(why);
       return false;
     };
     if (!mDbfFlg) {
-      if (!mMainFile->FileRead()) return refuse(".shp", mMainFile->LoadError());
-      if (!mIndexFile->FileRead()) return refuse(".shx", mIndexFile->LoadError());
+      if (!mMainFile->FileRead())
+        return refuse(".shp", mMainFile->LoadError());
+      if (!mIndexFile->FileRead())
+        return refuse(".shx", mIndexFile->LoadError());
     }
-    if (!mDbfFile->FileRead()) return refuse(".dbf", mDbfFile->LoadError());
+    if (!mDbfFile->FileRead())
+      return refuse(".dbf", mDbfFile->LoadError());
     return true;
   } catch (...) {
     return false;
@@ -163,37 +185,49 @@ bool clsEdit::FileRead() noexcept {
 }
 
 const char* clsEdit::Disagreement() const noexcept {
-  if (mDbfFlg) return "";
-  if (!mMainFile || !mIndexFile || !mDbfFile) return "the layer is not loaded";
+  if (mDbfFlg)
+    return "";
+  if (!mMainFile || !mIndexFile || !mDbfFile)
+    return "the layer is not loaded";
   return shapefile::DescribeLayerFault(
       shapefile::FindLayerFault(*mMainFile, *mIndexFile, *mDbfFile));
 }
 
 bool clsEdit::HasFiles() const noexcept {
-  if (!mDbfFlg && (!mMainFile || !mIndexFile)) return false;
+  if (!mDbfFlg && (!mMainFile || !mIndexFile))
+    return false;
   return mDbfFile != nullptr;
 }
 
 bool clsEdit::InStep() const noexcept {
-  if (mDbfFlg) return true;
-  if (!mMainFile || !mIndexFile || !mDbfFile) return false;
+  if (mDbfFlg)
+    return true;
+  if (!mMainFile || !mIndexFile || !mDbfFile)
+    return false;
   const auto count = mMainFile->RecordCount();
   return mIndexFile->RecordCount() == count && mDbfFile->RecordCount() == count;
 }
 
 bool clsEdit::FileWrite() noexcept {
-  if (!HasFiles()) return false;
+  if (!HasFiles())
+    return false;
   // Three files that disagree about the features must never reach the disk.
-  if (!InStep()) return false;
+  if (!InStep())
+    return false;
   try {
     mWorkCopiesTorn = true;
     if (!mDbfFlg) {
-      if (!mMainFile->FileWrite()) return false;
-      if (!mIndexFile->SetOffset()) return false;
-      if (!mIndexFile->SetBound(mMainFile->FileHeader())) return false;
-      if (!mIndexFile->FileWrite()) return false;
+      if (!mMainFile->FileWrite())
+        return false;
+      if (!mIndexFile->SetOffset())
+        return false;
+      if (!mIndexFile->SetBound(mMainFile->FileHeader()))
+        return false;
+      if (!mIndexFile->FileWrite())
+        return false;
     }
-    if (!mDbfFile->FileWrite()) return false;
+    if (!mDbfFile->FileWrite())
+      return false;
     mWorkCopiesTorn = false;
     return true;
   } catch (...) {
@@ -215,14 +249,16 @@ bool clsEdit::EndEdit(bool vblnWriteFlg) noexcept {
 bool clsEdit::PutInPlace(bool vblnWriteFlg) {
   if (vblnWriteFlg) {
     if (!mDbfFlg) {
-      if (!mMainFile) return false;
+      if (!mMainFile)
+        return false;
       try {
         mMainFile->GetBound();
       } catch (...) {
         return false;
       }
     }
-    if (!FileWrite()) return false;
+    if (!FileWrite())
+      return false;
   } else if (mWorkCopiesTorn) {
     // A write that failed part-way left working copies that belong to no single state.
     return false;
@@ -243,18 +279,22 @@ bool clsEdit::PutInPlace(bool vblnWriteFlg) {
   }
   if (!allReplaced) {
     // Put every file back, the failed one too: its copy may have landed all the same.
-    for (const auto& x : extensions) files.LinkOrCopy(layer + "@" + x, layer + x);
+    for (const auto& x : extensions)
+      files.LinkOrCopy(layer + "@" + x, layer + x);
     return false;
   }
-  for (const auto& x : extensions) files.DeleteFile(layer + "@" + x);
+  for (const auto& x : extensions)
+    files.DeleteFile(layer + "@" + x);
   return true;
 }
 
 template <typename MainStep>
 bool clsEdit::AddFeature(MainStep addToMainFile, const std::string& strAttr) noexcept {
-  if (!mOpenFlg || !mMainFile || !mIndexFile || !mDbfFile) return false;
+  if (!mOpenFlg || !mMainFile || !mIndexFile || !mDbfFile)
+    return false;
   const std::int32_t len = addToMainFile();
-  if (len == 0) return false;
+  if (len == 0)
+    return false;
   if (!mIndexFile->Add(len)) {
     mMainFile->RemoveLastRecord();
     return false;
@@ -271,7 +311,8 @@ bool clsEdit::AddFeature(MainStep addToMainFile, const std::string& strAttr) noe
 template <typename MainStep>
 bool clsEdit::EditFeature(MainStep editMainFile, const std::string& strAttr,
                           std::int32_t vlngEditIndex, bool writeAfter) noexcept {
-  if (!mOpenFlg || !HasFiles()) return false;
+  if (!mOpenFlg || !HasFiles())
+    return false;
   try {
     // Snapshots so that a later step failing leaves the layer as it was.
     std::optional<clsMainFile> mainBefore;
@@ -281,11 +322,15 @@ bool clsEdit::EditFeature(MainStep editMainFile, const std::string& strAttr,
       mainBefore.emplace(*mMainFile);
       indexBefore.emplace(*mIndexFile);
     }
-    if (writeAfter) dbfBefore.emplace(*mDbfFile);
+    if (writeAfter)
+      dbfBefore.emplace(*mDbfFile);
     const auto restore = [&]() noexcept {
-      if (mainBefore) *mMainFile = std::move(*mainBefore);
-      if (indexBefore) *mIndexFile = std::move(*indexBefore);
-      if (dbfBefore) *mDbfFile = std::move(*dbfBefore);
+      if (mainBefore)
+        *mMainFile = std::move(*mainBefore);
+      if (indexBefore)
+        *mIndexFile = std::move(*indexBefore);
+      if (dbfBefore)
+        *mDbfFile = std::move(*dbfBefore);
     };
 
     if (!mDbfFlg) {
@@ -326,7 +371,8 @@ bool clsEdit::EditPoint(const shapefile::MapPoint& vemoPoint, const std::string&
 
 bool clsEdit::AddLine(std::span<const shapefile::MapPoint> colPoint,
                       const std::string& strAttr) noexcept {
-  if (colPoint.empty()) return false;
+  if (colPoint.empty())
+    return false;
   return AddFeature([&] { return mMainFile->AddLine(colPoint); }, strAttr);
 }
 
@@ -338,7 +384,8 @@ bool clsEdit::EditLine(std::span<const shapefile::MapPoint> colPoint, const std:
 
 bool clsEdit::AddPolygon(std::span<const shapefile::MapPoint> colPoint,
                          const std::string& strAttr) noexcept {
-  if (colPoint.empty()) return false;
+  if (colPoint.empty())
+    return false;
   return AddFeature([&] { return mMainFile->AddPolygon(colPoint); }, strAttr);
 }
 
@@ -350,17 +397,20 @@ bool clsEdit::EditPolygon(std::span<const shapefile::MapPoint> colPoint, const s
 
 bool clsEdit::SelectFeature(const std::string& sKey, const std::string& sVal) noexcept {
   mSelectedRec = 0;
-  if (!mOpenFlg || !mDbfFile) return false;
+  if (!mOpenFlg || !mDbfFile)
+    return false;
   mSelectedRec = mDbfFile->CurrentRec(sKey, sVal);
   return mSelectedRec > 0;
 }
 
 bool clsEdit::Delete() noexcept {
-  if (!mOpenFlg || mSelectedRec <= 0) return false;
+  if (!mOpenFlg || mSelectedRec <= 0)
+    return false;
   const std::int32_t index = mSelectedRec;
   mSelectedRec = 0;
   // An attribute-only layer has no main file, so there is nothing to delete from.
-  if (!mMainFile || !mIndexFile || !mDbfFile) return false;
+  if (!mMainFile || !mIndexFile || !mDbfFile)
+    return false;
   try {
     clsMainFile mainBefore(*mMainFile);
     clsIndexFile indexBefore(*mIndexFile);
@@ -378,6 +428,7 @@ bool clsEdit::Delete() noexcept {
 
 std::int32_t clsEdit::GetCurrentRec(const std::string& vstrKey,
                                     const std::string& vstrKeyData) noexcept {
-  if (!mDbfFile) return 0;
+  if (!mDbfFile)
+    return 0;
   return mDbfFile->CurrentRec(vstrKey, vstrKeyData);
 }

@@ -14,7 +14,7 @@ namespace platform {
 /// A plain file opened for reading, as it was when opened. Reading never changes it; objects
 /// may be shared (every member is const).
 class ReadableFile {
- public:
+public:
   virtual ~ReadableFile() = default;
   /// The file's size when it was opened.
   virtual std::uint64_t Size() const noexcept = 0;
@@ -29,7 +29,7 @@ class ReadableFile {
 /// Bytes made while they are written, a block at a time, so that a long stretch of a file
 /// that exists nowhere else need never be held whole in memory.
 class BlockSource {
- public:
+public:
   virtual ~BlockSource() = default;
   /// Makes the next block into `block` (valid until the next call); an empty block once every
   /// byte has been made. False when the bytes cannot be made (memory included: nothing may
@@ -49,12 +49,12 @@ struct WritePiece {
 
 /// What a path names, looked at without following a symbolic link at it.
 enum class EntryKind {
-  Missing,  ///< nothing (or nothing this system may use: a hidden or system file on Windows)
-  File,     ///< a regular file
-  Folder,   ///< a folder
-  Link,     ///< a symbolic link (or another reparse point), whatever it points to
-  Other,    ///< anything else: a device, a pipe, a socket
-  Unknown,  ///< the question could not be answered (an I/O error, no permission to look)
+  Missing, ///< nothing (or nothing this system may use: a hidden or system file on Windows)
+  File,    ///< a regular file
+  Folder,  ///< a folder
+  Link,    ///< a symbolic link (or another reparse point), whatever it points to
+  Other,   ///< anything else: a device, a pipe, a socket
+  Unknown, ///< the question could not be answered (an I/O error, no permission to look)
 };
 
 /// Whether a folder may be trusted with a user's data: only its owner (this process's user or
@@ -70,7 +70,7 @@ enum class FolderTrust {
 /// File operations on exact paths. No operation throws; each reports success by its result.
 /// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
 class FileSystem {
- public:
+public:
   virtual ~FileSystem() = default;
 
   /// True when a folder exists at `path` (a symbolic link to a folder counts).
@@ -102,9 +102,7 @@ class FileSystem {
   virtual EntryKind Kind(const std::string& path);
   /// True when the folders `a` and `b` are one folder, however spelled (relative or absolute,
   /// through a link, with "." and ".."); false when they differ or either cannot be found.
-  virtual bool SameFolder(const std::string& a, const std::string& b) {
-    return a == b;
-  }
+  virtual bool SameFolder(const std::string& a, const std::string& b) { return a == b; }
   /// Whether the folder at `path` (a link to a folder is followed) may be trusted. The default,
   /// for a platform that cannot tell, trusts it.
   virtual FolderTrust TrustOf(const std::string& path) {
@@ -174,14 +172,14 @@ FileSystem* SetFileSystem(FileSystem* fs);
 
 /// Installs a file system for the lifetime of the object.
 class ScopedFileSystem {
- public:
+public:
   explicit ScopedFileSystem(FileSystem& fs) : previous_(SetFileSystem(&fs)) {}
   ~ScopedFileSystem() { SetFileSystem(previous_); }
   ScopedFileSystem(const ScopedFileSystem&) = delete;
   ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
 
- private:
+private:
   FileSystem* previous_;
 };
 
-}  // namespace platform
+} // namespace platform

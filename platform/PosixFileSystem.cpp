@@ -18,10 +18,11 @@ namespace platform {
 namespace {
 
 class FileDescriptor {
- public:
+public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -32,7 +33,7 @@ class FileDescriptor {
     return ::close(fd) == 0;
   }
 
- private:
+private:
   int fd_;
 };
 
@@ -40,7 +41,8 @@ bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     data += n;
@@ -51,23 +53,27 @@ bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
 
 // Writes every span in order, many to a call.
 bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
-  constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
+  constexpr size_t kBatch = 1024; // IOV_MAX on Linux
   iovec batch[kBatch];
-  size_t next = 0;  // first piece not yet written whole
-  size_t skip = 0;  // bytes of pieces[next] already written
+  size_t next = 0; // first piece not yet written whole
+  size_t skip = 0; // bytes of pieces[next] already written
   while (next < pieces.size()) {
     size_t count = 0;
     for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
       const size_t offset = i == next ? skip : 0;
-      if (pieces[i].size() == offset) continue;
+      if (pieces[i].size() == offset)
+        continue;
       batch[count].iov_base = const_cast<std::uint8_t*>(pieces[i].data() + offset);
       batch[count].iov_len = pieces[i].size() - offset;
       ++count;
     }
-    if (count == 0) return true;
+    if (count == 0)
+      return true;
     const ssize_t n = ::writev(fd, batch, static_cast<int>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     // Move past what was written, which may end inside a piece.
     size_t left = static_cast<size_t>(n);
     while (next < pieces.size() && left >= pieces[next].size() - skip) {
@@ -83,7 +89,7 @@ bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces
 // A digest of a stream of bytes that does not depend on the sizes of the pieces it is fed in:
 // four lanes, each taking every fourth 8-byte word, so that the multiplications overlap.
 class StreamDigest {
- public:
+public:
   void Feed(const std::uint8_t* bytes, size_t size) noexcept {
     total_ += size;
     if (pending_ > 0) {
@@ -92,11 +98,13 @@ class StreamDigest {
       pending_ += n;
       bytes += n;
       size -= n;
-      if (pending_ < sizeof block_) return;
+      if (pending_ < sizeof block_)
+        return;
       Mix(block_);
       pending_ = 0;
     }
-    for (; size >= sizeof block_; bytes += sizeof block_, size -= sizeof block_) Mix(bytes);
+    for (; size >= sizeof block_; bytes += sizeof block_, size -= sizeof block_)
+      Mix(bytes);
     std::memcpy(block_, bytes, size);
     pending_ = size;
   }
@@ -107,11 +115,12 @@ class StreamDigest {
     StreamDigest end = *this;
     end.Mix(last);
     std::uint64_t h = total_;
-    for (const std::uint64_t lane : end.lane_) h = Finish(h ^ lane);
+    for (const std::uint64_t lane : end.lane_)
+      h = Finish(h ^ lane);
     return h;
   }
 
- private:
+private:
   static std::uint64_t Finish(std::uint64_t x) noexcept {
     x ^= x >> 31;
     x *= 0xB492B66FBE98F273ull;
@@ -128,8 +137,8 @@ class StreamDigest {
     }
   }
 
-  std::uint64_t lane_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
-                            0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  std::uint64_t lane_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                            0x082EFA98EC4E6C89ull};
   std::uint8_t block_[32] = {};
   size_t pending_ = 0;
   std::uint64_t total_ = 0;
@@ -138,7 +147,7 @@ class StreamDigest {
 // An open descriptor of a plain file, and what the file was when opened. The descriptor keeps
 // the file itself (its inode) whatever happens to its name, so a change is one made in place.
 class PosixReadableFile final : public ReadableFile {
- public:
+public:
   PosixReadableFile(int fd, const struct stat& opened)
       : fd_(fd), size_(opened.st_size), modified_(opened.st_mtim) {}
   ~PosixReadableFile() override { ::close(fd_); }
@@ -148,8 +157,10 @@ class PosixReadableFile final : public ReadableFile {
   std::uint64_t Size() const noexcept override { return static_cast<std::uint64_t>(size_); }
 
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
-    if (offset > Size() || out.size() > Size() - offset || !Unchanged()) return false;
-    if (!ReadFully(offset, out)) return false;
+    if (offset > Size() || out.size() > Size() - offset || !Unchanged())
+      return false;
+    if (!ReadFully(offset, out))
+      return false;
     // What is read from the start on, piece after piece, is what a later check compares.
     const std::lock_guard<std::mutex> lock(mutex_);
     const std::uint64_t end = offset + out.size();
@@ -166,7 +177,8 @@ class PosixReadableFile final : public ReadableFile {
   // compared by digest, and the new time is taken as the file's from then on.
   bool Unchanged() const noexcept {
     struct stat now {};
-    if (::fstat(fd_, &now) != 0 || now.st_size != size_) return false;
+    if (::fstat(fd_, &now) != 0 || now.st_size != size_)
+      return false;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (now.st_mtim.tv_sec == modified_.tv_sec && now.st_mtim.tv_nsec == modified_.tv_nsec) {
       return true;
@@ -180,25 +192,29 @@ class PosixReadableFile final : public ReadableFile {
     }
     for (std::uint64_t at = 0; at < digestEnd_;) {
       const auto n = static_cast<size_t>(std::min<std::uint64_t>(digestEnd_ - at, buffer.size()));
-      if (!ReadFully(at, {buffer.data(), n})) return false;
+      if (!ReadFully(at, {buffer.data(), n}))
+        return false;
       again.Feed(buffer.data(), n);
       at += n;
     }
-    if (again.Value() != digest_.Value()) return false;
+    if (again.Value() != digest_.Value())
+      return false;
     modified_ = now.st_mtim;
     return true;
   }
 
   int Descriptor() const noexcept { return fd_; }
 
- private:
+private:
   bool ReadFully(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept {
     size_t done = 0;
     while (done < out.size()) {
-      const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      const ssize_t n =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return false;
       done += static_cast<size_t>(n);
     }
     return true;
@@ -209,36 +225,42 @@ class PosixReadableFile final : public ReadableFile {
   mutable std::mutex mutex_;
   mutable struct timespec modified_;
   mutable StreamDigest digest_;
-  mutable std::uint64_t digestEnd_ = 0;  ///< the digest covers the bytes before this offset
+  mutable std::uint64_t digestEnd_ = 0; ///< the digest covers the bytes before this offset
 };
 
 // Appends `length` bytes of `file` from `offset` at the position of `out`: copied inside the
 // kernel when the file is open here, from memory when it is held there, otherwise read.
 bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std::uint64_t length) {
-  if (offset > file.Size() || length > file.Size() - offset) return false;
+  if (offset > file.Size() || length > file.Size() - offset)
+    return false;
   if (const auto bytes = file.Bytes(); !bytes.empty()) {
     return WriteAll(out, bytes.data() + offset, static_cast<size_t>(length));
   }
   if (const auto* posix = dynamic_cast<const PosixReadableFile*>(&file)) {
-    if (!posix->Unchanged()) return false;
+    if (!posix->Unchanged())
+      return false;
     auto from = static_cast<off_t>(offset);
     while (length > 0) {
       const ssize_t n = ::copy_file_range(posix->Descriptor(), &from, out, nullptr,
                                           static_cast<size_t>(length), 0);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EINTR)
+        continue;
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-        break;  // not between these two: read and write what is left
-      if (n <= 0) return false;
+        break; // not between these two: read and write what is left
+      if (n <= 0)
+        return false;
       length -= static_cast<std::uint64_t>(n);
     }
     offset = static_cast<std::uint64_t>(from);
     // A change during the copy would have mixed two states of the file.
-    if (length == 0) return posix->Unchanged();
+    if (length == 0)
+      return posix->Unchanged();
   }
   std::vector<std::uint8_t> buffer(static_cast<size_t>(std::min<std::uint64_t>(length, 1 << 20)));
   while (length > 0) {
     const auto n = static_cast<size_t>(std::min<std::uint64_t>(length, buffer.size()));
-    if (!file.ReadAt(offset, {buffer.data(), n}) || !WriteAll(out, buffer.data(), n)) return false;
+    if (!file.ReadAt(offset, {buffer.data(), n}) || !WriteAll(out, buffer.data(), n))
+      return false;
     offset += n;
     length -= n;
   }
@@ -254,7 +276,8 @@ bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
       run.push_back(piece.bytes);
       continue;
     }
-    if (!WriteAllSpans(fd, run)) return false;
+    if (!WriteAllSpans(fd, run))
+      return false;
     run.clear();
     if (piece.made != nullptr) {
       std::span<const std::uint8_t> block;
@@ -264,7 +287,8 @@ bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
       } while (!block.empty());
       continue;
     }
-    if (!WriteFileRange(fd, *piece.file, piece.offset, piece.length)) return false;
+    if (!WriteFileRange(fd, *piece.file, piece.offset, piece.length))
+      return false;
   }
   return WriteAllSpans(fd, run);
 }
@@ -276,7 +300,8 @@ int CreateTempBeside(const std::string& target, std::string& tempPath) {
   std::vector<char> name(tempPath.begin(), tempPath.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
-  if (fd >= 0) tempPath.assign(name.data());
+  if (fd >= 0)
+    tempPath.assign(name.data());
   return fd;
 }
 
@@ -285,12 +310,14 @@ template <typename Fill>
 bool ReplaceThroughTemp(const std::string& target, mode_t mode, Fill fill) {
   std::string tempPath;
   FileDescriptor fd(CreateTempBeside(target, tempPath));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0)
+    return false;
   bool ok = fill(fd.get());
   ok = ok && ::fchmod(fd.get(), mode) == 0;
   ok = fd.Close() && ok;
   ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
+  if (!ok)
+    ::unlink(tempPath.c_str());
   return ok;
 }
 
@@ -310,13 +337,17 @@ mode_t CurrentUmask() {
 // Files this system makes stay writable by their owner whatever the umask or the mode of the
 // file they were copied from: a copy without write permission would count as read-only, and
 // every later run for that user would refuse to replace it.
-mode_t DefaultFileMode() { return (0666 & ~CurrentUmask()) | S_IWUSR; }
+mode_t DefaultFileMode() {
+  return (0666 & ~CurrentUmask()) | S_IWUSR;
+}
 
 // Flushes what `path` names to stable storage: a file's content, or a folder's entries.
 bool Flush(const std::string& path, int flags) {
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0)
+    return false;
   int rc;
   do {
     rc = ::fsync(fd.get());
@@ -325,14 +356,15 @@ bool Flush(const std::string& path, int flags) {
 }
 
 class Posix final : public FileSystem {
- public:
+public:
   bool FolderExists(const std::string& path) override {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
   bool CreateFolder(const std::string& path) override {
-    if (path.empty() || ::mkdir(path.c_str(), 0777) != 0) return false;
+    if (path.empty() || ::mkdir(path.c_str(), 0777) != 0)
+      return false;
     // Under a umask that takes the owner's rights, the folder could not even be filled.
     if (const mode_t mask = CurrentUmask(); (mask & S_IRWXU) != 0) {
       ::chmod(path.c_str(), (0777 & ~mask) | S_IRWXU);
@@ -350,27 +382,31 @@ class Posix final : public FileSystem {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
   }
 
-
   bool DeleteFile(const std::string& path) override {
     return !path.empty() && !IsReadOnlyFile(path) && ::unlink(path.c_str()) == 0;
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty() || IsReadOnlyFile(to)) return false;
+    if (from.empty() || to.empty() || IsReadOnlyFile(to))
+      return false;
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0) return false;
+    if (in.get() < 0)
+      return false;
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+      return false;
     return ReplaceThroughTemp(to, DefaultFileMode(), [&](int out) {
       off_t left = st.st_size;
       while (left > 0) {
-        const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr,
-                                            static_cast<size_t>(left), 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n =
+            ::copy_file_range(in.get(), nullptr, out, nullptr, static_cast<size_t>(left), 0);
+        if (n < 0 && errno == EINTR)
+          continue;
         if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
           return CopyByReading(in.get(), out);
         }
-        if (n <= 0) return false;
+        if (n <= 0)
+          return false;
         left -= n;
       }
       return true;
@@ -378,11 +414,14 @@ class Posix final : public FileSystem {
   }
 
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
-    if (path.empty()) return false;
+    if (path.empty())
+      return false;
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) return false;
+    if (fd.get() < 0)
+      return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+      return false;
     try {
       const auto size = static_cast<size_t>(st.st_size);
       if (size > bytes.capacity()) {
@@ -396,9 +435,12 @@ class Posix final : public FileSystem {
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;  // the file shrank while we read it
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return false;
+      if (n == 0)
+        break; // the file shrank while we read it
       done += static_cast<size_t>(n);
     }
     bytes.resize(done);
@@ -406,7 +448,8 @@ class Posix final : public FileSystem {
   }
 
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    if (path.empty() || IsReadOnlyFile(path)) return false;
+    if (path.empty() || IsReadOnlyFile(path))
+      return false;
     return ReplaceThroughTemp(path, DefaultFileMode(),
                               [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
   }
@@ -418,18 +461,23 @@ class Posix final : public FileSystem {
 
   EntryKind Kind(const std::string& path) override {
     struct stat st {};
-    if (path.empty()) return EntryKind::Missing;
+    if (path.empty())
+      return EntryKind::Missing;
     if (::lstat(path.c_str(), &st) != 0) {
       return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unknown;
     }
-    if (S_ISREG(st.st_mode)) return EntryKind::File;
-    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    if (S_ISREG(st.st_mode))
+      return EntryKind::File;
+    if (S_ISDIR(st.st_mode))
+      return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode))
+      return EntryKind::Link;
     return EntryKind::Other;
   }
 
   bool SameFolder(const std::string& a, const std::string& b) override {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
            S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode) && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -442,8 +490,10 @@ class Posix final : public FileSystem {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       return FolderTrust::Unknown;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return FolderTrust::OtherOwner;
-    if ((st.st_mode & S_IWOTH) != 0) return FolderTrust::OthersMayWrite;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+      return FolderTrust::OtherOwner;
+    if ((st.st_mode & S_IWOTH) != 0)
+      return FolderTrust::OthersMayWrite;
     if ((st.st_mode & S_IWGRP) != 0 && (st.st_mode & S_ISGID) == 0)
       return FolderTrust::OthersMayWrite;
     return FolderTrust::Trusted;
@@ -456,9 +506,11 @@ class Posix final : public FileSystem {
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
-    if (path.empty()) return std::nullopt;
+    if (path.empty())
+      return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+      return std::nullopt;
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
       ::close(fd);
@@ -470,10 +522,12 @@ class Posix final : public FileSystem {
       errno = 0;
       while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names->emplace_back(name);
+        if (name != "." && name != "..")
+          names->emplace_back(name);
         errno = 0;
       }
-      if (errno != 0) names.reset();
+      if (errno != 0)
+        names.reset();
     } catch (...) {
       names.reset();
     }
@@ -486,15 +540,19 @@ class Posix final : public FileSystem {
   bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
 
   bool LinkOrCopy(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty()) return false;
+    if (from.empty() || to.empty())
+      return false;
     struct stat source {};
-    if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
+    if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+      return false;
     struct stat target {};
     if (::lstat(to.c_str(), &target) == 0) {
-      if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0) return false;  // read-only
+      if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0)
+        return false; // read-only
       // Already the same file: renaming one of its names over another would do nothing and
       // leave the temporary name behind.
-      if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return true;
+      if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+        return true;
     }
     // The new name is made beside `to` and renamed over it, so `to` is never missing.
     static unsigned counter = 0;
@@ -502,20 +560,24 @@ class Posix final : public FileSystem {
       const std::string temp =
           to + ".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
       if (::link(from.c_str(), temp.c_str()) == 0) {
-        if (::rename(temp.c_str(), to.c_str()) == 0) return true;
+        if (::rename(temp.c_str(), to.c_str()) == 0)
+          return true;
         ::unlink(temp.c_str());
         return false;
       }
-      if (errno != EEXIST) break;
+      if (errno != EEXIST)
+        break;
     }
     // Another file system, no hard links there, or not allowed: copy.
     return CopyFile(from, to);
   }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
-    if (path.empty()) return nullptr;
+    if (path.empty())
+      return nullptr;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+      return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -530,7 +592,8 @@ class Posix final : public FileSystem {
   }
 
   bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
-    if (path.empty() || IsReadOnlyFile(path)) return false;
+    if (path.empty() || IsReadOnlyFile(path))
+      return false;
     try {
       return ReplaceThroughTemp(path, DefaultFileMode(),
                                 [&](int fd) { return WriteAllPieces(fd, pieces); });
@@ -539,28 +602,34 @@ class Posix final : public FileSystem {
     }
   }
 
- private:
+private:
   static bool CopyByReading(int in, int out) {
     if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0)
       return false;
     std::vector<std::uint8_t> buffer(1 << 16);
     for (;;) {
       const ssize_t n = ::read(in, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        return false;
+      if (n == 0)
+        return true;
+      if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        return false;
     }
   }
 };
 
-}  // namespace
+} // namespace
 
 FileSystem& PosixFileSystem() {
   static Posix posix;
   return posix;
 }
 
-FileSystem& NativeFileSystem() { return PosixFileSystem(); }
+FileSystem& NativeFileSystem() {
+  return PosixFileSystem();
+}
 
-}  // namespace platform
+} // namespace platform

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -29,7 +29,8 @@ Bytes Table(const std::vector<std::string>& records) {
   bytes[10] = 16;
   const auto descriptor = [&](const char* name, char type, std::uint8_t length) {
     Bytes d(32, 0);
-    for (int i = 0; name[i] != 0; ++i) d[i] = static_cast<std::uint8_t>(name[i]);
+    for (int i = 0; name[i] != 0; ++i)
+      d[i] = static_cast<std::uint8_t>(name[i]);
     d[11] = static_cast<std::uint8_t>(type);
     d[16] = length;
     bytes.insert(bytes.end(), d.begin(), d.end());
@@ -37,7 +38,8 @@ Bytes Table(const std::vector<std::string>& records) {
   descriptor("ID", 'N', 5);
   descriptor("NAME", 'C', 10);
   bytes.push_back(0x0D);
-  for (const std::string& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+  for (const std::string& r : records)
+    bytes.insert(bytes.end(), r.begin(), r.end());
   bytes.push_back(0x1A);
   return bytes;
 }
@@ -52,12 +54,12 @@ std::string Record(char flag, int id, const std::string& name) {
 
 TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
   platform::SetTodayOverride(platform::CivilDate{2024, 6, 7});
-  const std::string ten = "\x93\x5F\x81\x40\x8A\xEE";  // code page 932 text that reads back
-  const std::string odd = "\x87\x9A";                    // a second code of U+2235, not preferred
+  const std::string ten = "\x93\x5F\x81\x40\x8A\xEE"; // code page 932 text that reads back
+  const std::string odd = "\x87\x9A";                 // a second code of U+2235, not preferred
   const std::vector<std::string> read = {
-      Record(' ', 1, "A"),         Record(' ', 2, "B"),         Record('*', 3, "DELETED"),
-      Record('X', 4, "ODD FLAG"),  Record(' ', 5, ten),         Record(' ', 6, odd + "Q"),
-      Record(' ', 7, "TO EDIT"),   Record(' ', 8, "H"),         Record(' ', 9, "I"),
+      Record(' ', 1, "A"),        Record(' ', 2, "B"), Record('*', 3, "DELETED"),
+      Record('X', 4, "ODD FLAG"), Record(' ', 5, ten), Record(' ', 6, odd + "Q"),
+      Record(' ', 7, "TO EDIT"),  Record(' ', 8, "H"), Record(' ', 9, "I"),
       Record(' ', 10, "J"),
   };
   testing_support::TempFolder dir;
@@ -71,25 +73,20 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
   ASSERT_TRUE(table.Init(path));
   ASSERT_TRUE(table.FileRead());
   ASSERT_TRUE(table.Delete(2));
-  ASSERT_TRUE(table.Delete(8));                      // the record read as number 9
-  ASSERT_TRUE(table.Edit("NAME=EDITED", 6, false));  // the record read as number 7
+  ASSERT_TRUE(table.Delete(8));                     // the record read as number 9
+  ASSERT_TRUE(table.Edit("NAME=EDITED", 6, false)); // the record read as number 7
   ASSERT_TRUE(table.Add("NAME=NEW"));
   ASSERT_TRUE(table.FileWrite());
 
   // Records read from the file go back as read, a deleted one too, flags and all.
   const std::vector<std::string> written = {
-      Record(' ', 1, "A"),
-      Record('*', 3, "DELETED"),
-      Record('X', 4, "ODD FLAG"),
-      Record(' ', 5, ten),
-      Record(' ', 6, odd + "Q"),
-      Record(' ', 7, "EDITED"),
-      Record(' ', 8, "H"),  // kept as read, but no longer next to the record kept after it
-      Record(' ', 10, "J"),
-      Record(' ', 11, "NEW"),
+      Record(' ', 1, "A"),  Record('*', 3, "DELETED"), Record('X', 4, "ODD FLAG"),
+      Record(' ', 5, ten),  Record(' ', 6, odd + "Q"), Record(' ', 7, "EDITED"),
+      Record(' ', 8, "H"), // kept as read, but no longer next to the record kept after it
+      Record(' ', 10, "J"), Record(' ', 11, "NEW"),
   };
   Bytes expected = Table(written);
-  expected[1] = 124;  // 2024
+  expected[1] = 124; // 2024
   expected[2] = 6;
   expected[3] = 7;
   Bytes actual;
@@ -108,7 +105,7 @@ TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   testing_support::TempFolder dir;
   const std::string path = dir.path() + "/t.dbf";
   Bytes bytes = Table(read);
-  bytes[4] = 5000 & 0xFF;  // the record count, which Table keeps to one byte
+  bytes[4] = 5000 & 0xFF; // the record count, which Table keeps to one byte
   bytes[5] = 5000 >> 8;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
@@ -155,7 +152,7 @@ TEST(DbfWrite, ATableChangedInPlaceSinceItWasReadIsNotWrittenOver) {
 
 // The same table written through a file system that only knows whole-buffer writes.
 class WholeWritesOnly final : public platform::FileSystem {
- public:
+public:
   int writes = 0;
   bool FolderExists(const std::string& p) override { return posix().FolderExists(p); }
   bool CreateFolder(const std::string& p) override { return posix().CreateFolder(p); }
@@ -174,7 +171,7 @@ class WholeWritesOnly final : public platform::FileSystem {
   }
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
- private:
+private:
   static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
@@ -219,8 +216,8 @@ TEST(DbfWrite, LongRunsWithAGapMatchAnIndependentWriter) {
       }
       std::ofstream(dir.path() + "/" + name + ".csvt") << "\"Integer(5)\",\"String(60)\"\n";
       csv.close();
-      const std::string command = "cd '" + dir.path() + "' && ogr2ogr -f 'ESRI Shapefile' " +
-                                  name + ".dbf " + name + ".csv >/dev/null 2>&1";
+      const std::string command = "cd '" + dir.path() + "' && ogr2ogr -f 'ESRI Shapefile' " + name +
+                                  ".dbf " + name + ".csv >/dev/null 2>&1";
       return std::system(command.c_str()) == 0;
     };
     ASSERT_TRUE(writeWithGdal("before", {}));
@@ -244,4 +241,4 @@ TEST(DbfWrite, LongRunsWithAGapMatchAnIndependentWriter) {
 }
 #endif
 
-}  // namespace
+} // namespace

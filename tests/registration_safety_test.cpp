@@ -70,23 +70,23 @@ TEST(RegistrationSafety, LinkedUserOrTempFoldersAreNotFollowed) {
   };
   const Case cases[] = {
 #if !defined(_WIN32) // no symbolic links under Wine
-      {"user folder is a link",
-       [](Workspace& w, const std::string& outside) {
-         fs::create_directory_symlink(outside, w.user().substr(0, w.user().size() - 1));
-       }},
-      {"Temp is a link",
-       [](Workspace& w, const std::string& outside) {
-         ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
-         fs::remove_all(w.user() + "Temp");
-         fs::create_directory_symlink(outside, w.user() + "Temp");
-       }},
+    {"user folder is a link",
+     [](Workspace& w, const std::string& outside) {
+       fs::create_directory_symlink(outside, w.user().substr(0, w.user().size() - 1));
+     }},
+    {"Temp is a link",
+     [](Workspace& w, const std::string& outside) {
+       ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+       fs::remove_all(w.user() + "Temp");
+       fs::create_directory_symlink(outside, w.user() + "Temp");
+     }},
 #endif
-      {"Temp is a file",
-       [](Workspace& w, const std::string&) {
-         ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
-         fs::remove_all(w.user() + "Temp");
-         WriteBytes(w.user() + "Temp", {'x'});
-       }},
+    {"Temp is a file",
+     [](Workspace& w, const std::string&) {
+       ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+       fs::remove_all(w.user() + "Temp");
+       WriteBytes(w.user() + "Temp", {'x'});
+     }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,63 +150,63 @@ TEST(RegistrationSafety, ATemplateThatCannotTakeThePointChangesNothing) {
     };
   };
   const Case cases[] = {
-      {"missing .shx", ".shx", [](Workspace& w) { fs::remove(w.templateFile(".shx")); }},
-      {".dbf is a folder", ".dbf",
-       [](Workspace& w) {
-         fs::remove(w.templateFile(".dbf"));
-         fs::create_directory(w.templateFile(".dbf"));
-       }},
+    {"missing .shx", ".shx", [](Workspace& w) { fs::remove(w.templateFile(".shx")); }},
+    {".dbf is a folder", ".dbf",
+     [](Workspace& w) {
+       fs::remove(w.templateFile(".dbf"));
+       fs::create_directory(w.templateFile(".dbf"));
+     }},
 #if !defined(_WIN32) // no symbolic links under Wine
-      {".shp is a link", ".shp",
-       [](Workspace& w) {
-         fs::rename(w.templateFile(".shp"), w.path() + "/elsewhere.shp");
-         fs::create_symlink(w.path() + "/elsewhere.shp", w.templateFile(".shp"));
-       }},
+    {".shp is a link", ".shp",
+     [](Workspace& w) {
+       fs::rename(w.templateFile(".shp"), w.path() + "/elsewhere.shp");
+       fs::create_symlink(w.path() + "/elsewhere.shp", w.templateFile(".shp"));
+     }},
 #endif
-      {".shp cut short", ".shp",
-       [](Workspace& w) {
-         auto bytes = ReadBytes(w.templateFile(".shp"));
-         bytes.resize(50);
-         WriteBytes(w.templateFile(".shp"), bytes);
-       }},
-      {"a line layer", ".shp",
-       [](Workspace& w) {
-         for (const char* ext : {".shp", ".shx"}) {
-           auto bytes = ReadBytes(w.templateFile(ext));
-           bytes[32] = 3; // shape type, little-endian at byte 32
-           WriteBytes(w.templateFile(ext), bytes);
-         }
-       }},
-      {".shx of another layer", ".shx",
-       [](Workspace& w) {
-         TempFolder other;
-         testsupport::WritePointTemplate(other.path() + "/point", 2, w.templateFile(".dbf"));
-         // Removed first: mingw-w64's copy_file does not overwrite.
-         fs::remove(w.templateFile(".shx"));
-         fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"));
-       }},
-      {"no TENNAME field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 1, "NAME"); })},
-      {"no USER field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 4, "OWNER"); })},
-      {"an ID field too narrow for the next ID", ".dbf",
-       [](Workspace& w) {
-         testsupport::WritePointTemplate(w.path() + "/NewData/point", 9, w.templateFile(".dbf"));
-         auto bytes = ReadBytes(w.templateFile(".dbf"));
-         // Nine records numbered in one-character IDs: the tenth cannot be numbered.
-         const std::size_t headerLength = bytes[8] | (bytes[9] << 8);
-         const std::size_t recordLength = bytes[10] | (bytes[11] << 8);
-         std::vector<std::uint8_t> rebuilt(bytes.begin(), bytes.begin() + headerLength);
-         for (int i = 0; i < 9; ++i) {
-           const auto record =
-               bytes.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength * i);
-           rebuilt.push_back(record[0]);
-           rebuilt.push_back(record[10]); // the last of the ten ID characters
-           rebuilt.insert(rebuilt.end(), record + 11,
-                          record + static_cast<std::ptrdiff_t>(recordLength));
-         }
-         rebuilt.push_back(0x1A);
-         SetFieldWidth(rebuilt, 0, 1, 0);
-         WriteBytes(w.templateFile(".dbf"), rebuilt);
-       }},
+    {".shp cut short", ".shp",
+     [](Workspace& w) {
+       auto bytes = ReadBytes(w.templateFile(".shp"));
+       bytes.resize(50);
+       WriteBytes(w.templateFile(".shp"), bytes);
+     }},
+    {"a line layer", ".shp",
+     [](Workspace& w) {
+       for (const char* ext : {".shp", ".shx"}) {
+         auto bytes = ReadBytes(w.templateFile(ext));
+         bytes[32] = 3; // shape type, little-endian at byte 32
+         WriteBytes(w.templateFile(ext), bytes);
+       }
+     }},
+    {".shx of another layer", ".shx",
+     [](Workspace& w) {
+       TempFolder other;
+       testsupport::WritePointTemplate(other.path() + "/point", 2, w.templateFile(".dbf"));
+       // Removed first: mingw-w64's copy_file does not overwrite.
+       fs::remove(w.templateFile(".shx"));
+       fs::copy_file(other.path() + "/point.shx", w.templateFile(".shx"));
+     }},
+    {"no TENNAME field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 1, "NAME"); })},
+    {"no USER field", ".dbf", patchDbf([](auto& dbf) { RenameField(dbf, 4, "OWNER"); })},
+    {"an ID field too narrow for the next ID", ".dbf",
+     [](Workspace& w) {
+       testsupport::WritePointTemplate(w.path() + "/NewData/point", 9, w.templateFile(".dbf"));
+       auto bytes = ReadBytes(w.templateFile(".dbf"));
+       // Nine records numbered in one-character IDs: the tenth cannot be numbered.
+       const std::size_t headerLength = bytes[8] | (bytes[9] << 8);
+       const std::size_t recordLength = bytes[10] | (bytes[11] << 8);
+       std::vector<std::uint8_t> rebuilt(bytes.begin(), bytes.begin() + headerLength);
+       for (int i = 0; i < 9; ++i) {
+         const auto record =
+             bytes.begin() + static_cast<std::ptrdiff_t>(headerLength + recordLength * i);
+         rebuilt.push_back(record[0]);
+         rebuilt.push_back(record[10]); // the last of the ten ID characters
+         rebuilt.insert(rebuilt.end(), record + 11,
+                        record + static_cast<std::ptrdiff_t>(recordLength));
+       }
+       rebuilt.push_back(0x1A);
+       SetFieldWidth(rebuilt, 0, 1, 0);
+       WriteBytes(w.templateFile(".dbf"), rebuilt);
+     }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,10 +305,13 @@ TEST(RegistrationSafety, RestrictiveModesNeverBlockTheNextRun) {
 TEST(RegistrationSafety, TheNextRunRemovesWhatKilledRunsLeftAndNothingElse) {
   Workspace w;
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
-  const std::vector<std::string> leftovers = {
-      "point.shp.tmp-Ab12Cd",      "point.dbf.tmp-zzzzzz",    "point@.shx.lnk-4242-7",
-      "Temp/point.dbf.tmp-Q1w2E3", "Temp/point.shp.lnk-17-1", ".point-change-1-old-out.tmp-aaaaaa",
-      "point-change-3-in-place.tmp-bbbbbb"};
+  const std::vector<std::string> leftovers = {"point.shp.tmp-Ab12Cd",
+                                              "point.dbf.tmp-zzzzzz",
+                                              "point@.shx.lnk-4242-7",
+                                              "Temp/point.dbf.tmp-Q1w2E3",
+                                              "Temp/point.shp.lnk-17-1",
+                                              ".point-change-1-old-out.tmp-aaaaaa",
+                                              "point-change-3-in-place.tmp-bbbbbb"};
   const std::vector<std::string> keep = {
       "notes.txt",     "point.shp.tmp-toolong1", "other.shp.tmp-Ab12Cd", "point.txt.tmp-Ab12Cd",
       "Temp/mine.dbf", "point.shp.lnk-12-x"};
@@ -358,12 +361,13 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
     std::replace(names.back().begin(), names.back().end(), '\\', '/');
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{
+  EXPECT_EQ(names, (std::vector<std::string> {
 #if defined(_WIN32)
-                       ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
+              ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
 #endif
-                       "Temp", "Temp/point.dbf", "Temp/point.shp", "Temp/point.shx", "point.cpg",
-                       "point.dbf", "point.prj", "point.shp", "point.shx"}));
+                  "Temp", "Temp/point.dbf", "Temp/point.shp", "Temp/point.shx", "point.cpg",
+                  "point.dbf", "point.prj", "point.shp", "point.shx"
+            }));
 }
 
 // Before a successful run ends, every new layer file was flushed before it was given its name in
