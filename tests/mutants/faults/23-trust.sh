@@ -18,7 +18,7 @@ fault 23f "every folder trusted, whoever owns it or may write in it" \
   "posix_ownership_test"
 mutant_23f() {
   subst platform/PosixFileSystem.cpp \
-    '    if (st.st_uid != ::geteuid() && st.st_uid != 0) return FolderTrust::OtherOwner;' \
+    $'    if (st.st_uid != ::geteuid() && st.st_uid != 0)\n      return FolderTrust::OtherOwner;' \
     '    return FolderTrust::Trusted;'
 }
 
