@@ -13,5 +13,5 @@ fault 1w "Windows: no per-user lock: LockFileEx never called, still says locked"
 mutant_1w() {
   subst platform/WindowsFolderLock.cpp \
     '        !::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {' \
-    '        false) { // no lock taken'
+    '        (static_cast<void>(whole), false)) { // no lock taken'
 }
