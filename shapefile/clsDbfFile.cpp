@@ -365,10 +365,11 @@ bool clsDbfFile::FileWrite() noexcept {
     pieces.push_back({out});
     for (const Stretch& stretch : stretches) {
       if (stretch.fromFile) {
-        pieces.push_back({{},
-                          mFile.get(),
-                          FileRecordOffset(static_cast<std::uint32_t>(colRecord[stretch.begin].index)),
-                          std::uint64_t{stretch.end - stretch.begin} * mRecordBytes});
+        pieces.push_back(
+            {{},
+             mFile.get(),
+             FileRecordOffset(static_cast<std::uint32_t>(colRecord[stretch.begin].index)),
+             std::uint64_t{stretch.end - stretch.begin} * mRecordBytes});
       } else {
         made.emplace_back(stretch.begin, stretch.end, recordBytes, encode);
         pieces.push_back({{}, nullptr, 0, 0, &made.back()});
@@ -694,10 +695,9 @@ std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_
     std::uint8_t value[255];
     const std::size_t width = colField[field].FieldLength;
     // A record that can no longer be read holds no value.
-    if (!mFile ||
-        !mFile->ReadAt(FileRecordOffset(static_cast<std::uint32_t>(ref.index)) + 1 +
-                           colFieldOffset[field],
-                       {value, width}))
+    if (!mFile || !mFile->ReadAt(FileRecordOffset(static_cast<std::uint32_t>(ref.index)) + 1 +
+                                     colFieldOffset[field],
+                                 {value, width}))
       return std::nullopt;
     return shapefile::DecodeTableText(mEncoding, AsText(value, width));
   }

@@ -22,38 +22,38 @@ class ReadableFile;
 
 /// The 32-byte table header as read; the date is stamped afresh on writing.
 class clsDbfHeader {
- public:
+public:
   std::uint8_t Info = 0;
-  std::uint8_t UpDateY = 0;  ///< year of last update minus 1900
+  std::uint8_t UpDateY = 0; ///< year of last update minus 1900
   std::uint8_t UpDateM = 0;
   std::uint8_t UpDateD = 0;
   std::int32_t RecordCount = 0;
-  std::uint16_t HeaderLength = 0;  ///< bytes before the first record (up to 65535)
-  std::uint16_t RecordLength = 0;  ///< bytes per record, deletion flag and any padding included
+  std::uint16_t HeaderLength = 0; ///< bytes before the first record (up to 65535)
+  std::uint16_t RecordLength = 0; ///< bytes per record, deletion flag and any padding included
   std::uint8_t TranFlg = 0;
   std::uint8_t AngoFlg = 0;
   std::uint8_t MdxFlg = 0;
-  std::uint8_t LangDriverID = 0;  ///< 0x13: code page 932
+  std::uint8_t LangDriverID = 0; ///< 0x13: code page 932
 };
 
 /// One 32-byte field descriptor.
 class clsDbfField {
- public:
-  std::string FieldName;          ///< UTF-8
-  std::uint8_t FieldType = 0;     ///< dBASE type letter: 'C', 'N', 'F', 'D', 'L' ...
-  std::uint8_t FieldLength = 0;   ///< width in bytes
-  std::uint8_t SyosuLength = 0;   ///< decimals of a numeric field
+public:
+  std::string FieldName;        ///< UTF-8
+  std::uint8_t FieldType = 0;   ///< dBASE type letter: 'C', 'N', 'F', 'D', 'L' ...
+  std::uint8_t FieldLength = 0; ///< width in bytes
+  std::uint8_t SyosuLength = 0; ///< decimals of a numeric field
   std::uint8_t WorkID = 0;
   std::uint8_t MdxFlg = 0;
 };
 
 /// Why the record an attribute string asks for cannot be stored.
 struct clsDbfMisfit {
-  std::string FieldName;         ///< the field whose value does not fit; empty when the cause
-                                 ///< is not one field's (no table loaded, text not UTF-8, ...)
-  std::uint8_t FieldLength = 0;  ///< that field's width in bytes
-  std::string Value;             ///< what the field would have to hold (UTF-8), when known
-  std::string Reason;            ///< the cause in words
+  std::string FieldName;        ///< the field whose value does not fit; empty when the cause
+                                ///< is not one field's (no table loaded, text not UTF-8, ...)
+  std::uint8_t FieldLength = 0; ///< that field's width in bytes
+  std::string Value;            ///< what the field would have to hold (UTF-8), when known
+  std::string Reason;           ///< the cause in words
 };
 
 /// Loads, edits and saves a .dbf table. Record numbers are 1-based positions. No operation
@@ -65,7 +65,7 @@ struct clsDbfMisfit {
 /// kept, and blank in new ones). Records read from the file, deleted ones included, are written
 /// back byte for byte; only records made by Add and Edit are built anew.
 class clsDbfFile {
- public:
+public:
   /// Clears the object and takes `sPath` when a plain file exists there. Forgets an encoding
   /// declared with DeclareCpg.
   bool Init(const std::string& sPath) noexcept;
@@ -113,7 +113,7 @@ class clsDbfFile {
   /// when the record holds no value for that field (a record the file marks deleted holds none).
   std::optional<std::string> Value(std::int32_t n, std::string_view fieldName) const;
 
- private:
+private:
   void ClearData() noexcept;
   void StringToByte(const std::string& text, std::array<std::uint8_t, 11>& nameArea) const;
   std::string FuncFormatString(const std::string& text, std::uint8_t width) const;
@@ -124,9 +124,9 @@ class clsDbfFile {
   // Of the same type as RecordRef's index, so that the two share eight bytes under every
   // compiler's layout of bit-fields (Windows starts a new unit where the type changes).
   enum class RecordSource : std::uint64_t {
-    File,     ///< a live record of the file: `index` is its position in the file
-    Deleted,  ///< a record the file marks deleted: no values; `index` as for File
-    Memory,   ///< made by Add or Edit: `index` is its handle in colMadeRecord
+    File,    ///< a live record of the file: `index` is its position in the file
+    Deleted, ///< a record the file marks deleted: no values; `index` as for File
+    Memory,  ///< made by Add or Edit: `index` is its handle in colMadeRecord
   };
   struct RecordRef {
     RecordRef() = default;
@@ -159,8 +159,8 @@ class clsDbfFile {
 
   std::optional<clsDbfHeader> mHeader;
   std::vector<clsDbfField> colField;
-  std::vector<std::string> colFieldKey;         ///< UpperCaseKey of each FieldName
-  std::vector<std::uint32_t> colFieldOffset;    ///< where each field starts after the flag byte
+  std::vector<std::string> colFieldKey;      ///< UpperCaseKey of each FieldName
+  std::vector<std::uint32_t> colFieldOffset; ///< where each field starts after the flag byte
   std::vector<RecordRef> colRecord;
   shapefile::MadeRecordPool colMadeRecord;
   /// The file as read, open for reading its records; shared by copies of the object.
@@ -168,12 +168,12 @@ class clsDbfFile {
   /// The file's bytes before its first record: header, descriptors, terminator and whatever
   /// HeaderLength leaves after it.
   std::vector<std::uint8_t> colHeadByte;
-  std::size_t mFirstRecordOffset = 0;  ///< HeaderLength
-  std::size_t mRecordBytes = 0;        ///< RecordLength
-  std::size_t mFieldBytes = 0;         ///< every FieldLength added up
+  std::size_t mFirstRecordOffset = 0; ///< HeaderLength
+  std::size_t mRecordBytes = 0;       ///< RecordLength
+  std::size_t mFieldBytes = 0;        ///< every FieldLength added up
   shapefile::TableEncoding mEncoding = shapefile::TableEncoding::Cp932;
-  bool mCpgDeclared = false;         ///< DeclareCpg was called since Init
-  std::optional<std::string> mCpg;   ///< what it declared
+  bool mCpgDeclared = false;       ///< DeclareCpg was called since Init
+  std::optional<std::string> mCpg; ///< what it declared
   const char* mLoadError = "";
   std::string strPath;
 };
