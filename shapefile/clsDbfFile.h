@@ -76,6 +76,12 @@ public:
   /// Loads the whole table; false (nothing held, LoadError saying why) on any failure or on a
   /// layout the table cannot keep.
   bool FileRead() noexcept;
+  /// Loads the header and the fields only, leaving the records unread in the file: for
+  /// appending records behind them (AppendRecord) at a cost that does not grow with the table.
+  /// RecordCount counts the file's records; Value knows only the last. Add, Edit, Delete,
+  /// CurrentRec and FileWrite refuse such a table: its records are written by the caller, from
+  /// the file (FileRecordsOffset, FileRecordsBytes) behind HeadBytes, then the appended ones.
+  bool FileReadHead() noexcept;
   /// Writes the whole table through a temporary file renamed over the path, stamping today's
   /// date; the previous file survives any failure.
   bool FileWrite() noexcept;
@@ -86,6 +92,19 @@ public:
   /// Replaces record `vlngEditIndex` by one built from `strAttr`, keeping its ID unless
   /// `vblnNotIDFlg`. Refuses values that do not fit, as Add does.
   bool Edit(const std::string& strAttr, std::int32_t vlngEditIndex, bool vblnNotIDFlg) noexcept;
+  /// For a table loaded with FileReadHead: makes the record Add(strAttr) would append into
+  /// RecordLength bytes at the end of `out` and counts it without holding it (the next one's ID
+  /// follows its ID). False, with nothing counted, when Add would refuse it.
+  bool AppendRecord(const std::string& strAttr, std::vector<std::uint8_t>& out) noexcept;
+  /// The bytes before the records, as FileWrite writes them for the table as it stands: today's
+  /// date and RecordCount. Empty when nothing is loaded.
+  std::vector<std::uint8_t> HeadBytes() const;
+  /// Where the file's records start in it (HeaderLength), and, for a table loaded with
+  /// FileReadHead, how many bytes its records take.
+  std::uint64_t FileRecordsOffset() const noexcept;
+  std::uint64_t FileRecordsBytes() const noexcept;
+  /// The file read, kept open; nullptr before a successful load.
+  std::shared_ptr<const platform::ReadableFile> File() const noexcept;
   /// Removes record `Index`; later records move up one number.
   bool Delete(std::int32_t Index) noexcept;
   /// The number of the first record whose value under field `sKey` equals `sVal` (both
@@ -142,9 +161,14 @@ private:
   /// Writes made record `handle` as the bytes of a table record at `out` (RecordLength bytes).
   void EncodeMade(shapefile::MadeRecordPool::Handle handle, std::uint8_t* out) const;
 
-  /// FileRead's work once the layer's .cpg text (if any) is known.
-  bool ReadTable(const std::optional<std::string>& cpg);
+  /// FileRead's and FileReadHead's work.
+  bool Load(bool headOnly) noexcept;
+  /// Their work once the layer's .cpg text (if any) is known.
+  bool ReadTable(const std::optional<std::string>& cpg, bool headOnly);
   std::optional<std::string> FieldValue(std::size_t record, std::size_t field) const;
+  std::optional<std::string> ValueOf(const RecordRef& ref, std::size_t field) const;
+  /// The value of the last record (held, unheld or appended) under `field`.
+  std::optional<std::string> LastValue(std::size_t field) const;
   /// Where record `index` of the file starts in it.
   std::uint64_t FileRecordOffset(std::uint32_t index) const noexcept;
   int FindField(std::string_view name) const;
@@ -176,4 +200,8 @@ private:
   std::optional<std::string> mCpg; ///< what it declared
   const char* mLoadError = "";
   std::string strPath;
+  bool mHeadOnly = false;         ///< loaded by FileReadHead
+  std::size_t mUnheldRecords = 0; ///< records of the file not held (FileReadHead)
+  std::int64_t mAppended = 0;     ///< records made by AppendRecord
+  std::string mLastAppendedId;    ///< the ID the latest of them holds
 };
