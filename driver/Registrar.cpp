@@ -1,11 +1,10 @@
 #include "driver/Registrar.h"
 #include "messages/Texts.h"
 
-#include "edit/WorkFolder.h"
-#include "edit/clsEdit.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/MapPoint.h"
+#include "shapefile/PointLayerAppend.h"
 
 namespace registration {
 namespace {
@@ -101,6 +100,34 @@ Outcome Registrar::Register(std::span<const SurveyedPoint> points, std::string& 
       why);
 }
 
+namespace {
+
+// The points of a registration as the layer takes them: where each lies and its attributes.
+class RegisteredPoints final : public shapefile::PointSource {
+public:
+  RegisteredPoints(const std::function<bool(SurveyedPoint&)>& next, const std::string& user)
+      : next_(next), user_(user) {}
+
+  bool Next(shapefile::MapPoint& at, std::string& attributes) noexcept override {
+    try {
+      if (!next_(point_))
+        return false;
+      at = shapefile::MapPoint{point_.longitude, point_.latitude};
+      attributes = AttributeString(point_, user_);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+private:
+  const std::function<bool(SurveyedPoint&)>& next_;
+  const std::string& user_;
+  SurveyedPoint point_;
+};
+
+} // namespace
+
 Outcome Registrar::Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
                             std::string& why) {
   if (!base_.IdsFit(count, why) || !base_.WithinFormatLimits(count, why))
@@ -117,26 +144,24 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
     return Outcome::NotRegistered;
   }
 
-  // The new layer is built whole beside the old one and put in its place only at the end.
+  // The new layer is built whole beside the old one and put in place only at the end: its
+  // files are made in the work folder from the base layer's, then given their staged names.
   if (!workspace_.Stage(baseFiles_, why))
     return Outcome::NotRegistered;
-  gstrWorkFolder = workspace_.WorkFolder();
-  clsEdit edit;
-  if (!edit.BeginEdit(std::string(kLayerName), workspace_.StagingFolder())) {
-    why = texts::Say(texts::Key::CopyCouldNotBeOpened, {baseFiles_, workspace_.StagingFolder()});
-    return Outcome::NotRegistered;
-  }
-  SurveyedPoint point;
-  for (std::int64_t added = 0; added < count; ++added) {
-    if (!next(point) || !edit.AddPoint(shapefile::MapPoint{point.longitude, point.latitude},
-                                       AttributeString(point, user_))) {
-      why = texts::Say(texts::Key::PointCouldNotBeAdded, {point.name, workspace_.StagingFolder()});
-      return Outcome::NotRegistered;
-    }
-  }
-  if (!edit.EndEdit(true)) {
+  auto& files = platform::Files();
+  const std::string work = workspace_.WorkFolder() + std::string(kLayerName);
+  const std::string staged = workspace_.StagingFolder() + std::string(kLayerName);
+  RegisteredPoints points(next, user_);
+  std::string detail;
+  if (!shapefile::AppendPoints(baseFiles_, work, count, points, detail)) {
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
+  }
+  for (const char* ext : {".shp", ".shx", ".dbf"}) {
+    if (!files.LinkOrCopy(work + ext, staged + ext)) {
+      why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
+      return Outcome::NotRegistered;
+    }
   }
   if (!workspace_.PutInPlace(why))
     return Outcome::NotRegistered;

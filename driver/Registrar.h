@@ -68,8 +68,9 @@ public:
   /// the user's layer. The points' values must fit the base layer's fields (Base().Fits). A
   /// read-only layer file is shown as a warning; other faults are described in `why`.
   Outcome Register(std::span<const SurveyedPoint> points, std::string& why);
-  /// As above for `count` points that `next` hands over one by one (false: none left). Lets a
-  /// caller with millions of points make each only when it is added.
+  /// As above for `count` points that `next` hands over one by one (false: none left). Each is
+  /// taken once and written as it comes, never held: a caller with millions of points makes
+  /// each only when it is added, and memory does not grow with their number.
   Outcome Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
                    std::string& why);
 

@@ -12,9 +12,8 @@
 #include "shapefile/FormatLimits.h"
 #include "shapefile/LayerAgreement.h"
 #include "shapefile/NumberText.h"
+#include "shapefile/PointLayerAppend.h"
 #include "shapefile/TableEncoding.h"
-#include "shapefile/clsIndexFile.h"
-#include "shapefile/clsMainFile.h"
 
 namespace registration {
 namespace {
@@ -144,29 +143,35 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
   }
   if (!SizesAgree(base, file, why))
     return false;
-  clsMainFile shp;
-  if (!shp.Init(base + ".shp") || !shp.FileRead()) {
-    why = texts::Say(texts::Key::DoesNotLoadAsMainFile, {file(base + ".shp"), shp.LoadError()});
-    return false;
-  }
-  if (shp.FileHeader() == nullptr || shp.FileHeader()->ShapeType != kPointShapeType) {
-    why = texts::Say(texts::Key::DoesNotHoldPoints, {file(base + ".shp")});
-    return false;
-  }
-  clsIndexFile shx;
-  if (!shx.Init(base + ".shx") || !shx.FileRead()) {
-    why = texts::Say(texts::Key::DoesNotLoadAsIndex, {file(base + ".shx"), shx.LoadError()});
-    return false;
-  }
+  // Only the headers and the .shx entries are read: a registration copies the records as
+  // they lie, and what it needs of them (where they end, the last ID) is there.
   dbfPath_ = base + ".dbf";
   clsDbfFile dbf;
-  if (!dbf.Init(dbfPath_) || !dbf.FileRead()) {
+  if (!dbf.Init(dbfPath_) || !dbf.FileReadHead()) {
     why = texts::Say(texts::Key::DoesNotLoadAsTable, {file(dbfPath_), dbf.LoadError()});
     return false;
   }
+  const auto shp = fs.OpenForReading(base + ".shp");
+  const auto shx = fs.OpenForReading(base + ".shx");
+  if (!shp || !shx) {
+    const std::string path = base + (shp ? ".shx" : ".shp");
+    why = texts::Say(shp ? texts::Key::DoesNotLoadAsIndex : texts::Key::DoesNotLoadAsMainFile,
+                     {file(path), "the file cannot be opened"});
+    return false;
+  }
+  shapefile::PointLayerFacts facts;
+  const auto fault = shapefile::CheckPointLayer(*shp, *shx, dbf.RecordCount(), facts);
+  if (fault == shapefile::LayerFault::NotLoaded) {
+    why = texts::Say(texts::Key::DoesNotLoadAsMainFile,
+                     {file(base + ".shp"), "the headers cannot be read"});
+    return false;
+  }
+  if (facts.main.ShapeType != kPointShapeType) {
+    why = texts::Say(texts::Key::DoesNotHoldPoints, {file(base + ".shp")});
+    return false;
+  }
   // What an edit of the layer will require of it, checked before anything is made for it.
-  if (const auto fault = shapefile::FindLayerFault(shp, shx, dbf);
-      fault != shapefile::LayerFault::None) {
+  if (fault != shapefile::LayerFault::None) {
     const std::string at = base + shapefile::FileOfLayerFault(fault);
     const std::string other = base + (at.ends_with(".shp") ? ".shx" : ".shp");
     why = texts::Say(texts::Key::DisagreesBecause, {file(at), other, FaultText(fault)});
@@ -196,7 +201,7 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
     return false;
   }
   records_ = dbf.RecordCount();
-  mainWords_ = shp.FileHeader()->FileLength;
+  mainWords_ = facts.main.FileLength;
   lastId_.clear();
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);

@@ -25,9 +25,12 @@ public:
   /// exist, or empty when all three are there.
   static std::string FirstMissingFile(const std::string& base);
 
-  /// Loads the layer at `base` (path without extension) and checks that its .shp, .shx and
-  /// .dbf are plain files, load as a point layer, agree on the number of features, and that
-  /// its table has a first field for the record ID and the fields TENNAME, X, Y and USER.
+  /// Checks the layer at `base` (path without extension) as far as a registration relies on
+  /// it, without reading its records: its .shp, .shx and .dbf are plain files whose sizes and
+  /// headers agree on the number of features, a point layer whose .shx entries lie one after
+  /// the other up to the end of the .shp (shapefile::CheckPointLayer), and its table has a
+  /// first field for the record ID, whose last value is read, and the fields TENNAME, X, Y and
+  /// USER. Memory and time do not grow with the layer but for the .shx entries' one pass.
   /// False, with `why` naming the file and what is wrong, otherwise.
   /// `isTemplate` says whether messages name it the template or the layer.
   bool Load(const std::string& base, bool isTemplate, std::string& why);

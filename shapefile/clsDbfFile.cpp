@@ -110,6 +110,14 @@ void clsDbfFile::DeclareCpg(std::optional<std::string> cpgText) noexcept {
 }
 
 bool clsDbfFile::FileRead() noexcept {
+  return Load(false);
+}
+
+bool clsDbfFile::FileReadHead() noexcept {
+  return Load(true);
+}
+
+bool clsDbfFile::Load(bool headOnly) noexcept {
   try {
     ClearData();
     std::optional<std::string> cpg = mCpg;
@@ -124,7 +132,7 @@ bool clsDbfFile::FileRead() noexcept {
         cpg.emplace(bytes.begin(), bytes.end());
       }
     }
-    if (ReadTable(cpg))
+    if (ReadTable(cpg, headOnly))
       return true;
   } catch (...) {
     mLoadError = "out of memory";
@@ -136,7 +144,7 @@ bool clsDbfFile::FileRead() noexcept {
 }
 
 // FileRead's work once the declared encoding is known. Sets mLoadError when it refuses.
-bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg) {
+bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg, bool headOnly) {
   const auto refuse = [this](const char* why) {
     mLoadError = why;
     return false;
@@ -229,12 +237,15 @@ bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg) {
     if ((size - headerLength) / recordBytes < recordCount)
       return refuse("the file holds fewer records than RecordCount");
   }
-  // One more than read: room for the record an edit is likely to add.
+  // One more than read: room for the record an edit is likely to add. A table read for
+  // appending holds no reference per record: its records stay unread in the file.
   std::vector<RecordRef> records;
-  platform::ReserveLarge(records, recordCount + 1);
-  records.resize(recordCount);
+  if (!headOnly) {
+    platform::ReserveLarge(records, recordCount + 1);
+    records.resize(recordCount);
+  }
   RecordReader reader(*file, headerLength, recordBytes);
-  for (std::size_t i = 0; i < recordCount; ++i) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
     const std::uint8_t* record = reader.Record(static_cast<std::uint32_t>(i));
     if (record == nullptr)
       return refuse("a record cannot be read");
@@ -254,15 +265,65 @@ bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg) {
   mRecordBytes = recordBytes;
   mFieldBytes = fieldBytes;
   mEncoding = *encoding;
+  mUnheldRecords = headOnly ? recordCount : 0;
+  mHeadOnly = headOnly;
   mLoadError = "";
   return true;
 }
 
+std::vector<std::uint8_t> clsDbfFile::HeadBytes() const {
+  if (!mHeader)
+    return {};
+  const clsDbfHeader& header = *mHeader;
+  std::vector<std::uint8_t> out(colHeadByte.size(), 0);
+  // Header: reserved bytes zero, today's date stamped, the lengths written back as held.
+  const platform::CivilDate today = platform::Today();
+  out[0] = header.Info;
+  out[1] = static_cast<std::uint8_t>(today.year % 100 + 100);
+  out[2] = static_cast<std::uint8_t>(today.month);
+  out[3] = static_cast<std::uint8_t>(today.day);
+  shapefile::StoreLE<std::int32_t>(&out[4], RecordCount());
+  shapefile::StoreLE<std::uint16_t>(&out[8], header.HeaderLength);
+  shapefile::StoreLE<std::uint16_t>(&out[10], header.RecordLength);
+  out[14] = header.TranFlg;
+  out[15] = header.AngoFlg;
+  out[28] = header.MdxFlg;
+  out[29] = header.LangDriverID;
+
+  for (std::size_t i = 0; i < colField.size(); ++i) {
+    const clsDbfField& field = colField[i];
+    std::uint8_t* descriptor = &out[kHeaderBytes + i * kDescriptorBytes];
+    std::array<std::uint8_t, 11> nameArea{};
+    // A name goes back as the bytes it was read from. Bytes that are not text of the
+    // table's encoding would otherwise come back as "?" and could make two names equal, and
+    // the table would no longer load.
+    const std::uint8_t* read = colHeadByte.data() + kHeaderBytes + i * kDescriptorBytes;
+    const std::size_t readLength =
+        static_cast<std::size_t>(std::find(read, read + kNameBytes, 0) - read);
+    if (shapefile::DecodeTableText(mEncoding, AsText(read, readLength)) == field.FieldName) {
+      std::copy(read, read + readLength, nameArea.begin());
+    } else {
+      StringToByte(field.FieldName, nameArea);
+    }
+    std::copy(nameArea.begin(), nameArea.end(), descriptor);
+    descriptor[11] = field.FieldType;
+    descriptor[16] = field.FieldLength;
+    descriptor[17] = field.SyosuLength;
+    descriptor[20] = field.WorkID;
+    descriptor[31] = field.MdxFlg;
+  }
+  // The terminator, and what the header length leaves after it, as read.
+  const std::size_t terminator = kHeaderBytes + colField.size() * kDescriptorBytes;
+  std::copy(colHeadByte.begin() + static_cast<std::ptrdiff_t>(terminator), colHeadByte.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(terminator));
+
+  return out;
+}
+
 bool clsDbfFile::FileWrite() noexcept {
   try {
-    if (strPath.empty() || !mHeader || !mFile)
+    if (strPath.empty() || !mHeader || !mFile || mHeadOnly)
       return false;
-    const clsDbfHeader& header = *mHeader;
     if (colRecord.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       return false;
     }
@@ -270,47 +331,7 @@ bool clsDbfFile::FileWrite() noexcept {
     // The file is written as pieces: the bytes before the records, then the records. Records
     // read from the file are written straight from the file read, in runs as long as they stay
     // in file order; records made by Add and Edit are made in `made`.
-    std::vector<std::uint8_t> out(colHeadByte.size(), 0);
-    // Header: reserved bytes zero, today's date stamped, the lengths written back as held.
-    const platform::CivilDate today = platform::Today();
-    out[0] = header.Info;
-    out[1] = static_cast<std::uint8_t>(today.year % 100 + 100);
-    out[2] = static_cast<std::uint8_t>(today.month);
-    out[3] = static_cast<std::uint8_t>(today.day);
-    shapefile::StoreLE<std::int32_t>(&out[4], static_cast<std::int32_t>(colRecord.size()));
-    shapefile::StoreLE<std::uint16_t>(&out[8], header.HeaderLength);
-    shapefile::StoreLE<std::uint16_t>(&out[10], header.RecordLength);
-    out[14] = header.TranFlg;
-    out[15] = header.AngoFlg;
-    out[28] = header.MdxFlg;
-    out[29] = header.LangDriverID;
-
-    for (std::size_t i = 0; i < colField.size(); ++i) {
-      const clsDbfField& field = colField[i];
-      std::uint8_t* descriptor = &out[kHeaderBytes + i * kDescriptorBytes];
-      std::array<std::uint8_t, 11> nameArea{};
-      // A name goes back as the bytes it was read from. Bytes that are not text of the
-      // table's encoding would otherwise come back as "?" and could make two names equal, and
-      // the table would no longer load.
-      const std::uint8_t* read = colHeadByte.data() + kHeaderBytes + i * kDescriptorBytes;
-      const std::size_t readLength =
-          static_cast<std::size_t>(std::find(read, read + kNameBytes, 0) - read);
-      if (shapefile::DecodeTableText(mEncoding, AsText(read, readLength)) == field.FieldName) {
-        std::copy(read, read + readLength, nameArea.begin());
-      } else {
-        StringToByte(field.FieldName, nameArea);
-      }
-      std::copy(nameArea.begin(), nameArea.end(), descriptor);
-      descriptor[11] = field.FieldType;
-      descriptor[16] = field.FieldLength;
-      descriptor[17] = field.SyosuLength;
-      descriptor[20] = field.WorkID;
-      descriptor[31] = field.MdxFlg;
-    }
-    // The terminator, and what the header length leaves after it, as read.
-    const std::size_t terminator = kHeaderBytes + colField.size() * kDescriptorBytes;
-    std::copy(colHeadByte.begin() + static_cast<std::ptrdiff_t>(terminator), colHeadByte.end(),
-              out.begin() + static_cast<std::ptrdiff_t>(terminator));
+    const std::vector<std::uint8_t> out = HeadBytes();
 
     // The records go out in stretches: a long run of records as read, in file order, is
     // copied from the file where it lies; everything else (made records, and short runs of
@@ -365,10 +386,11 @@ bool clsDbfFile::FileWrite() noexcept {
     pieces.push_back({out});
     for (const Stretch& stretch : stretches) {
       if (stretch.fromFile) {
-        pieces.push_back({{},
-                          mFile.get(),
-                          FileRecordOffset(static_cast<std::uint32_t>(colRecord[stretch.begin].index)),
-                          std::uint64_t{stretch.end - stretch.begin} * mRecordBytes});
+        pieces.push_back(
+            {{},
+             mFile.get(),
+             FileRecordOffset(static_cast<std::uint32_t>(colRecord[stretch.begin].index)),
+             std::uint64_t{stretch.end - stretch.begin} * mRecordBytes});
       } else {
         made.emplace_back(stretch.begin, stretch.end, recordBytes, encode);
         pieces.push_back({{}, nullptr, 0, 0, &made.back()});
@@ -426,7 +448,7 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
     return refuse("no table is loaded");
   if (!platform::IsValidUtf8(strAttr))
     return refuse("the attribute string is not UTF-8");
-  if (colRecord.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+  if (RecordCount() >= std::numeric_limits<std::int32_t>::max())
     return refuse("the table holds as many records as it can number");
   // A table with records may have no field of width 0 (it would not load again), so a table
   // with one can take no record.
@@ -442,8 +464,8 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
       return refuse("the table has no field to number");
     const clsDbfField& idField = colField[0];
     std::string previous;
-    if (!colRecord.empty()) {
-      std::optional<std::string> last = FieldValue(colRecord.size() - 1, 0);
+    if (RecordCount() > 0) {
+      std::optional<std::string> last = LastValue(0);
       if (!last) {
         misfit.FieldName = idField.FieldName;
         misfit.FieldLength = idField.FieldLength;
@@ -486,6 +508,8 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
 
 bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
   try {
+    if (mHeadOnly)
+      return false;
     MemoryRecord record;
     clsDbfMisfit misfit;
     if (!BuildAddRecord(strAttr, blnNotIDFlg, record, misfit))
@@ -502,6 +526,46 @@ bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+bool clsDbfFile::AppendRecord(const std::string& strAttr, std::vector<std::uint8_t>& out) noexcept {
+  try {
+    if (!mHeadOnly)
+      return false;
+    MemoryRecord record;
+    clsDbfMisfit misfit;
+    if (!BuildAddRecord(strAttr, false, record, misfit) || record.empty())
+      return false;
+    // Made as Add would store and FileWrite would write it, then given back at once: the
+    // pool never holds more than this one record.
+    const auto handle = StoreMade(record);
+    const std::size_t at = out.size();
+    try {
+      out.resize(at + mRecordBytes);
+      EncodeMade(handle, out.data() + at);
+    } catch (...) {
+      colMadeRecord.ForgetIfLast(handle);
+      throw;
+    }
+    colMadeRecord.ForgetIfLast(handle);
+    mLastAppendedId = std::move(record.front().second);
+    ++mAppended;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::uint64_t clsDbfFile::FileRecordsOffset() const noexcept {
+  return mFirstRecordOffset;
+}
+
+std::uint64_t clsDbfFile::FileRecordsBytes() const noexcept {
+  return std::uint64_t{mUnheldRecords} * mRecordBytes;
+}
+
+std::shared_ptr<const platform::ReadableFile> clsDbfFile::File() const noexcept {
+  return mFile;
 }
 
 std::optional<clsDbfMisfit> clsDbfFile::AddMisfit(const std::string& strAttr,
@@ -522,7 +586,7 @@ std::optional<clsDbfMisfit> clsDbfFile::AddMisfit(const std::string& strAttr,
 bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
                       bool vblnNotIDFlg) noexcept {
   try {
-    if (strAttr.empty() || !mHeader || colField.empty())
+    if (strAttr.empty() || !mHeader || colField.empty() || mHeadOnly)
       return false;
     if (vlngEditIndex < 1 || static_cast<std::size_t>(vlngEditIndex) > colRecord.size()) {
       return false;
@@ -564,7 +628,7 @@ bool clsDbfFile::Edit(const std::string& strAttr, std::int32_t vlngEditIndex,
 }
 
 bool clsDbfFile::Delete(std::int32_t Index) noexcept {
-  if (!mHeader || Index < 1 || static_cast<std::size_t>(Index) > colRecord.size())
+  if (!mHeader || mHeadOnly || Index < 1 || static_cast<std::size_t>(Index) > colRecord.size())
     return false;
   const auto at = colRecord.begin() + (Index - 1);
   // Undoing the latest Add gives its slot back, so add-and-remove cycles do not pile up.
@@ -577,7 +641,7 @@ bool clsDbfFile::Delete(std::int32_t Index) noexcept {
 
 std::int32_t clsDbfFile::CurrentRec(const std::string& sKey, const std::string& sVal) noexcept {
   try {
-    if (sKey.empty() || sVal.empty() || !mHeader)
+    if (sKey.empty() || sVal.empty() || !mHeader || mHeadOnly)
       return 0;
     const int field = FindField(sKey);
     const std::string_view wanted = shapefile::TrimSpaces(sVal);
@@ -623,7 +687,8 @@ const std::vector<clsDbfField>& clsDbfFile::Fields() const noexcept {
 }
 
 std::int32_t clsDbfFile::RecordCount() const noexcept {
-  return static_cast<std::int32_t>(colRecord.size());
+  return static_cast<std::int32_t>(mUnheldRecords + static_cast<std::size_t>(mAppended) +
+                                   colRecord.size());
 }
 
 shapefile::TableEncoding clsDbfFile::Encoding() const noexcept {
@@ -635,11 +700,17 @@ std::string_view clsDbfFile::LoadError() const noexcept {
 }
 
 std::optional<std::string> clsDbfFile::Value(std::int32_t n, std::string_view fieldName) const {
-  if (n < 1 || static_cast<std::size_t>(n) > colRecord.size())
+  if (n < 1 || n > RecordCount())
     return std::nullopt;
   const int field = FindField(fieldName);
   if (field < 0)
     return std::nullopt;
+  if (mHeadOnly) {
+    // Of a table read for appending only the last record is known.
+    if (n != RecordCount())
+      return std::nullopt;
+    return LastValue(static_cast<std::size_t>(field));
+  }
   return FieldValue(static_cast<std::size_t>(n) - 1, static_cast<std::size_t>(field));
 }
 
@@ -656,6 +727,10 @@ void clsDbfFile::ClearData() noexcept {
   mRecordBytes = 0;
   mFieldBytes = 0;
   mEncoding = shapefile::TableEncoding::Cp932;
+  mHeadOnly = false;
+  mUnheldRecords = 0;
+  mAppended = 0;
+  mLastAppendedId.clear();
   mLoadError = "";
 }
 
@@ -688,16 +763,31 @@ std::uint64_t clsDbfFile::FileRecordOffset(std::uint32_t index) const noexcept {
 }
 
 std::optional<std::string> clsDbfFile::FieldValue(std::size_t record, std::size_t field) const {
-  const RecordRef& ref = colRecord[record];
+  return ValueOf(colRecord[record], field);
+}
+
+std::optional<std::string> clsDbfFile::LastValue(std::size_t field) const {
+  if (!mHeadOnly)
+    return FieldValue(colRecord.size() - 1, field);
+  if (mAppended > 0)
+    return field == 0 ? std::optional<std::string>(mLastAppendedId) : std::nullopt;
+  // The last record of the file, looked at alone: its flag says whether it holds values.
+  const auto index = static_cast<std::uint32_t>(mUnheldRecords - 1);
+  std::uint8_t flag = 0;
+  if (!mFile || !mFile->ReadAt(FileRecordOffset(index), {&flag, 1}))
+    return std::nullopt;
+  return ValueOf({index, flag == kDeletedFlag ? RecordSource::Deleted : RecordSource::File}, field);
+}
+
+std::optional<std::string> clsDbfFile::ValueOf(const RecordRef& ref, std::size_t field) const {
   switch (ref.source) {
   case RecordSource::File: {
     std::uint8_t value[255];
     const std::size_t width = colField[field].FieldLength;
     // A record that can no longer be read holds no value.
-    if (!mFile ||
-        !mFile->ReadAt(FileRecordOffset(static_cast<std::uint32_t>(ref.index)) + 1 +
-                           colFieldOffset[field],
-                       {value, width}))
+    if (!mFile || !mFile->ReadAt(FileRecordOffset(static_cast<std::uint32_t>(ref.index)) + 1 +
+                                     colFieldOffset[field],
+                                 {value, width}))
       return std::nullopt;
     return shapefile::DecodeTableText(mEncoding, AsText(value, width));
   }

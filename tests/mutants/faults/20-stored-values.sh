@@ -69,8 +69,8 @@ fault 20j "a template whose .shx disagrees with its .shp is found only once stag
   "stored_values_test:StoredValues.TemplateFaultsAreNamedAndMakeNoFolder"
 mutant_20j() {
   subst driver/TemplateLayer.cpp \
-    '      fault != shapefile::LayerFault::None) {' \
-    '      false) {'
+    '  if (fault != shapefile::LayerFault::None) {' \
+    '  if (false) {'
 }
 
 fault 20d "the dBASE writer copies a long run of records from the file across a gap" \

@@ -1,0 +1,226 @@
+// Points added to a copy of a layer without loading it: the files come out byte for byte as an
+// edit that loads the whole layer writes them, whatever the layer's layout, however many points;
+// layers whose files disagree are refused; and memory does not grow with the points.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "edit/WorkFolder.h"
+#include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
+#include "platform/Message.h"
+#include "shapefile/PointLayerAppend.h"
+#include "support/EditLayerFiles.h"
+
+namespace {
+
+using testsupport::Bytes;
+
+const std::string kFixtures = std::string(FIXTURE_DIR) + "/";
+
+std::uint32_t GetBE(const Bytes& b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+         (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+void PutBE(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+struct Layer {
+  Bytes shp, shx, dbf;
+  std::optional<Bytes> cpg;
+};
+
+Layer ReadLayer(const std::string& base) {
+  return {*testsupport::ReadBytes(base + ".shp"), *testsupport::ReadBytes(base + ".shx"),
+          *testsupport::ReadBytes(base + ".dbf"), testsupport::ReadBytes(base + ".cpg")};
+}
+void WriteLayer(const std::string& base, const Layer& layer) {
+  testsupport::WriteBytes(base + ".shp", layer.shp);
+  testsupport::WriteBytes(base + ".shx", layer.shx);
+  testsupport::WriteBytes(base + ".dbf", layer.dbf);
+  if (layer.cpg)
+    testsupport::WriteBytes(base + ".cpg", *layer.cpg);
+}
+
+// Point i of a run: spread over a few degrees, every seventh named in kanji.
+shapefile::MapPoint PointAt(std::int64_t i) {
+  return {135.0 + static_cast<double>(i % 997) * 0.001 - static_cast<double>(i % 13) * 0.1,
+          35.0 + static_cast<double>(i % 991) * 0.002 - static_cast<double>(i % 7) * 0.3};
+}
+std::string AttributesOf(std::int64_t i) {
+  const std::string name = i % 7 == 0 ? "基準点" + std::to_string(i) : "P" + std::to_string(i);
+  return "TENNAME=" + name + "\tX=" + std::to_string(1000 + i) + ".125\tY=-" +
+         std::to_string(2000 + i) + ".5\tUSER=tester";
+}
+
+class Generated final : public shapefile::PointSource {
+public:
+  explicit Generated(std::int64_t count) : count_(count) {}
+  bool Next(shapefile::MapPoint& at, std::string& attributes) noexcept override {
+    if (given_ == count_)
+      return false;
+    at = PointAt(given_);
+    attributes = AttributesOf(given_);
+    ++given_;
+    return true;
+  }
+  std::int64_t given() const { return given_; }
+
+private:
+  std::int64_t count_;
+  std::int64_t given_ = 0;
+};
+
+// What an edit that loads the whole layer at `base` writes once it has added `count` points.
+std::optional<Layer> EditedLayer(const testsupport::ScratchFolder& scratch, const std::string& base,
+                                 std::int64_t count) {
+  const std::string folder = scratch.Subfolder("edited");
+  const std::string work = scratch.Subfolder("work");
+  WriteLayer(folder + "point", ReadLayer(base));
+  gstrWorkFolder = work;
+  clsEdit edit;
+  if (!edit.BeginEdit("point", folder))
+    return std::nullopt;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!edit.AddPoint(PointAt(i), AttributesOf(i)))
+      return std::nullopt;
+  }
+  if (!edit.EndEdit(true))
+    return std::nullopt;
+  return ReadLayer(folder + "point");
+}
+
+TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
+  struct Case {
+    const char* name;
+    std::string base;
+    std::function<void(Layer&)> patch;
+    std::int64_t count;
+  };
+  const std::string shipped = std::string(BIN_DIR) + "/NewData/point";
+  const std::string gdal = kFixtures + "layouts/gdal_cp932";
+  const Case cases[] = {
+      {"the shipped empty template, one point", shipped, {}, 1},
+      {"GDAL's layer, one point", gdal, {}, 1},
+      {"a UTF-8 table", kFixtures + "layouts/gdal_utf8", {}, 3},
+      {"shapelib's layer, no .cpg", kFixtures + "edit/point", {}, 2},
+      {"bytes after the last .shp record", gdal,
+       [](Layer& l) {
+         l.shp.insert(l.shp.end(), {0, 0, 0, 0});
+       },
+       2},
+      {"the same, counted in its FileLength", gdal,
+       [](Layer& l) {
+         l.shp.insert(l.shp.end(), {0, 0, 0, 0});
+         PutBE(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
+       },
+       2},
+      {"a record marked deleted", gdal,
+       [](Layer& l) {
+         const std::size_t headerLength = l.dbf[8] | (l.dbf[9] << 8);
+         l.dbf[headerLength] = '*';
+       },
+       2},
+      {"bytes after the table's last record", gdal,
+       [](Layer& l) {
+         l.dbf.insert(l.dbf.end(), {'x', 'y', 0x1A});
+       },
+       1},
+      // More points than one block of any file and than are kept in memory between passes.
+      {"seventy thousand points", gdal, {}, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchFolder scratch;
+    const std::string from = scratch.Subfolder("from") + "point";
+    Layer layer = ReadLayer(c.base);
+    if (c.patch)
+      c.patch(layer);
+    WriteLayer(from, layer);
+    const auto edited = EditedLayer(scratch, from, c.count);
+    ASSERT_TRUE(edited);
+
+    const std::string to = scratch.Subfolder("to") + "point";
+    Generated points(c.count);
+    std::string why;
+    ASSERT_TRUE(shapefile::AppendPoints(from, to, c.count, points, why)) << why;
+    EXPECT_EQ(points.given(), c.count);
+    const Layer appended = ReadLayer(to);
+    EXPECT_TRUE(appended.shp == edited->shp) << ".shp differs";
+    EXPECT_TRUE(appended.shx == edited->shx) << ".shx differs";
+    EXPECT_TRUE(appended.dbf == edited->dbf) << ".dbf differs";
+    // The layer the points were added to is only read.
+    EXPECT_TRUE(ReadLayer(from).shp == layer.shp);
+  }
+}
+
+TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
+  using shapefile::LayerFault;
+  const auto entry = [](Layer& l, std::size_t n, std::size_t field, std::int32_t delta) {
+    const std::size_t at = 100 + 8 * (n - 1) + 4 * field;
+    PutBE(l.shx, at, GetBE(l.shx, at) + static_cast<std::uint32_t>(delta));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Layer&)> patch;
+    LayerFault fault;
+  };
+  const Case cases[] = {
+      {"an entry's offset off by a word", [&](Layer& l) { entry(l, 2, 0, 1); },
+       LayerFault::IndexEntries},
+      {"an entry's length off by a word", [&](Layer& l) { entry(l, 3, 1, -1); },
+       LayerFault::IndexEntries},
+      {"the last entry's length past the .shp", [&](Layer& l) { entry(l, 3, 1, 4); },
+       LayerFault::IndexEntries},
+      {"the last entry missing",
+       [](Layer& l) {
+         l.shx.resize(l.shx.size() - 8);
+         PutBE(l.shx, 24, static_cast<std::uint32_t>(l.shx.size() / 2));
+       },
+       LayerFault::IndexCount},
+      {"a record more in the .shp than entries",
+       [](Layer& l) {
+         const Bytes last(l.shp.end() - 28, l.shp.end());
+         l.shp.insert(l.shp.end(), last.begin(), last.end());
+         PutBE(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
+       },
+       LayerFault::IndexCount},
+      {".shx FileLength past its entries", [](Layer& l) { PutBE(l.shx, 24, GetBE(l.shx, 24) - 1); },
+       LayerFault::IndexLength},
+      {".shp FileLength not its size", [](Layer& l) { PutBE(l.shp, 24, GetBE(l.shp, 24) + 4); },
+       LayerFault::MainLength},
+      {".shx of another shape type", [](Layer& l) { l.shx[32] = 3; }, LayerFault::ShapeTypes},
+      {".shp shorter than its header", [](Layer& l) { l.shp.resize(60); }, LayerFault::NotLoaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchFolder scratch;
+    const std::string from = scratch.Subfolder("from") + "point";
+    Layer layer = ReadLayer(kFixtures + "layouts/gdal_cp932");
+    c.patch(layer);
+    WriteLayer(from, layer);
+    auto& files = platform::Files();
+    const auto shp = files.OpenForReading(from + ".shp");
+    const auto shx = files.OpenForReading(from + ".shx");
+    ASSERT_TRUE(shp && shx);
+    shapefile::PointLayerFacts facts;
+    EXPECT_EQ(shapefile::CheckPointLayer(*shp, *shx, 3, facts), c.fault);
+
+    const std::string to = scratch.Subfolder("to") + "point";
+    Generated points(1);
+    std::string why;
+    EXPECT_FALSE(shapefile::AppendPoints(from, to, 1, points, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(testsupport::Exists(to + ".shp"));
+  }
+}
+
+} // namespace

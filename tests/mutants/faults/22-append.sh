@@ -1,0 +1,58 @@
+# A registration copies the records of the layer it starts from and appends the new ones, holding
+# neither.
+
+fault 22a "points kept aside between the table and the main file lose a block at a block boundary" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+mutant_22a() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    if (scratch_ && buffer_.size() == kBufferPoints && !Flush())' \
+    '    if (scratch_ && buffer_.size() == kBufferPoints && (buffer_.clear(), false))'
+}
+
+fault 22b "the .shp header patch forgets the new file length" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+mutant_22b() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    mainHeader.FileLength = static_cast<std::int32_t>(mainWords);' \
+    '    // FileLength left as read'
+}
+
+fault 22c "the .dbf header keeps the old record count" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+mutant_22c() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    StoreLE<std::int32_t>(&tableHead[4], static_cast<std::int32_t>(total));' \
+    '    // record count left as read'
+}
+
+fault 22d "the copy of the old .shp records stops one record short" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+mutant_22d() {
+  subst shapefile/PointLayerAppend.cpp \
+    '          {{}, shp.get(), clsMainFileHeader::kSize, facts.recordsEnd - clsMainFileHeader::kSize});' \
+    '          {{}, shp.get(), clsMainFileHeader::kSize, facts.recordsEnd - clsMainFileHeader::kSize - 28});'
+}
+
+fault 22e "register-points holds every point in memory between the table and the main file" \
+  "PointLayerAppend_memory_test"
+mutant_22e() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    if (count > static_cast<std::int64_t>(kBufferPoints))' \
+    '    if (false)'
+}
+
+fault 22f "the .shx entries are not checked against each other before the records are copied" \
+  "PointLayerAppend_test:PointLayerAppend.LayersWhoseFilesDisagreeAreRefused"
+mutant_22f() {
+  subst shapefile/PointLayerAppend.cpp \
+    '        if (at != offset || length < 0)' \
+    '        if (length < 0)'
+}
+
+fault 22g "an appended record's ID does not follow the one appended before it" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+mutant_22g() {
+  subst shapefile/clsDbfFile.cpp \
+    '    mLastAppendedId = std::move(record.front().second);' \
+    '    // the ID appended is forgotten'
+}
