@@ -1,5 +1,6 @@
 #include "tools/batch/Pieces.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -15,9 +16,11 @@ void Piece::Add(std::string_view line, std::int64_t number, bool tooLong) {
 PieceRunner::PieceRunner(const Program& program, const Options& options, texts::Language language,
                          const MakeConverter& make, Output& out)
     : program_(program), language_(language), quiet_(options.quiet), out_(out) {
-  // One piece more than there are cores, so that they stay busy while this thread reads and
-  // writes; one core converts here, in turn.
-  const unsigned cores = std::thread::hardware_concurrency();
+  // Up to one piece a core is converted at once while this thread reads the next and writes
+  // the finished ones; one converter more than that serves the piece handed over next. At most
+  // 8 cores, so that what the pieces hold (each at most kBytes and a line in, about twice that
+  // out) stays a few MiB on any machine.
+  const unsigned cores = std::min(std::thread::hardware_concurrency(), 8u);
   depth_ = cores > 1 ? cores + 1 : 1;
   for (std::size_t i = 0; i < depth_; ++i)
     converters_.push_back(make(options, language));
