@@ -15,6 +15,7 @@
 
 #include "driver/LayerSwap.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "support/FaultInjectingFileSystem.h"
 #include "support/LayerSnapshot.h"
 #include "support/TempFolder.h"
@@ -65,8 +66,13 @@ LayerSnapshot NewTemplate() {
   return made;
 }
 
+// The names in `folder`, but for the hidden file that holds a folder's lock on Windows (it
+// stays, as in every user's folder, and counts as missing there).
 std::vector<std::string> Names(const std::string& folder) {
   auto names = platform::Files().ListFolder(folder).value_or(std::vector<std::string>{"?"});
+#if defined(_WIN32)
+  std::erase(names, std::string(platform::FolderLock::kLockFileName));
+#endif
   std::sort(names.begin(), names.end());
   return names;
 }
