@@ -9,18 +9,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "convert/GeodeticToPlane.h"
 #include "convert/basConvert.h"
 #include "platform/Message.h"
+#include "tools/xy2bl/PointLine.h"
 
 namespace {
 
 struct PlanePoint {
-  double x;  // metres north of the zone origin
-  double y;  // metres east of the central meridian
+  double x; // metres north of the zone origin
+  double y; // metres east of the central meridian
 };
 
 // Points spread over the area a survey in zone 7 covers: up to 150 km either side of the
@@ -31,7 +34,8 @@ const std::vector<PlanePoint>& Points() {
     std::uniform_real_distribution<double> north(-120000.0, 200000.0);
     std::uniform_real_distribution<double> east(-150000.0, 150000.0);
     std::vector<PlanePoint> p(4096);
-    for (auto& q : p) q = {north(random), east(random)};
+    for (auto& q : p)
+      q = {north(random), east(random)};
     return p;
   }();
   return points;
@@ -55,20 +59,54 @@ void Ours(benchmark::State& state) {
 }
 BENCHMARK(Ours);
 
+// What xy2bl does to a line besides converting it: reading "ZONE X Y" and writing "B L GAMMA"
+// (the results of the conversion computed beforehand), per point.
+void OursLineText(benchmark::State& state) {
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  struct Line {
+    std::string text;
+    double B, L, Gamma;
+  };
+  std::vector<Line> lines;
+  for (const auto& p : Points()) {
+    Line line{};
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %.3f %.3f", kZone, p.x, p.y);
+    line.text = text;
+    basConvert::SD0_TKXY2BL(p.x, p.y, line.B, line.L, line.Gamma, kZone);
+    lines.push_back(line);
+  }
+  const xy2bl::LineLayout layout;
+  const xy2bl::OutputStyle style;
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (const auto& line : lines) {
+      const auto parsed = xy2bl::ParseLine(line.text, layout, texts::Language::English);
+      benchmark::DoNotOptimize(parsed.point);
+      xy2bl::AppendResult(out, line.B, line.L, line.Gamma, style);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+}
+BENCHMARK(OursLineText);
+
 class Proj {
- public:
+public:
   Proj(const char* from, const char* to) : ctx_(proj_context_create()) {
     pj_ = proj_create_crs_to_crs(ctx_, from, to, nullptr);
   }
   ~Proj() {
-    if (pj_ != nullptr) proj_destroy(pj_);
+    if (pj_ != nullptr)
+      proj_destroy(pj_);
     proj_context_destroy(ctx_);
   }
   Proj(const Proj&) = delete;
   Proj& operator=(const Proj&) = delete;
   PJ* get() const { return pj_; }
 
- private:
+private:
   PJ_CONTEXT* ctx_;
   PJ* pj_ = nullptr;
 };
@@ -110,8 +148,8 @@ void PeerProjTrans(benchmark::State& state) {
 BENCHMARK(PeerProjTrans);
 
 struct GeodeticPoint {
-  double B;  // latitude, degrees north
-  double L;  // longitude, degrees east
+  double B; // latitude, degrees north
+  double L; // longitude, degrees east
 };
 
 // The latitudes and longitudes of Points().
@@ -176,6 +214,6 @@ void PeerProjTransForward(benchmark::State& state) {
 }
 BENCHMARK(PeerProjTransForward);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include "textinput/Fields.h"
 #include "textinput/LineReader.h"
 #include "tools/batch/Output.h"
+#include "tools/batch/Pieces.h"
 
 namespace batch {
 namespace {
@@ -26,60 +27,49 @@ void Complain(const Program& program, const std::string& text) {
   WriteStderr(std::string(program.name) + ": " + text + "\n");
 }
 
-// The longest input line taken: far more than any point with its identifier and the columns
-// passed through, and a fixed bound on what one line may cost.
-constexpr std::size_t kLongestLine = 1 << 20;
-
-// Converts every line of `input`; returns false when any line was bad or the input failed.
-bool ConvertStream(const Program& program, texts::Language language, platform::InputStream& input,
-                   const std::string& name, LineConverter& converter, Output& out, bool quiet) {
-  bool allGood = true;
+// Reads every line of `input` and hands them to `runner` in pieces; a read error ends the
+// input's last piece.
+void ReadStream(texts::Language language, platform::InputStream& input, const std::string& name,
+                PieceRunner& runner) {
   textinput::LineReader lines(
       [&input](char* data, std::size_t size) { return input.Read(data, size); }, kLongestLine);
-  std::string_view line;
-  std::string reason;
-  bool headerPossible = true;
-  const auto bad = [&](const std::string& why) {
-    if (!quiet)
-      Complain(program, name + ":" + std::to_string(lines.number()) + ": " + why);
-    allGood = false;
+  const auto fresh = [&name] {
+    auto piece = std::make_unique<Piece>();
+    piece->name = name;
+    return piece;
   };
+  std::unique_ptr<Piece> piece = fresh();
+  std::string_view line;
+  bool headerPossible = true;
   auto status = textinput::LineReader::Status::Line;
   for (;;) {
     status = lines.Next(line);
     if (status == textinput::LineReader::Status::TooLong) {
       // A comment may be as long as it likes: it is skipped without being read whole.
-      if (textinput::IsBlankOrComment(line))
-        continue;
-      bad(texts::Format(texts::Key::LineTooLong, language, {std::to_string(kLongestLine)}));
-      continue;
+      if (!textinput::IsBlankOrComment(line))
+        piece->Add({}, lines.number(), true);
+    } else if (status != textinput::LineReader::Status::Line) {
+      break;
+    } else {
+      if (headerPossible && !textinput::IsBlankOrComment(line)) {
+        headerPossible = false;
+        // A first line that names columns instead of holding numbers is a header.
+        std::array<std::string_view, 32> fields;
+        const std::size_t count = textinput::SplitFields(line, fields.data(), fields.size());
+        if (count <= fields.size() && textinput::IsHeaderRow({fields.data(), count}))
+          continue;
+      }
+      piece->Add(line, lines.number(), false);
     }
-    if (status != textinput::LineReader::Status::Line)
-      break;
-    if (headerPossible && !textinput::IsBlankOrComment(line)) {
-      headerPossible = false;
-      // A first line that names columns instead of holding numbers is a header.
-      std::array<std::string_view, 32> fields;
-      const std::size_t count = textinput::SplitFields(line, fields.data(), fields.size());
-      if (count <= fields.size() && textinput::IsHeaderRow({fields.data(), count}))
-        continue;
-    }
-    switch (converter.Convert(line, out.Buffer(), reason)) {
-    case LineResult::Written:
-      out.FlushIfFull();
-      break;
-    case LineResult::Skipped:
-      break;
-    case LineResult::Bad:
-      bad(reason);
-      break;
+    if (piece->Full()) {
+      runner.Submit(std::move(piece));
+      piece = fresh();
     }
   }
-  if (status == textinput::LineReader::Status::ReadError) {
-    Complain(program, texts::Format(texts::Key::CannotRead, language, {name, input.error()}));
-    allGood = false;
-  }
-  return allGood;
+  if (status == textinput::LineReader::Status::ReadError)
+    piece->closing = texts::Format(texts::Key::CannotRead, language, {name, input.error()});
+  if (!piece->lines.empty() || !piece->closing.empty())
+    runner.Submit(std::move(piece));
 }
 
 int Run(const Program& program, int argc, const char* const* argv, const MakeConverter& make) {
@@ -111,20 +101,20 @@ int Run(const Program& program, int argc, const char* const* argv, const MakeCon
   if (options.files.empty())
     options.files.emplace_back("-");
 
-  const std::unique_ptr<LineConverter> converter = make(options, language);
   Output out;
-  bool allGood = true;
+  PieceRunner runner(program, options, language, make, out);
   for (const std::string& file : options.files) {
     platform::InputStream input(file);
     if (!input.is_open()) {
-      Complain(program, texts::Format(texts::Key::CannotOpen, language, {file, input.error()}));
-      allGood = false;
+      // In its place among the messages of the lines before it.
+      auto failed = std::make_unique<Piece>();
+      failed->closing = texts::Format(texts::Key::CannotOpen, language, {file, input.error()});
+      runner.Submit(std::move(failed));
       continue;
     }
-    const std::string name = file == "-" ? "<stdin>" : file;
-    allGood =
-        ConvertStream(program, language, input, name, *converter, out, options.quiet) && allGood;
+    ReadStream(language, input, file == "-" ? "<stdin>" : file, runner);
   }
+  const bool allGood = runner.Finish();
   out.Flush();
   if (out.failed()) {
     Complain(program, texts::Format(texts::Key::CannotWrite, language, {out.error()}));

@@ -73,18 +73,19 @@ char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
   const double magnitude = std::fabs(value);
   if (!(magnitude < 9007199254740992.0) || decimals < 0 || decimals > 15)
     return nullptr;
-  const double whole = std::floor(magnitude);
-  const double fraction = magnitude - whole; // exact
+  // Both are at least 0 and below 2^53: converting to an integer is their floor, without a
+  // call to floor (which the baseline x86-64 instruction set has no instruction for).
+  std::uint64_t integer = static_cast<std::uint64_t>(magnitude);
+  const double fraction = magnitude - static_cast<double>(integer); // exact
   const double unit = kPowersOfTen[decimals];
   const double product = fraction * unit;
-  const double below = std::floor(product);
+  const auto belowInt = static_cast<std::uint64_t>(product);
   // Exact: product - below is, and so is taking the half from it, except below 0.25, where
   // the result is far from zero anyway.
-  const double beyondHalf = (product - below) - 0.5;
+  const double beyondHalf = (product - static_cast<double>(belowInt)) - 0.5;
   if (beyondHalf == 0)
     return nullptr;
-  std::uint64_t integer = static_cast<std::uint64_t>(whole);
-  std::uint64_t decimal = static_cast<std::uint64_t>(below) + (beyondHalf > 0 ? 1 : 0);
+  std::uint64_t decimal = belowInt + (beyondHalf > 0 ? 1 : 0);
   const auto unitInt = static_cast<std::uint64_t>(unit);
   if (decimal >= unitInt) {
     decimal -= unitInt;
@@ -140,6 +141,12 @@ std::optional<std::int32_t> ParseWhole(std::string_view text, std::int32_t least
 }
 
 std::optional<std::int32_t> ParseZone(std::string_view text) noexcept {
+  // "1" to "9" and "10" to "19", as nearly every line writes its zone, without from_chars.
+  const auto digit = [&](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+  if (text.size() == 1 && digit(0) - 1 < 9)
+    return static_cast<std::int32_t>(digit(0));
+  if (text.size() == 2 && text[0] == '1' && digit(1) < 10)
+    return static_cast<std::int32_t>(10 + digit(1));
   return ParseWhole(text, 1, 19);
 }
 
