@@ -1,0 +1,13 @@
+# The run's folders are held open and worked in through their handles: a folder operation done
+# by path instead would follow a link another process swapped in.
+
+fault 23h "folder operations by path: held folders' handles never used" \
+  "posix_race_test"
+mutant_23h() {
+  subst platform/PosixFileSystem.cpp \
+    '  const std::string folder = slash == 0 ? std::string("/") : whole.substr(0, slash);' \
+    $'  place.name = whole;\n  return place;\n  const std::string folder = slash == 0 ? std::string("/") : whole.substr(0, slash);'
+  subst platform/PosixFileSystem.cpp \
+    $'    if ((*it)->path == folder)\n      return (*it)->fd;' \
+    $'    if (false)\n      return (*it)->fd;'
+}
