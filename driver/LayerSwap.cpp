@@ -382,10 +382,12 @@ bool LayerSwap::Recover() {
   }
   settled = Empty(staged_, staged) && settled;
   // The two folders of a change go when they are empty, so that Temp/ holds the working copies.
-  fs.DeleteFolder(WithoutSlash(staged));
-  fs.DeleteFolder(WithoutSlash(replaced));
+  // They are let go first: a platform that holds a folder against renaming and deleting would
+  // keep them otherwise. Removing a name in Temp/ (held) removes only an empty folder.
   staged_.reset();
   replaced_.reset();
+  fs.DeleteFolder(WithoutSlash(staged));
+  fs.DeleteFolder(WithoutSlash(replaced));
   return RemoveLeftovers() && settled;
 }
 
