@@ -48,6 +48,24 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return entries;
 }
 
+// The entries made, removed or changed between two snapshots.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, what] : before) {
+    const auto it = after.find(path);
+    if (it == after.end())
+      changed.push_back("removed " + path);
+    else if (it->second != what)
+      changed.push_back("changed " + path);
+  }
+  for (const auto& [path, what] : after) {
+    if (before.find(path) == before.end())
+      changed.push_back("made " + path);
+  }
+  return changed;
+}
+
 // How many times `needle` occurs in `haystack`.
 int Occurrences(const std::vector<std::uint8_t>& haystack, const std::string& needle) {
   int count = 0;
@@ -162,8 +180,9 @@ TEST_F(RacingAttacker, RunsNeverLeaveTheirFoldersAndKeepTheirWord) {
     expected.push_back(check);
     ExpectLayerHolds(expected, "after round " + std::to_string(round) + " (seed " +
                                    std::to_string(seed) + ")");
-    EXPECT_EQ(Snapshot(decoy()), before) << "a run changed a folder outside the workspace (round "
-                                         << round << ", seed " << seed << ")";
+    EXPECT_EQ(Changed(before, Snapshot(decoy())), std::vector<std::string>{})
+        << "a run changed a folder outside the workspace (round " << round << ", seed " << seed
+        << ")";
   }
   // The attack took place, and it did not simply stop every run.
   EXPECT_GT(swaps, 100u);
