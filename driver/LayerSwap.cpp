@@ -55,16 +55,22 @@ bool IsTemporarySuffix(std::string_view suffix) {
 
 LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)) {}
 
-// Holds `folder` (one of the change's two) when it is there as a folder, then empties it
-// through the hold. A link or file in its place is removed, never followed.
+// Holds `folder` (one of the change's two) when it is there as a folder and not held yet:
+// what an earlier step or run left in it is then reached through it. False when it is there
+// but cannot be held.
+bool LayerSwap::HoldIfThere(std::unique_ptr<platform::HeldFolder>& held,
+                            const std::string& folder) {
+  if (held || platform::Files().Kind(WithoutSlash(folder)) != EntryKind::Folder)
+    return true;
+  std::string why;
+  held = HoldOwnFolder(folder, why);
+  return held != nullptr;
+}
+
+// Empties `folder` (one of the change's two) through its hold. A link or file in its place
+// is removed, never followed.
 bool LayerSwap::Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder) {
-  if (!held && platform::Files().Kind(WithoutSlash(folder)) == EntryKind::Folder) {
-    std::string why;
-    held = HoldOwnFolder(folder, why);
-    if (!held)
-      return false;
-  }
-  return ClearFolder(folder, held != nullptr);
+  return HoldIfThere(held, folder) && ClearFolder(folder, held != nullptr);
 }
 
 // Makes `folder` empty and held: emptied when it is there, made when not.
@@ -338,16 +344,8 @@ bool LayerSwap::Recover() {
   auto& fs = platform::Files();
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
-  // What an earlier run left in the change's folders is reached through them, held.
-  for (auto* held : {&staged_, &replaced_}) {
-    const std::string folder = held == &staged_ ? staged : replaced;
-    if (!*held && fs.Kind(WithoutSlash(folder)) == EntryKind::Folder) {
-      std::string why;
-      *held = HoldOwnFolder(folder, why);
-      if (!*held)
-        return false;
-    }
-  }
+  if (!HoldIfThere(staged_, staged) || !HoldIfThere(replaced_, replaced))
+    return false;
 
   const auto earlier = EarlierMarkerNames();
   for (std::size_t i = 0; i < earlier.size(); ++i) {

@@ -104,6 +104,7 @@ private:
   bool RemoveLeftovers();
   bool MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder,
                  std::string& why);
+  bool HoldIfThere(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
   bool Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
 
   std::string userFolder_;
