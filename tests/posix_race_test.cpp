@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -64,6 +65,12 @@ std::vector<std::string> Changed(const std::map<std::string, std::string>& befor
       changed.push_back("made " + path);
   }
   return changed;
+}
+
+// A point's name, all of one width, so that no name is found inside another in the table.
+std::string PointName(char kind, int number) {
+  std::string digits = std::to_string(number);
+  return kind + std::string(5 - std::min<std::size_t>(digits.size(), 5), '0') + digits;
 }
 
 // How many times `needle` occurs in `haystack`.
@@ -156,7 +163,7 @@ TEST_F(RacingAttacker, RunsNeverLeaveTheirFoldersAndKeepTheirWord) {
       // Mostly added points, so that a point lost on the way shows at the next check; now and
       // then a layer started anew from the template.
       const bool append = runs_ % 7 != 0;
-      const std::string name = "R" + std::to_string(runs_);
+      const std::string name = PointName('R', runs_);
       const int status = Register(name, append);
       ASSERT_TRUE(status == 0 || status == 1)
           << "run " << runs_ << " exit " << status << " (seed " << seed << ")";
@@ -175,7 +182,7 @@ TEST_F(RacingAttacker, RunsNeverLeaveTheirFoldersAndKeepTheirWord) {
     swaps += std::strtoul(std::string(said.begin(), said.end()).c_str(), nullptr, 10);
 
     // Without the attacker, a run settles whatever a refused run left and adds its point.
-    const std::string check = "C" + std::to_string(round);
+    const std::string check = PointName('C', round);
     ASSERT_EQ(Register(check, true), 0) << "after round " << round << " (seed " << seed << ")";
     expected.push_back(check);
     ExpectLayerHolds(expected, "after round " + std::to_string(round) + " (seed " +
