@@ -55,6 +55,44 @@ bool IsTemporarySuffix(std::string_view suffix) {
 
 LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)) {}
 
+// Holds `folder` (one of the change's two) when it is there as a folder and not held yet:
+// what an earlier step or run left in it is then reached through it. False when it is there
+// but cannot be held.
+bool LayerSwap::HoldIfThere(std::unique_ptr<platform::HeldFolder>& held,
+                            const std::string& folder) {
+  if (held || platform::Files().Kind(WithoutSlash(folder)) != EntryKind::Folder)
+    return true;
+  std::string why;
+  held = HoldOwnFolder(folder, why);
+  return held != nullptr;
+}
+
+// Empties `folder` (one of the change's two) through its hold. A link or file in its place
+// is removed, never followed.
+bool LayerSwap::Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder) {
+  return HoldIfThere(held, folder) && ClearFolder(folder, held != nullptr);
+}
+
+// Makes `folder` empty and held: emptied when it is there, made when not.
+bool LayerSwap::MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder,
+                          std::string& why) {
+  if (!Empty(held, folder)) {
+    why = texts::Say(texts::Key::CannotEmptyFolder, {folder});
+    return false;
+  }
+  if (held)
+    return true;
+  // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
+  if (!EnsureFolder(folder, why, folder != StagingFolder()))
+    return false;
+  held = HoldOwnFolder(folder, why);
+  return held != nullptr;
+}
+
+bool LayerSwap::MakeStagingFolder(std::string& why) {
+  return MakeEmpty(staged_, StagingFolder(), why);
+}
+
 // Each step is marked by a file of its own name in the user's folder, renamed from one to the
 // next, so that exactly one is there while a change is under way. At any moment the user's
 // folder holds files of one state only: some of the old layer's, or some of the new one's. The
@@ -141,7 +179,7 @@ bool LayerSwap::Advance(Step from, Step to) {
 // Moves a layer file that is known to be there; the target must be free.
 bool LayerSwap::MoveIn(const std::string& from, const std::string& to) {
   auto& fs = platform::Files();
-  return fs.Kind(to) == EntryKind::Missing && fs.Rename(from, to);
+  return fs.RenameToNew(from, to);
 }
 
 // Whether the two plain files hold the same bytes (false when either cannot be read).
@@ -185,11 +223,8 @@ bool LayerSwap::PutInPlace(std::string& why) {
       return false;
     }
   }
-  if (!ClearFolder(replaced) || !EnsureFolder(replaced, why)) {
-    if (why.empty())
-      why = texts::Say(texts::Key::CannotEmptyFolder, {replaced});
+  if (!MakeEmpty(replaced_, replaced, why))
     return false;
-  }
 
   // A step that failed may still have been carried out (its acknowledgement lost): the
   // change is taken back from whatever step the markers say it reached, the last one too.
@@ -299,7 +334,8 @@ bool LayerSwap::CarryForward() {
 
 // The new layer is in place: only the old files and the mark are left to remove.
 bool LayerSwap::Tidy() {
-  return ClearFolder(ReplacedFolder()) && platform::Files().DeleteFile(MarkerPath(Step::InPlace));
+  return Empty(replaced_, ReplacedFolder()) &&
+         platform::Files().DeleteFile(MarkerPath(Step::InPlace));
 }
 
 bool LayerSwap::Recover() {
@@ -308,6 +344,8 @@ bool LayerSwap::Recover() {
   auto& fs = platform::Files();
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
+  if (!HoldIfThere(staged_, staged) || !HoldIfThere(replaced_, replaced))
+    return false;
 
   const auto earlier = EarlierMarkerNames();
   for (std::size_t i = 0; i < earlier.size(); ++i) {
@@ -338,10 +376,14 @@ bool LayerSwap::Recover() {
       if (!TakeBack(newIn == EntryKind::File ? Step::NewIn : Step::OldOut))
         return false;
     }
-    settled = ClearFolder(replaced);
+    settled = Empty(replaced_, replaced);
   }
-  settled = ClearFolder(staged) && settled;
+  settled = Empty(staged_, staged) && settled;
   // The two folders of a change go when they are empty, so that Temp/ holds the working copies.
+  // They are let go first: a platform that holds a folder against renaming and deleting would
+  // keep them otherwise. Removing a name in Temp/ (held) removes only an empty folder.
+  staged_.reset();
+  replaced_.reset();
   fs.DeleteFolder(WithoutSlash(staged));
   fs.DeleteFolder(WithoutSlash(replaced));
   return RemoveLeftovers() && settled;

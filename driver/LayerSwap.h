@@ -41,12 +41,17 @@
 // user stuck: a change that reached "new in" is then carried forward from the new files that
 // are still in staged/, which were flushed before the marker was written.
 //
-// Everything here runs under the lock of the user's folder.
+// Everything here runs under the lock of the user's folder, and in folders held open
+// (platform::HeldFolder): the user's folder and Temp/ by the workspace, staged/ and replaced/
+// here, from when they are made or found until the change is settled.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace registration {
 
@@ -61,6 +66,10 @@ public:
   std::string StagingFolder() const { return WorkFolder() + "staged/"; }
   /// Where the old layer's files wait while the new one goes in, ending with "/".
   std::string ReplacedFolder() const { return WorkFolder() + "replaced/"; }
+
+  /// Makes the staging folder empty (made when missing, emptied when there) and holds it open
+  /// until the change is settled. False, with `why` set, when it cannot.
+  bool MakeStagingFolder(std::string& why);
 
   /// Puts the staged layer in place of the user's layer, following the table above. On
   /// failure the old layer is restored exactly and the result is false, with `why` set.
@@ -93,8 +102,16 @@ private:
   bool CarryForward();
   bool Tidy();
   bool RemoveLeftovers();
+  bool MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder,
+                 std::string& why);
+  bool HoldIfThere(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
+  bool Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
 
   std::string userFolder_;
+  // staged/ and replaced/ while the run works in them: held open, so that moving files in and
+  // out, emptying them and listing them all happen in these folders and nowhere else.
+  std::unique_ptr<platform::HeldFolder> staged_;
+  std::unique_ptr<platform::HeldFolder> replaced_;
 };
 
 } // namespace registration

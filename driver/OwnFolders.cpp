@@ -20,6 +20,21 @@ std::string Parent(const std::string& path) {
 
 } // namespace
 
+std::string WhyNotAFolder(EntryKind kind, const std::string& folder) {
+  switch (kind) {
+  case EntryKind::Folder:
+    return {};
+  case EntryKind::Missing:
+    return texts::Say(texts::Key::CannotMakeFolder, {folder});
+  case EntryKind::Link:
+    return texts::Say(texts::Key::FolderIsLink, {folder});
+  case EntryKind::Unknown:
+    return texts::Say(texts::Key::CannotLookAt, {folder});
+  default:
+    return texts::Say(texts::Key::NotAFolder, {folder});
+  }
+}
+
 bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent) {
   auto& fs = platform::Files();
   const std::string path = WithoutSlash(folder);
@@ -34,28 +49,29 @@ bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent)
       return false;
     }
   }
-  switch (kind) {
-  case EntryKind::Folder:
-    return true;
-  case EntryKind::Missing:
-    why = texts::Say(texts::Key::CannotMakeFolder, {folder});
-    return false;
-  case EntryKind::Link:
-    why = texts::Say(texts::Key::FolderIsLink, {folder});
-    return false;
-  case EntryKind::Unknown:
-    why = texts::Say(texts::Key::CannotLookAt, {folder});
-    return false;
-  default:
-    why = texts::Say(texts::Key::NotAFolder, {folder});
-    return false;
-  }
+  if (kind != EntryKind::Folder)
+    why = WhyNotAFolder(kind, folder);
+  return kind == EntryKind::Folder;
 }
 
-bool ClearFolder(const std::string& folder) {
+std::unique_ptr<platform::HeldFolder> HoldOwnFolder(const std::string& folder, std::string& why,
+                                                    bool wholeTree) {
   auto& fs = platform::Files();
   const std::string path = WithoutSlash(folder);
-  switch (fs.Kind(path)) {
+  auto held = fs.HoldFolder(path, wholeTree);
+  if (!held) {
+    // Opened through its parent, never through a link: say what is there instead.
+    why = WhyNotAFolder(fs.Kind(path), folder);
+    if (why.empty())
+      why = texts::Say(texts::Key::CannotLookAt, {folder});
+  }
+  return held;
+}
+
+bool ClearFolder(const std::string& folder, bool held) {
+  auto& fs = platform::Files();
+  const std::string path = WithoutSlash(folder);
+  switch (held ? EntryKind::Folder : fs.Kind(path)) {
   case EntryKind::Missing:
     return true;
   case EntryKind::Folder:

@@ -36,8 +36,19 @@ Workspace::Workspace(std::string root) : root_(std::move(root)) {}
 
 Workspace::~Workspace() {
   // A change that was started and not put in place is undone while the lock is still held.
-  if (lock_ && lock_->locked())
+  if (locked_)
     Recover();
+  Release();
+}
+
+void Workspace::Release() noexcept {
+  // The change's own folders first, the lock last (with the user's folder).
+  swap_.reset();
+  workHeld_.reset();
+  locked_ = false;
+  userHeld_.reset();
+  templateHeld_.reset();
+  rootHeld_.reset();
 }
 
 std::string Workspace::Locate(const std::string& programFolder, std::string& why) {
@@ -99,35 +110,48 @@ bool Workspace::Trusted(const std::string& folder, std::string& why) {
 }
 
 bool Workspace::OpenUser(const std::string& user, std::string& why) {
-  lock_.reset();
+  Release();
   user_ = user;
   userFolder_ = UserFolder(user);
   swap_.emplace(userFolder_);
-  // The workspace, the template's folder (when there is one) and the user's folder are
-  // trusted before anything is made in them.
+  // Each folder is held open before it is trusted or used, and opened through the one above
+  // it: another process that renames one of them, or puts a link in its place, cannot send the
+  // run anywhere else.
+  const auto fail = [&] {
+    Release();
+    return false;
+  };
   const std::string templateFolder = root_ + "/" + std::string(kTemplateFolderName);
-  if (!Trusted(root_, why))
-    return false;
-  if (platform::Files().Kind(templateFolder) != EntryKind::Missing && !Trusted(templateFolder, why))
-    return false;
-  if (!EnsureFolder(userFolder_, why) ||
-      !Trusted(userFolder_.substr(0, userFolder_.size() - 1), why))
-    return false;
-  // Runs for the same user take turns; the lock is taken before anything inside is looked at.
-  lock_.emplace(userFolder_.substr(0, userFolder_.size() - 1));
-  if (!lock_->locked()) {
-    lock_.reset();
+  rootHeld_ = HoldOwnFolder(root_ + "/", why);
+  if (!rootHeld_ || !Trusted(root_, why))
+    return fail();
+  if (platform::Files().Kind(templateFolder) != EntryKind::Missing) {
+    templateHeld_ = HoldOwnFolder(templateFolder + "/", why);
+    if (!templateHeld_ || !Trusted(templateFolder, why))
+      return fail();
+  }
+  if (!EnsureFolder(userFolder_, why))
+    return fail();
+  userHeld_ = HoldOwnFolder(userFolder_, why);
+  if (!userHeld_ || !Trusted(userFolder_.substr(0, userFolder_.size() - 1), why))
+    return fail();
+  // Runs for the same user take turns; the lock is taken on the held folder before anything
+  // inside is looked at.
+  if (!userHeld_->Lock()) {
     why = texts::Say(texts::Key::CannotLock, {userFolder_});
-    return false;
+    return fail();
   }
-  if (!EnsureFolder(WorkFolder(), why)) {
-    lock_.reset();
-    return false;
-  }
+  locked_ = true;
+  // Everything below Temp/ is the run's own: a folder there that the run does not hold is
+  // never worked in by its path.
+  if (!EnsureFolder(WorkFolder(), why))
+    return fail();
+  workHeld_ = HoldOwnFolder(WorkFolder(), why, true);
+  if (!workHeld_)
+    return fail();
   if (!Recover()) {
-    lock_.reset();
     why = texts::Say(texts::Key::CannotRestore, {userFolder_});
-    return false;
+    return fail();
   }
   return true;
 }
@@ -156,12 +180,8 @@ std::string Workspace::FirstUnusableLayerFile() {
 bool Workspace::Stage(const std::string& base, std::string& why) {
   auto& fs = platform::Files();
   const std::string staged = StagingFolder();
-  // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
-  if (!ClearFolder(staged) || !EnsureFolder(staged, why, false)) {
-    if (why.empty())
-      why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
+  if (!swap_ || !swap_->MakeStagingFolder(why))
     return false;
-  }
   for (const auto ext : kLayerExtensions) {
     const std::string from = base + std::string(ext);
     const EntryKind kind = fs.Kind(from);

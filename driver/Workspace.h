@@ -7,13 +7,14 @@
 // leaves, or has the next run restore, the old layer exactly as it was.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/LayerSwap.h"
-#include "platform/FolderLock.h"
+#include "platform/FileSystem.h"
 
 namespace registration {
 
@@ -52,13 +53,16 @@ public:
   /// The template layer's files without extension: root + "/NewData/point".
   std::string TemplateBase() const;
 
-  /// Opens the folder of `user` for one change of its layer: refuses a workspace, template
+  /// Opens the folder of `user` for one change of its layer: holds the workspace, the template
+  /// folder and the user's folder and its Temp folder open for the rest of the run, each
+  /// opened through the one above it (platform::HeldFolder), so that every later step works in
+  /// those very folders; refuses a workspace, template
   /// folder or user's folder that belongs to someone other than this process's user or root or
   /// that others may write in (but for a setgid folder's group); makes the user's folder and its
   /// Temp folder when missing, refuses either when it is a symbolic link or not a folder,
-  /// waits for the folder's lock, and restores or completes whatever an earlier run that died
-  /// left half done, then removes the temporary files such runs left behind. False, with `why`
-  /// set, when the folder cannot be used; nothing of the user's layer has changed then.
+  /// waits for the lock of the held user's folder, and restores or completes whatever an earlier
+  /// run that died left half done, then removes the temporary files such runs left behind. False,
+  /// with `why` set, when the folder cannot be used; nothing of the user's layer has changed then.
   bool OpenUser(const std::string& user, std::string& why);
 
   /// The folder of `user`, ending with "/".
@@ -103,7 +107,13 @@ private:
   std::string user_;
   std::string userFolder_;
   std::optional<LayerSwap> swap_;
-  std::optional<platform::FolderLock> lock_;
+  std::unique_ptr<platform::HeldFolder> rootHeld_;
+  std::unique_ptr<platform::HeldFolder> templateHeld_;
+  std::unique_ptr<platform::HeldFolder> userHeld_; ///< its lock is the run's while `locked_`
+  std::unique_ptr<platform::HeldFolder> workHeld_;
+  bool locked_ = false;
+
+  void Release() noexcept;
 };
 
 } // namespace registration

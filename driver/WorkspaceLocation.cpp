@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "driver/OwnFolders.h"
 #include "driver/Workspace.h"
 #include "messages/Texts.h"
 #include "platform/FileSystem.h"
@@ -59,20 +60,12 @@ bool ProvideTemplate(const std::string& workspace, const std::string& templateFo
                      std::string& why) {
   auto& fs = platform::Files();
   const std::string target = TemplateIn(workspace);
-  switch (fs.Kind(target)) {
-  case EntryKind::Folder:
-    // Only ever made by the rename below: a NewData/ that is there is whole.
+  const EntryKind kind = fs.Kind(target);
+  // Only ever made by the rename below: a NewData/ that is there is whole.
+  if (kind == EntryKind::Folder)
     return true;
-  case EntryKind::Missing:
-    break;
-  case EntryKind::Link:
-    why = texts::Say(texts::Key::FolderIsLink, {target});
-    return false;
-  case EntryKind::Unknown:
-    why = texts::Say(texts::Key::CannotLookAt, {target});
-    return false;
-  default:
-    why = texts::Say(texts::Key::NotAFolder, {target});
+  if (kind != EntryKind::Missing) {
+    why = WhyNotAFolder(kind, target);
     return false;
   }
   const std::string copy = platform::MakeUniqueFolder(workspace + "/.NewData-");

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
 
 namespace platform {
@@ -27,6 +28,21 @@ private:
   std::vector<std::uint8_t> bytes_;
 };
 
+// A hold by path only, for a platform that keeps no folder open: the lock is still taken.
+class PathHold final : public HeldFolder {
+public:
+  explicit PathHold(std::string path) : path_(std::move(path)) {}
+  const std::string& Path() const noexcept override { return path_; }
+  bool Lock() noexcept override {
+    lock_.emplace(path_);
+    return lock_->locked();
+  }
+
+private:
+  std::string path_;
+  std::optional<FolderLock> lock_;
+};
+
 FileSystem*& Current() {
   static FileSystem* fs = nullptr;
   return fs;
@@ -40,6 +56,17 @@ EntryKind FileSystem::Kind(const std::string& path) {
   if (FolderExists(path))
     return EntryKind::Folder;
   return EntryKind::Missing;
+}
+
+std::unique_ptr<HeldFolder> FileSystem::HoldFolder(const std::string& path, bool wholeTree) {
+  (void)wholeTree;
+  if (!FolderExists(path))
+    return nullptr;
+  try {
+    return std::make_unique<PathHold>(path);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string& path) {

@@ -67,6 +67,20 @@ enum class FolderTrust {
   Unknown,        ///< it could not be looked at
 };
 
+/// A folder the run keeps open for as long as it works in it, so that its files are reached
+/// through the open folder and not by walking the path again: another process that renames the
+/// folder, or puts a link in its place, cannot redirect the run. Let go when destroyed.
+class HeldFolder {
+public:
+  virtual ~HeldFolder() = default;
+  /// The path it was held by, without "/" at the end.
+  virtual const std::string& Path() const noexcept = 0;
+  /// Waits until the folder's exclusive lock (FolderLock.h) is this run's, taken on the held
+  /// folder itself where the platform can; released with the hold. False when it cannot be
+  /// taken.
+  virtual bool Lock() noexcept = 0;
+};
+
 /// File operations on exact paths. No operation throws; each reports success by its result.
 /// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
 class FileSystem {
@@ -145,6 +159,21 @@ public:
   /// write them out again, do without a copy of all of them in memory. The default reads the
   /// whole file with ReadWholeFile and serves it from memory.
   virtual std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path);
+  /// Renames `from` to `to` only when nothing is at `to` (atomically where the platform can).
+  /// The default looks first and then renames.
+  virtual bool RenameToNew(const std::string& from, const std::string& to) {
+    return Kind(to) == EntryKind::Missing && Rename(from, to);
+  }
+
+  /// Holds the folder at `path` (without "/" at the end) until the result is destroyed; nullptr
+  /// when it is not a folder or cannot be opened. A folder whose parent is held is opened
+  /// through its parent and never through a link; the first (the workspace) may be reached
+  /// through one. While held, an operation on a path whose folder part is exactly `path` goes
+  /// through the open folder. With `wholeTree`, everything below it is the run's own: an
+  /// operation in a folder below it that is not held is refused (fails).
+  /// The default holds nothing and locks by path.
+  virtual std::unique_ptr<HeldFolder> HoldFolder(const std::string& path, bool wholeTree = false);
+
   /// Writes `pieces`, one after the other, as the whole new content of `path`, as
   /// WriteWholeFile does; large unchanged stretches can so be written from where they lie,
   /// in memory or in a file, and long made ones a block at a time. False, with `path` as it

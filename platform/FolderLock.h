@@ -26,6 +26,11 @@ public:
 private:
   void* handle_ = nullptr; // the lock file's HANDLE
 #else
+  /// Waits until the lock on the folder open as `folder` (a descriptor, kept open by the
+  /// caller for longer than this lock) is ours: the folder the caller works in, whatever its
+  /// path names meanwhile.
+  explicit FolderLock(int folder) noexcept;
+
   bool locked() const noexcept {
     return fd_ >= 0;
   }

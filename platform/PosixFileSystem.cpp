@@ -2,16 +2,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
 
 namespace platform {
@@ -293,39 +297,147 @@ bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
   return WriteAllSpans(fd, run);
 }
 
-// A temporary file in the folder of `target`, made with O_EXCL so nothing is followed or
-// clobbered. On success `tempPath` names it.
-int CreateTempBeside(const std::string& target, std::string& tempPath) {
-  tempPath = target + ".tmp-XXXXXX";
-  std::vector<char> name(tempPath.begin(), tempPath.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd >= 0)
-    tempPath.assign(name.data());
-  return fd;
+// The folders the run holds open, by the path they were held by. A path whose folder part is
+// one of them is reached through the open folder, with the *at calls on its last component,
+// and never by walking the path again.
+struct Hold {
+  std::string path;
+  int fd = -1;
+  bool wholeTree = false;
+};
+
+std::mutex& HoldsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<const Hold*>& Holds() {
+  static std::vector<const Hold*> holds;
+  return holds;
+}
+
+// Where an operation on a path takes place: the folder (an open descriptor, or AT_FDCWD for a
+// path no held folder covers) and the name in it.
+struct Place {
+  int dir = AT_FDCWD;
+  std::string name;
+  bool refused = false;
+  const char* c_str() const { return name.c_str(); }
+};
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+// The held folder `path` itself, or -1.
+int HeldDescriptor(const std::string& path) {
+  const std::string folder = WithoutTrailingSlashes(path);
+  const std::lock_guard<std::mutex> lock(HoldsMutex());
+  for (auto it = Holds().rbegin(); it != Holds().rend(); ++it) {
+    if ((*it)->path == folder)
+      return (*it)->fd;
+  }
+  return -1;
+}
+
+// Splits `path` into its folder and last component and finds the held folder it is in. A
+// path in a folder below one held as a whole tree that is not itself held is refused, as is a
+// last component that would leave the held folder ("." or "..").
+Place Resolve(const std::string& path) {
+  Place place;
+  const std::string whole = WithoutTrailingSlashes(path);
+  const auto slash = whole.rfind('/');
+  if (slash == std::string::npos || whole.size() <= 1) {
+    place.name = whole;
+    return place;
+  }
+  const std::string folder = slash == 0 ? std::string("/") : whole.substr(0, slash);
+  const std::lock_guard<std::mutex> lock(HoldsMutex());
+  for (auto it = Holds().rbegin(); it != Holds().rend(); ++it) {
+    if ((*it)->path == folder) {
+      place.dir = (*it)->fd;
+      place.name = whole.substr(slash + 1);
+      place.refused = place.name == "." || place.name == "..";
+      return place;
+    }
+  }
+  for (const Hold* hold : Holds()) {
+    if (hold->wholeTree && folder.size() > hold->path.size() &&
+        folder.compare(0, hold->path.size(), hold->path) == 0 && folder[hold->path.size()] == '/')
+      place.refused = true;
+  }
+  place.name = whole;
+  return place;
+}
+
+// What `place` names itself (lstat); false when nothing can be looked at there.
+bool StatAt(const Place& place, struct stat& st, bool follow = false) {
+  return !place.refused && !place.name.empty() &&
+         ::fstatat(place.dir, place.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens `place`; a file it makes (O_CREAT) is the owner's alone until it is complete.
+int OpenAt(const Place& place, int flags) {
+  if (place.refused || place.name.empty()) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::openat(place.dir, place.c_str(), flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+}
+
+// A new temporary file in the folder of `target`, made with O_EXCL so nothing is followed or
+// clobbered. On success `temp` names it (in the same folder as `target`).
+int CreateTempBeside(const Place& target, Place& temp) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mutex mutex;
+  static std::uint64_t state = 0;
+  temp = target;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t x;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (state == 0) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        state = static_cast<std::uint64_t>(now.tv_nsec) ^
+                (static_cast<std::uint64_t>(::getpid()) << 32) ^ 0x9E3779B97F4A7C15ull;
+      }
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      x = state;
+    }
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 6; ++i, x >>= 6)
+      suffix += kLetters[(x >> 16) % (sizeof kLetters - 1)];
+    temp.name = target.name + suffix;
+    const int fd = OpenAt(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  return -1;
 }
 
 // Fills a new temporary file beside `target` with `fill(fd)` and renames it over `target`.
-template <typename Fill>
-bool ReplaceThroughTemp(const std::string& target, mode_t mode, Fill fill) {
-  std::string tempPath;
-  FileDescriptor fd(CreateTempBeside(target, tempPath));
+template <typename Fill> bool ReplaceThroughTemp(const Place& target, mode_t mode, Fill fill) {
+  Place temp;
+  FileDescriptor fd(CreateTempBeside(target, temp));
   if (fd.get() < 0)
     return false;
   bool ok = fill(fd.get());
   ok = ok && ::fchmod(fd.get(), mode) == 0;
   ok = fd.Close() && ok;
-  ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
+  ok = ok && ::renameat(temp.dir, temp.c_str(), target.dir, target.c_str()) == 0;
   if (!ok)
-    ::unlink(tempPath.c_str());
+    ::unlinkat(temp.dir, temp.c_str(), 0);
   return ok;
 }
 
 // A file that carries no write permission bit is read-only: like the read-only attribute,
 // it may be neither deleted nor replaced (even by root, who could).
-bool IsReadOnlyFile(const std::string& path) {
+bool IsReadOnlyFile(const Place& place) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+  return StatAt(place, st) && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
 mode_t CurrentUmask() {
@@ -341,61 +453,108 @@ mode_t DefaultFileMode() {
   return (0666 & ~CurrentUmask()) | S_IWUSR;
 }
 
+bool FsyncDescriptor(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 // Flushes what `path` names to stable storage: a file's content, or a folder's entries.
 bool Flush(const std::string& path, int flags) {
   if (path.empty())
     return false;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags));
-  if (fd.get() < 0)
-    return false;
-  int rc;
-  do {
-    rc = ::fsync(fd.get());
-  } while (rc != 0 && errno == EINTR);
-  return rc == 0;
+  if (flags == O_DIRECTORY) {
+    if (const int held = HeldDescriptor(path); held >= 0)
+      return FsyncDescriptor(held);
+  }
+  FileDescriptor fd(OpenAt(Resolve(path), O_RDONLY | O_NOFOLLOW | flags));
+  return fd.get() >= 0 && FsyncDescriptor(fd.get());
 }
+
+// A held folder: open for the run, registered so that paths in it are reached through it.
+class PosixHeldFolder final : public HeldFolder {
+public:
+  PosixHeldFolder(std::string path, int fd, bool wholeTree) {
+    hold_.path = std::move(path);
+    hold_.fd = fd;
+    hold_.wholeTree = wholeTree;
+    const std::lock_guard<std::mutex> lock(HoldsMutex());
+    Holds().push_back(&hold_);
+  }
+  ~PosixHeldFolder() override {
+    lock_.reset();
+    {
+      const std::lock_guard<std::mutex> lock(HoldsMutex());
+      auto& holds = Holds();
+      holds.erase(std::remove(holds.begin(), holds.end(), &hold_), holds.end());
+    }
+    ::close(hold_.fd);
+  }
+  PosixHeldFolder(const PosixHeldFolder&) = delete;
+  PosixHeldFolder& operator=(const PosixHeldFolder&) = delete;
+
+  const std::string& Path() const noexcept override { return hold_.path; }
+  bool Lock() noexcept override {
+    lock_.emplace(hold_.fd);
+    return lock_->locked();
+  }
+
+private:
+  Hold hold_;
+  std::optional<FolderLock> lock_;
+};
 
 class Posix final : public FileSystem {
 public:
   bool FolderExists(const std::string& path) override {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (const int held = HeldDescriptor(path); held >= 0)
+      return ::fstat(held, &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatAt(Resolve(path), st, true) && S_ISDIR(st.st_mode);
   }
 
   bool CreateFolder(const std::string& path) override {
-    if (path.empty() || ::mkdir(path.c_str(), 0777) != 0)
+    const Place place = Resolve(path);
+    if (path.empty() || place.refused || ::mkdirat(place.dir, place.c_str(), 0777) != 0)
       return false;
     // Under a umask that takes the owner's rights, the folder could not even be filled.
     if (const mode_t mask = CurrentUmask(); (mask & S_IRWXU) != 0) {
-      ::chmod(path.c_str(), (0777 & ~mask) | S_IRWXU);
+      FileDescriptor made(OpenAt(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+      if (made.get() >= 0)
+        ::fchmod(made.get(), (0777 & ~mask) | S_IRWXU);
     }
     return true;
   }
 
   bool PlainFileExists(const std::string& path) override {
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && StatAt(Resolve(path), st) && S_ISREG(st.st_mode);
   }
 
   bool IsReadOnly(const std::string& path) override {
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+    return !path.empty() && StatAt(Resolve(path), st) && (st.st_mode & 0222) == 0;
   }
 
   bool DeleteFile(const std::string& path) override {
-    return !path.empty() && !IsReadOnlyFile(path) && ::unlink(path.c_str()) == 0;
+    const Place place = Resolve(path);
+    return !path.empty() && !place.refused && !IsReadOnlyFile(place) &&
+           ::unlinkat(place.dir, place.c_str(), 0) == 0;
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty() || IsReadOnlyFile(to))
+    const Place target = Resolve(to);
+    if (from.empty() || to.empty() || target.refused || IsReadOnlyFile(target))
       return false;
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor in(OpenAt(Resolve(from), O_RDONLY | O_NOFOLLOW));
     if (in.get() < 0)
       return false;
     struct stat st {};
     if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
       return false;
-    return ReplaceThroughTemp(to, DefaultFileMode(), [&](int out) {
+    return ReplaceThroughTemp(target, DefaultFileMode(), [&](int out) {
       off_t left = st.st_size;
       while (left > 0) {
         const ssize_t n =
@@ -416,7 +575,7 @@ public:
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
     if (path.empty())
       return false;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(OpenAt(Resolve(path), O_RDONLY | O_NOFOLLOW));
     if (fd.get() < 0)
       return false;
     struct stat st {};
@@ -448,22 +607,44 @@ public:
   }
 
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    if (path.empty() || IsReadOnlyFile(path))
+    const Place target = Resolve(path);
+    if (path.empty() || target.refused || IsReadOnlyFile(target))
       return false;
-    return ReplaceThroughTemp(path, DefaultFileMode(),
+    return ReplaceThroughTemp(target, DefaultFileMode(),
                               [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return !from.empty() && !to.empty() && !IsReadOnlyFile(to) &&
-           ::rename(from.c_str(), to.c_str()) == 0;
+    const Place source = Resolve(from);
+    const Place target = Resolve(to);
+    return !from.empty() && !to.empty() && !source.refused && !target.refused &&
+           !IsReadOnlyFile(target) &&
+           ::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0;
+  }
+
+  bool RenameToNew(const std::string& from, const std::string& to) override {
+    const Place source = Resolve(from);
+    const Place target = Resolve(to);
+    if (from.empty() || to.empty() || source.refused || target.refused)
+      return false;
+    if (::renameat2(source.dir, source.c_str(), target.dir, target.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno != EINVAL && errno != ENOSYS)
+      return false;
+    // A file system that cannot refuse to replace: look first.
+    struct stat st {};
+    return !StatAt(target, st) && errno == ENOENT &&
+           ::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0;
   }
 
   EntryKind Kind(const std::string& path) override {
     struct stat st {};
     if (path.empty())
       return EntryKind::Missing;
-    if (::lstat(path.c_str(), &st) != 0) {
+    const Place place = Resolve(path);
+    if (place.refused)
+      return EntryKind::Unknown;
+    if (!StatAt(place, st)) {
       return errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Unknown;
     }
     if (S_ISREG(st.st_mode))
@@ -478,9 +659,8 @@ public:
   bool SameFolder(const std::string& a, const std::string& b) override {
     struct stat sa {
     }, sb{};
-    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-           S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode) && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return !a.empty() && !b.empty() && FolderStat(a, sa) && FolderStat(b, sb) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
   // A folder shared by a group passes that group on (setgid): its members may write in it, as
@@ -488,7 +668,7 @@ public:
   // a file of their own where the run expects its own.
   FolderTrust TrustOf(const std::string& path) override {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (path.empty() || !FolderStat(path, st))
       return FolderTrust::Unknown;
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
       return FolderTrust::OtherOwner;
@@ -501,14 +681,19 @@ public:
 
   bool DeleteFolder(const std::string& path) override {
     struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::rmdir(path.c_str()) == 0;
+    const Place place = Resolve(path);
+    return !path.empty() && StatAt(place, st) && S_ISDIR(st.st_mode) &&
+           ::unlinkat(place.dir, place.c_str(), AT_REMOVEDIR) == 0;
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
     if (path.empty())
       return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A held folder is listed through its own descriptor: the names are those of the folder
+    // the run works in, and deleting them through it removes those same entries.
+    const int held = HeldDescriptor(path);
+    const int fd = held >= 0 ? ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : OpenAt(Resolve(path), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0)
       return std::nullopt;
     DIR* dir = ::fdopendir(fd);
@@ -540,29 +725,31 @@ public:
   bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
 
   bool LinkOrCopy(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty())
+    const Place source = Resolve(from);
+    const Place target = Resolve(to);
+    if (from.empty() || to.empty() || source.refused || target.refused)
       return false;
-    struct stat source {};
-    if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+    struct stat sourceStat {};
+    if (!StatAt(source, sourceStat) || !S_ISREG(sourceStat.st_mode))
       return false;
-    struct stat target {};
-    if (::lstat(to.c_str(), &target) == 0) {
-      if (S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0)
+    struct stat targetStat {};
+    if (StatAt(target, targetStat)) {
+      if (S_ISREG(targetStat.st_mode) && (targetStat.st_mode & 0222) == 0)
         return false; // read-only
       // Already the same file: renaming one of its names over another would do nothing and
       // leave the temporary name behind.
-      if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+      if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
         return true;
     }
     // The new name is made beside `to` and renamed over it, so `to` is never missing.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string temp =
-          to + ".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      if (::link(from.c_str(), temp.c_str()) == 0) {
-        if (::rename(temp.c_str(), to.c_str()) == 0)
+      Place temp = target;
+      temp.name += ".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+      if (::linkat(source.dir, source.c_str(), temp.dir, temp.c_str(), 0) == 0) {
+        if (::renameat(temp.dir, temp.c_str(), target.dir, target.c_str()) == 0)
           return true;
-        ::unlink(temp.c_str());
+        ::unlinkat(temp.dir, temp.c_str(), 0);
         return false;
       }
       if (errno != EEXIST)
@@ -575,7 +762,7 @@ public:
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     if (path.empty())
       return nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenAt(Resolve(path), O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
       return nullptr;
     struct stat st {};
@@ -592,17 +779,52 @@ public:
   }
 
   bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
-    if (path.empty() || IsReadOnlyFile(path))
+    const Place target = Resolve(path);
+    if (path.empty() || target.refused || IsReadOnlyFile(target))
       return false;
     try {
-      return ReplaceThroughTemp(path, DefaultFileMode(),
+      return ReplaceThroughTemp(target, DefaultFileMode(),
                                 [&](int fd) { return WriteAllPieces(fd, pieces); });
     } catch (...) {
       return false;
     }
   }
 
+  // A folder whose parent is held is opened through it, never through a link, and must still
+  // be what that name holds once open. The first one (the workspace) is the user's choice and
+  // may be reached through a link.
+  std::unique_ptr<HeldFolder> HoldFolder(const std::string& path, bool wholeTree) override {
+    const std::string folder = WithoutTrailingSlashes(path);
+    const Place place = Resolve(folder);
+    if (folder.empty() || place.refused)
+      return nullptr;
+    const int flags = O_RDONLY | O_DIRECTORY | (place.dir == AT_FDCWD ? 0 : O_NOFOLLOW);
+    const int fd = OpenAt(place, flags);
+    if (fd < 0)
+      return nullptr;
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) != 0 || !StatAt(place, named, place.dir == AT_FDCWD) ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+      ::close(fd);
+      return nullptr;
+    }
+    try {
+      return std::make_unique<PosixHeldFolder>(folder, fd, wholeTree);
+    } catch (...) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+
 private:
+  // What the folder at `path` is, a link followed: through its descriptor when it is held.
+  static bool FolderStat(const std::string& path, struct stat& st) {
+    const int held = HeldDescriptor(path);
+    const bool found = held >= 0 ? ::fstat(held, &st) == 0 : StatAt(Resolve(path), st, true);
+    return found && S_ISDIR(st.st_mode);
+  }
+
   static bool CopyByReading(int in, int out) {
     if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0)
       return false;

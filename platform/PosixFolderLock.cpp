@@ -7,15 +7,37 @@
 #include <cerrno>
 
 namespace platform {
+namespace {
 
-FolderLock::FolderLock(const std::string& folder) noexcept {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+// Takes the lock on the open folder `fd`; false when it cannot.
+bool LockOpenFolder(int fd) noexcept {
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
+  return rc == 0;
+}
+
+} // namespace
+
+FolderLock::FolderLock(const std::string& folder) noexcept {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  if (!LockOpenFolder(fd)) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+// A second descriptor of the same open folder: the lock belongs to the open folder, so it is
+// let go explicitly, not only when the last descriptor closes.
+FolderLock::FolderLock(int folder) noexcept {
+  const int fd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0)
+    return;
+  if (!LockOpenFolder(fd)) {
     ::close(fd);
     return;
   }
@@ -23,7 +45,10 @@ FolderLock::FolderLock(const std::string& folder) noexcept {
 }
 
 FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (fd_ >= 0) {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
 }
 
-}  // namespace platform
+} // namespace platform

@@ -7,15 +7,21 @@
 // - every file is opened with the share modes that let another program read, rename or replace
 //   it meanwhile, as a file that is open can be on Linux;
 // - a whole-file write goes to a temporary file beside the target that is renamed over it with
-//   MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) only when complete.
+//   MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) only when complete;
+// - a folder the run holds is open, without FILE_SHARE_DELETE, for as long as it is held: no
+//   other program can rename it or put something else in its place meanwhile, so its path
+//   keeps naming it. One whose parent is held is never a reparse point.
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
 #include "platform/WindowsApi.h"
 
@@ -345,6 +351,54 @@ bool SameFile(HANDLE a, HANDLE b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// The folders held now, by path: a folder whose parent is among them must not be a reparse
+// point.
+std::mutex& HeldMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<std::string>& HeldPaths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+bool ParentHeld(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos)
+    return false;
+  const std::string parent = path.substr(0, slash);
+  const std::lock_guard<std::mutex> lock(HeldMutex());
+  const auto& held = HeldPaths();
+  return std::find(held.begin(), held.end(), parent) != held.end();
+}
+
+class WindowsHeldFolder final : public HeldFolder {
+public:
+  WindowsHeldFolder(std::string path, Handle handle)
+      : path_(std::move(path)), handle_(std::move(handle)) {
+    const std::lock_guard<std::mutex> lock(HeldMutex());
+    HeldPaths().push_back(path_);
+  }
+  ~WindowsHeldFolder() override {
+    lock_.reset();
+    const std::lock_guard<std::mutex> lock(HeldMutex());
+    auto& held = HeldPaths();
+    if (const auto it = std::find(held.begin(), held.end(), path_); it != held.end())
+      held.erase(it);
+  }
+  const std::string& Path() const noexcept override { return path_; }
+  // A folder's handle takes no byte-range lock: the lock is FolderLock's, on a file inside.
+  bool Lock() noexcept override {
+    lock_.emplace(path_);
+    return lock_->locked();
+  }
+
+private:
+  std::string path_;
+  Handle handle_;
+  std::optional<FolderLock> lock_;
+};
+
 class Windows final : public FileSystem {
 public:
   // A link to a folder counts, as on Linux.
@@ -467,6 +521,32 @@ public:
            ::GetFileInformationByHandle(y.get(), &iy) &&
            Has(ix.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) &&
            Has(iy.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) && SameFile(x.get(), y.get());
+  }
+
+  std::unique_ptr<HeldFolder> HoldFolder(const std::string& path, bool wholeTree) override {
+    (void)wholeTree;
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+      folder.pop_back();
+    const auto wide = NativePath(folder);
+    if (!wide)
+      return nullptr;
+    // The first folder (the workspace) is the user's choice and may be reached through a link.
+    const bool inHeld = ParentHeld(folder);
+    Handle h(::CreateFileW(
+        wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (inHeld ? FILE_FLAG_OPEN_REPARSE_POINT : DWORD{0}), nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.valid() || !::GetFileInformationByHandle(h.get(), &info) ||
+        !Has(info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) ||
+        (inHeld && Has(info.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)))
+      return nullptr;
+    try {
+      return std::make_unique<WindowsHeldFolder>(folder, std::move(h));
+    } catch (...) {
+      return nullptr;
+    }
   }
 
   bool DeleteFolder(const std::string& path) override {

@@ -136,6 +136,20 @@ platform::FolderTrust FaultInjectingFileSystem::TrustOf(const std::string& path)
   return ok ? trust : platform::FolderTrust::Unknown;
 }
 
+// The inner file system holds the folder, so that what the run does in it goes through the
+// held folder there too; failing it is one more step a run must survive.
+std::unique_ptr<platform::HeldFolder> FaultInjectingFileSystem::HoldFolder(const std::string& path,
+                                                                           bool wholeTree) {
+  std::unique_ptr<platform::HeldFolder> held;
+  const bool ok = Run("HoldFolder", path, {}, [&] {
+    held = inner_.HoldFolder(path, wholeTree);
+    return held != nullptr;
+  });
+  if (!ok)
+    held.reset();
+  return held;
+}
+
 bool FaultInjectingFileSystem::DeleteFolder(const std::string& path) {
   return Run("DeleteFolder", path, {}, [&] { return inner_.DeleteFolder(path); });
 }

@@ -86,6 +86,8 @@ public:
   bool FlushFolder(const std::string& path) override;
   bool LinkOrCopy(const std::string& from, const std::string& to) override;
   std::shared_ptr<const platform::ReadableFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<platform::HeldFolder> HoldFolder(const std::string& path,
+                                                   bool wholeTree) override;
   bool WriteWholeFilePieces(const std::string& path,
                             std::span<const platform::WritePiece> pieces) override;
 

@@ -12,10 +12,9 @@ fault 21b "a link at the workspace's NewData taken as the template" \
   "posix_workspace_location_test"
 mutant_21b() {
   subst driver/WorkspaceLocation.cpp \
-    '  case EntryKind::Link:
-    why = texts::Say(texts::Key::FolderIsLink, {target});
-    return false;' \
-    '  case EntryKind::Link:
+    '  if (kind == EntryKind::Folder)
+    return true;' \
+    '  if (kind == EntryKind::Folder || kind == EntryKind::Link)
     return true;'
 }
 

@@ -26,6 +26,6 @@ fault 23g "a copied file keeps the mode of the file it was copied from" \
   "posix_ownership_test:Ownership.FilesTheRunMakesTakeItsUmask"
 mutant_23g() {
   subst platform/PosixFileSystem.cpp \
-    '    return ReplaceThroughTemp(to, DefaultFileMode(), [&](int out) {' \
-    '    return ReplaceThroughTemp(to, (st.st_mode & 0777) | S_IWUSR, [&](int out) {'
+    '    return ReplaceThroughTemp(target, DefaultFileMode(), [&](int out) {' \
+    '    return ReplaceThroughTemp(target, (st.st_mode & 0777) | S_IWUSR, [&](int out) {'
 }
