@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/PointLayerAppend.h"
+#include "support/BigEndian.h"
 #include "support/EditLayerFiles.h"
 
 namespace {
@@ -24,14 +25,8 @@ using testsupport::Bytes;
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/";
 
-std::uint32_t GetBE(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-         (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-}
-void PutBE(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+using testing_support::GetBE32;
+using testing_support::PutBE32;
 
 struct Layer {
   Bytes shp, shx, dbf;
@@ -120,7 +115,7 @@ TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
       {"the same, counted in its FileLength", gdal,
        [](Layer& l) {
          l.shp.insert(l.shp.end(), {0, 0, 0, 0});
-         PutBE(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
+         PutBE32(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
        },
        2},
       {"a record marked deleted", gdal,
@@ -166,7 +161,7 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
   using shapefile::LayerFault;
   const auto entry = [](Layer& l, std::size_t n, std::size_t field, std::int32_t delta) {
     const std::size_t at = 100 + 8 * (n - 1) + 4 * field;
-    PutBE(l.shx, at, GetBE(l.shx, at) + static_cast<std::uint32_t>(delta));
+    PutBE32(l.shx, at, GetBE32(l.shx, at) + static_cast<std::uint32_t>(delta));
   };
   struct Case {
     const char* name;
@@ -183,19 +178,19 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
       {"the last entry missing",
        [](Layer& l) {
          l.shx.resize(l.shx.size() - 8);
-         PutBE(l.shx, 24, static_cast<std::uint32_t>(l.shx.size() / 2));
+         PutBE32(l.shx, 24, static_cast<std::uint32_t>(l.shx.size() / 2));
        },
        LayerFault::IndexCount},
       {"a record more in the .shp than entries",
        [](Layer& l) {
          const Bytes last(l.shp.end() - 28, l.shp.end());
          l.shp.insert(l.shp.end(), last.begin(), last.end());
-         PutBE(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
+         PutBE32(l.shp, 24, static_cast<std::uint32_t>(l.shp.size() / 2));
        },
        LayerFault::IndexCount},
-      {".shx FileLength past its entries", [](Layer& l) { PutBE(l.shx, 24, GetBE(l.shx, 24) - 1); },
-       LayerFault::IndexLength},
-      {".shp FileLength not its size", [](Layer& l) { PutBE(l.shp, 24, GetBE(l.shp, 24) + 4); },
+      {".shx FileLength past its entries",
+       [](Layer& l) { PutBE32(l.shx, 24, GetBE32(l.shx, 24) - 1); }, LayerFault::IndexLength},
+      {".shp FileLength not its size", [](Layer& l) { PutBE32(l.shp, 24, GetBE32(l.shp, 24) + 4); },
        LayerFault::MainLength},
       {".shx of another shape type", [](Layer& l) { l.shx[32] = 3; }, LayerFault::ShapeTypes},
       {".shp shorter than its header", [](Layer& l) { l.shp.resize(60); }, LayerFault::NotLoaded},

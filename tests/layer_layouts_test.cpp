@@ -15,6 +15,7 @@
 #include "edit/clsEdit.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
+#include "support/BigEndian.h"
 #include "support/EditLayerFiles.h"
 
 namespace {
@@ -23,14 +24,8 @@ using testsupport::Bytes;
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/";
 
-std::uint32_t GetBE(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-         (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
-}
-void PutBE(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+using testing_support::GetBE32;
+using testing_support::PutBE32;
 std::uint32_t GetLE16(const Bytes& b, std::size_t at) {
   return b[at] | (std::uint32_t{b[at + 1]} << 8);
 }
@@ -96,7 +91,7 @@ void MarkDeleted(Files& f, std::size_t record) {
 std::size_t RecordAt(const Bytes& shp, std::size_t record) {
   std::size_t at = 100;
   for (std::size_t i = 1; i < record; ++i)
-    at += 8 + 2 * GetBE(shp, at + 4);
+    at += 8 + 2 * GetBE32(shp, at + 4);
   return at;
 }
 
@@ -163,7 +158,7 @@ protected:
     EXPECT_TRUE(std::equal(before.shp.begin() + 100, before.shp.begin() + static_cast<long>(shpEnd),
                            after.shp.begin() + 100))
         << "the records of the .shp changed";
-    EXPECT_EQ(GetBE(after.shp, 24) * 2, after.shp.size());
+    EXPECT_EQ(GetBE32(after.shp, 24) * 2, after.shp.size());
     ASSERT_EQ(after.shx.size(), before.shx.size() + 8);
     EXPECT_TRUE(std::equal(before.shx.begin() + 100, before.shx.end(), after.shx.begin() + 100))
         << "the entries of the .shx changed";
@@ -244,7 +239,7 @@ TEST_F(LayerLayouts, TableLayoutsAndEncodings) {
 TEST_F(LayerLayouts, FilesThatDisagree) {
   const auto index = [](Files& f, std::size_t entry, std::size_t field, std::int32_t delta) {
     const std::size_t at = 100 + 8 * (entry - 1) + 4 * field;
-    PutBE(f.shx, at, GetBE(f.shx, at) + static_cast<std::uint32_t>(delta));
+    PutBE32(f.shx, at, GetBE32(f.shx, at) + static_cast<std::uint32_t>(delta));
   };
   const Case cases[] = {
       {"four bytes after the last .shp record", "layouts/gdal_cp932",
@@ -259,13 +254,13 @@ TEST_F(LayerLayouts, FilesThatDisagree) {
       {"the last entry missing", "layouts/gdal_cp932",
        [](Files& f) {
          f.shx.resize(f.shx.size() - 8);
-         PutBE(f.shx, 24, static_cast<std::uint32_t>(f.shx.size() / 2));
+         PutBE32(f.shx, 24, static_cast<std::uint32_t>(f.shx.size() / 2));
        },
        false, 0, false},
       {".shx FileLength past its entries", "layouts/gdal_cp932",
-       [](Files& f) { PutBE(f.shx, 24, GetBE(f.shx, 24) - 1); }, false, 0, false},
+       [](Files& f) { PutBE32(f.shx, 24, GetBE32(f.shx, 24) - 1); }, false, 0, false},
       {".shp FileLength not its size", "layouts/gdal_cp932",
-       [](Files& f) { PutBE(f.shp, 24, GetBE(f.shp, 24) + 4); }, false, 0, false},
+       [](Files& f) { PutBE32(f.shp, 24, GetBE32(f.shp, 24) + 4); }, false, 0, false},
       {".shx of another shape type", "layouts/gdal_cp932", [](Files& f) { f.shx[32] = 3; }, false,
        0, false},
       {"a table record more than features", "layouts/gdal_cp932",
