@@ -30,4 +30,4 @@ inline void PutBE32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t 
     b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
-}  // namespace testing_support
+} // namespace testing_support
