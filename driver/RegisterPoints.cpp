@@ -14,6 +14,7 @@
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
 #include "driver/FieldBook.h"
+#include "driver/PointsAhead.h"
 #include "driver/Progress.h"
 #include "driver/Registrar.h"
 #include "driver/Version.h"
@@ -717,9 +718,13 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     return kBadInput;
   }
 
+  // The book is read and converted again on a second thread while the layer is written.
   PointFeed feed(book, options->zone, progress);
-  const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
-  if (registrar.Register(book.points, next, why) != Outcome::Registered) {
+  PointsAhead ahead([&](SurveyedPoint& p) { return feed.Next(p); }, book.points);
+  const auto next = [&](SurveyedPoint& p) { return ahead.Next(p); };
+  const Outcome outcome = registrar.Register(book.points, next, why);
+  ahead.Stop(); // the feed and the progress line are this thread's again
+  if (outcome != Outcome::Registered) {
     if (feed.changed())
       why = texts::Say(texts::Key::BookChanged);
     progress.Clear();
