@@ -1,9 +1,9 @@
 # register-points reads its book ahead on a second thread while the layer is written.
 
-# The reading thread goes on past the points counted: the book's reader then sees a point
-# after the last one and takes the book for changed.
+# The reading thread goes on past the points counted: it would read the book on while the
+# writing thread, done with the points, has taken the book's reader back.
 fault 22q "the points read ahead are taken from the book past the count" \
-  "PointsAhead_test register_points_test"
+  "PointsAhead_test"
 mutant_22q() {
   subst driver/PointsAhead.cpp \
     '  while (batch.points.size() < kBatchPoints && left_ > 0) {' \
