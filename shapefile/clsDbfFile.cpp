@@ -1,6 +1,7 @@
 #include "shapefile/clsDbfFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -468,7 +469,7 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
 }
 
 bool clsDbfFile::BuildAddRecord(std::span<const shapefile::AttributePair> values, bool blnNotIDFlg,
-                                MemoryRecord& record, clsDbfMisfit& misfit) const {
+                                MemoryRecord& record, clsDbfMisfit& misfit, double* newId) const {
   const auto refuse = [&misfit](const char* why) {
     misfit.Reason = why;
     return false;
@@ -490,22 +491,27 @@ bool clsDbfFile::BuildAddRecord(std::span<const shapefile::AttributePair> values
     if (colField.empty())
       return refuse("the table has no field to number");
     const clsDbfField& idField = colField[0];
-    std::string previous;
-    if (RecordCount() > 0) {
-      std::optional<std::string> last = LastValue(0);
-      if (!last) {
-        misfit.FieldName = idField.FieldName;
-        misfit.FieldLength = idField.FieldLength;
-        return refuse("the last record has no ID to follow");
+    std::optional<double> number = mLastAppendedIdNumber;
+    if (!number) {
+      std::string previous;
+      if (RecordCount() > 0) {
+        std::optional<std::string> last = LastValue(0);
+        if (!last) {
+          misfit.FieldName = idField.FieldName;
+          misfit.FieldLength = idField.FieldLength;
+          return refuse("the last record has no ID to follow");
+        }
+        previous = std::move(*last);
       }
-      previous = std::move(*last);
+      number = shapefile::ReadLeadingNumber(previous);
     }
-    const std::optional<double> number = shapefile::ReadLeadingNumber(previous);
     if (!number) {
       misfit.FieldName = idField.FieldName;
       misfit.FieldLength = idField.FieldLength;
       return refuse("the last record's ID is too large to follow");
     }
+    if (newId != nullptr)
+      *newId = *number + 1;
     // An ID cut to the field's width would repeat an earlier one.
     std::string id = shapefile::FormatId(*number + 1);
     if (id.size() > idField.FieldLength) {
@@ -582,10 +588,17 @@ bool clsDbfFile::AppendRecord(std::span<const shapefile::AttributePair> values,
     }
     MemoryRecord record;
     clsDbfMisfit misfit;
-    if (!BuildAddRecord(values, false, record, misfit) || record.empty())
+    double newId = 0;
+    if (!BuildAddRecord(values, false, record, misfit, &newId) || record.empty())
       return false;
     EncodeRecord(record, out);
     mLastAppendedId = std::move(record.front().second);
+    // A whole number of up to 15 digits is written as its digits and so reads back as itself:
+    // the next ID can follow from it without reading the text again.
+    if (std::fabs(newId) < 1e15 && newId == std::trunc(newId))
+      mLastAppendedIdNumber = newId;
+    else
+      mLastAppendedIdNumber.reset();
     ++mAppended;
     return true;
   } catch (...) {
@@ -768,6 +781,7 @@ void clsDbfFile::ClearData() noexcept {
   mUnheldRecords = 0;
   mAppended = 0;
   mLastAppendedId.clear();
+  mLastAppendedIdNumber.reset();
   mLoadError = "";
 }
 

@@ -189,9 +189,10 @@ private:
   /// The record Add would append, or false with `misfit` saying why there is none.
   bool BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
                       clsDbfMisfit& misfit) const;
-  /// The same from the pairs of an attribute string already read.
+  /// The same from the pairs of an attribute string already read; `newId`, when given, gets
+  /// the number of the new ID.
   bool BuildAddRecord(std::span<const shapefile::AttributePair> values, bool blnNotIDFlg,
-                      MemoryRecord& record, clsDbfMisfit& misfit) const;
+                      MemoryRecord& record, clsDbfMisfit& misfit, double* newId = nullptr) const;
   void AppendFieldBytes(std::string_view text, std::uint8_t width,
                         std::vector<std::uint8_t>& out) const;
 
@@ -214,8 +215,9 @@ private:
   std::optional<std::string> mCpg; ///< what it declared
   const char* mLoadError = "";
   std::string strPath;
-  bool mHeadOnly = false;         ///< loaded by FileReadHead
-  std::size_t mUnheldRecords = 0; ///< records of the file not held (FileReadHead)
-  std::int64_t mAppended = 0;     ///< records made by AppendRecord
-  std::string mLastAppendedId;    ///< the ID the latest of them holds
+  bool mHeadOnly = false;                      ///< loaded by FileReadHead
+  std::size_t mUnheldRecords = 0;              ///< records of the file not held (FileReadHead)
+  std::int64_t mAppended = 0;                  ///< records made by AppendRecord
+  std::string mLastAppendedId;                 ///< the ID the latest of them holds
+  std::optional<double> mLastAppendedIdNumber; ///< its number, when that reads back exactly
 };
