@@ -2,15 +2,12 @@
 // Points read ahead on a second thread: while the layer's records are made and written from
 // one point, the points after it are already being read from the field book and converted.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "driver/ReadAhead.h"
 #include "driver/Registrar.h"
 
 namespace registration {
@@ -20,47 +17,25 @@ public:
   /// Will take at most `count` points from `source`, in order, on a thread of its own that
   /// starts with the first call of Next. `source` must not be used by anyone else until Stop.
   PointsAhead(std::function<bool(SurveyedPoint&)> source, std::int64_t count);
-  ~PointsAhead();
-  PointsAhead(const PointsAhead&) = delete;
-  PointsAhead& operator=(const PointsAhead&) = delete;
 
   /// The next point as `source` gave it (its texts valid until the next call); false once
   /// `source` gave out (or failed) or `count` points were given.
   bool Next(SurveyedPoint& point);
   /// Stops the reading thread and waits for it: afterwards `source` and whatever it uses are
   /// the caller's again.
-  void Stop() noexcept;
+  void Stop() noexcept { ahead_.Stop(); }
 
 private:
-  // Points with their texts copied out of the book's buffer, which moves on as it is read.
-  struct Batch {
-    struct Entry {
-      std::uint32_t nameBytes, xBytes, yBytes;
-      double latitude, longitude;
-    };
-    std::string text;
-    std::vector<Entry> points;
+  // A point with its texts copied out of the book's buffer, which moves on as it is read.
+  struct Held {
+    std::string name, xText, yText;
+    double latitude = 0, longitude = 0;
   };
-
-  void Read() noexcept;
-  bool Fill(Batch& batch);
+  bool Fill(std::vector<Held>& batch);
 
   std::function<bool(SurveyedPoint&)> source_;
-  std::int64_t left_; // points the thread may still take from source_
-  std::thread thread_;
-  bool started_ = false;
-  bool direct_ = false; // no thread could be started: Next reads itself
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Batch> ready_; // read, in order, not yet served
-  std::vector<Batch> spare_;
-  bool finished_ = false; // the thread has put its last batch
-  bool stop_ = false;
-
-  Batch current_;
-  std::size_t served_ = 0; // points of current_ served
-  std::size_t textAt_ = 0; // where the next one's texts start in current_.text
+  std::int64_t left_;     // points the thread may still take from source_
+  ReadAhead<Held> ahead_; // last: its thread uses the members before it
 };
 
 } // namespace registration

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <thread>
 
 #include "driver/PointsAhead.h"
+#include "driver/ReadAhead.h"
 
 using registration::PointsAhead;
 using registration::SurveyedPoint;
@@ -105,4 +107,41 @@ TEST(PointsAhead, ReadsNothingUntilAskedForTheFirstPoint) {
   PointsAhead ahead([&](SurveyedPoint& p) { return book.Next(p); }, book.points);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(book.asked, 0);
+}
+
+TEST(ReadAhead, GivesTheBatchesInTheOrderTheyWereMade) {
+  int made = 0;
+  registration::ReadAhead<int> ahead([&](std::vector<int>& batch) {
+    batch.push_back(made++);
+    return made < 10;
+  });
+  const int* first = ahead.Next();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first, 0);
+  // Time for the thread to make several batches ahead of the one being used.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int expected = 1; expected < 10; ++expected) {
+    const int* item = ahead.Next();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(*item, expected);
+  }
+  EXPECT_EQ(ahead.Next(), nullptr);
+  EXPECT_FALSE(ahead.failed());
+}
+
+TEST(ReadAhead, AFillThatThrowsEndsTheItemsAndSaysSo) {
+  int made = 0;
+  registration::ReadAhead<int> ahead([&](std::vector<int>& batch) -> bool {
+    if (made == 3)
+      throw std::bad_alloc();
+    batch.push_back(made++);
+    return true;
+  });
+  for (int expected = 0; expected < 3; ++expected) {
+    const int* item = ahead.Next();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(*item, expected);
+  }
+  EXPECT_EQ(ahead.Next(), nullptr);
+  EXPECT_TRUE(ahead.failed());
 }
