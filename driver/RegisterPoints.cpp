@@ -14,7 +14,9 @@
 #include "convert/basConvert.h"
 #include "driver/CommandLine.h"
 #include "driver/FieldBook.h"
+#include "driver/PointsAhead.h"
 #include "driver/Progress.h"
+#include "driver/ReadAhead.h"
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
@@ -406,10 +408,46 @@ struct FieldBook {
   Problems problems;
 };
 
+// A line of a field book as read, its texts copied out of the reader's buffer so that it can
+// be checked while the lines after it are read.
+struct ReadLine {
+  FieldBookReader::Result result = FieldBookReader::Result::End;
+  std::int64_t number = 0;
+  std::string name, xText, yText;
+  std::string error;           // why a bad line is no point
+  std::uint64_t bytesRead = 0; // of the input, once the line was read
+};
+
+// Reads the next lines of `reader` into `batch`; false after the last (End, TooLong or
+// ReadError).
+bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<ReadLine>& batch) {
+  constexpr std::size_t kBatchLines = 4096;
+  FieldBookLine line;
+  std::string error;
+  while (batch.size() < kBatchLines) {
+    const auto result = reader.Next(line, error);
+    ReadLine& read = batch.emplace_back();
+    read.result = result;
+    read.number = line.number;
+    read.bytesRead = bytes.read();
+    if (result == FieldBookReader::Result::Point) {
+      read.name = line.name;
+      read.xText = line.xText;
+      read.yText = line.yText;
+    } else if (result == FieldBookReader::Result::Bad) {
+      read.error = error;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Runs `onLine` on every line of `in` that is a point or a bad one, with `point`, `x`, `y`
 // set and `error` empty for a good point. False when the input cannot be read or holds a
 // line too long (said here); `digest` gets every byte read, and `bytesRead` (when given) how
-// many were read so far.
+// many were read so far. The lines are read on a second thread while this one checks and
+// converts the ones before.
 template <typename OnLine>
 bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
               std::uint64_t* bytesRead = nullptr) {
@@ -421,16 +459,25 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
   textinput::LineReader lines([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
                               kLongestFieldBookLine);
   FieldBookReader reader(lines, in.encoding);
-  FieldBookLine line;
+  ReadAhead<ReadLine> ahead(
+      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); });
   std::string error;
   SurveyedPoint point;
   double x = 0, y = 0;
   for (;;) {
-    switch (reader.Next(line, error)) {
+    const ReadLine* read = ahead.Next();
+    if (read == nullptr) { // the reading thread failed (out of memory)
+      Say(texts::Say(texts::Key::CannotRead,
+                     {texts::Quote(in.label), texts::Say(texts::Key::Unexpected)}));
+      return false;
+    }
+    const FieldBookLine line{read->number, read->name, read->xText, read->yText};
+    switch (read->result) {
     case FieldBookReader::Result::Point:
       error = CheckLine(line, zone, point, x, y);
       break;
     case FieldBookReader::Result::Bad:
+      error = read->error;
       break;
     case FieldBookReader::Result::TooLong: {
       const std::string text =
@@ -442,12 +489,13 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     case FieldBookReader::Result::End:
       return true;
     case FieldBookReader::Result::ReadError:
+      ahead.Stop(); // the input's error is this thread's to read
       Say(in.spool ? texts::Say(texts::Key::CannotReadStdin, {bytes.error()})
                    : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), bytes.error()}));
       return false;
     }
     if (bytesRead != nullptr)
-      *bytesRead = bytes.read();
+      *bytesRead = read->bytesRead;
     if (!onLine(line, point, x, y, error))
       return true;
   }
@@ -717,9 +765,13 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
     return kBadInput;
   }
 
+  // The book is read and converted again on a second thread while the layer is written.
   PointFeed feed(book, options->zone, progress);
-  const auto next = [&](SurveyedPoint& p) { return feed.Next(p); };
-  if (registrar.Register(book.points, next, why) != Outcome::Registered) {
+  PointsAhead ahead([&](SurveyedPoint& p) { return feed.Next(p); }, book.points);
+  const auto next = [&](SurveyedPoint& p) { return ahead.Next(p); };
+  const Outcome outcome = registrar.Register(book.points, next, why);
+  ahead.Stop(); // the feed and the progress line are this thread's again
+  if (outcome != Outcome::Registered) {
     if (feed.changed())
       why = texts::Say(texts::Key::BookChanged);
     progress.Clear();

@@ -1,4 +1,7 @@
 #include "driver/Registrar.h"
+
+#include <array>
+
 #include "messages/Texts.h"
 
 #include "platform/FileSystem.h"
@@ -16,16 +19,6 @@ void ShowWarning(const std::string& text) {
 }
 
 } // namespace
-
-std::string AttributeString(const SurveyedPoint& point, const std::string& user) {
-  std::string text;
-  text.reserve(32 + point.name.size() + point.xText.size() + point.yText.size() + user.size());
-  text.append("TENNAME=").append(point.name);
-  text.append("\tX=").append(point.yText);
-  text.append("\tY=").append(point.xText);
-  text.append("\tUSER=").append(user);
-  return text;
-}
 
 std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user) {
   return {FieldValue{"TENNAME", std::string(point.name)}, FieldValue{"X", std::string(point.yText)},
@@ -108,12 +101,18 @@ public:
   RegisteredPoints(const std::function<bool(SurveyedPoint&)>& next, const std::string& user)
       : next_(next), user_(user) {}
 
-  bool Next(shapefile::MapPoint& at, std::string& attributes) noexcept override {
+  bool Next(shapefile::MapPoint& at,
+            std::span<const shapefile::AttributePair>& values) noexcept override {
     try {
       if (!next_(point_))
         return false;
       at = shapefile::MapPoint{point_.longitude, point_.latitude};
-      attributes = AttributeString(point_, user_);
+      // The point's attributes as pairs, not as a tab-separated string to be read back: its
+      // texts and the user's name hold no tab and no "=" (refused when checked), so the string
+      // would give back these very pairs.
+      pairs_ = {
+          {{"TENNAME", point_.name}, {"X", point_.yText}, {"Y", point_.xText}, {"USER", user_}}};
+      values = pairs_;
       return true;
     } catch (...) {
       return false;
@@ -124,6 +123,7 @@ private:
   const std::function<bool(SurveyedPoint&)>& next_;
   const std::string& user_;
   SurveyedPoint point_;
+  std::array<shapefile::AttributePair, 4> pairs_;
 };
 
 } // namespace

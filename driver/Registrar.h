@@ -22,10 +22,6 @@ struct SurveyedPoint {
   double longitude = 0;   ///< degrees east on GRS-80
 };
 
-/// The attribute string of `point` registered by `user`: TENNAME, X (the typed Y), Y (the
-/// typed X) and USER, joined by tabs.
-std::string AttributeString(const SurveyedPoint& point, const std::string& user);
-
 /// The values of `point` registered by `user`, with the fields they go to.
 std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user);
 

@@ -186,6 +186,13 @@ std::string FormatId(double value) {
 }
 
 std::string RightAlign(std::string_view text, std::size_t width) {
+  // ASCII text, as every number is, has a character a byte.
+  if (text.size() <= width &&
+      std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string aligned(width - text.size(), ' ');
+    aligned.append(text);
+    return aligned;
+  }
   size_t characters = 0;
   size_t cut = 0; // byte length of the first `width` characters
   while (cut < text.size() && characters < width) {

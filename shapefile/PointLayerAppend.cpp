@@ -236,18 +236,14 @@ bool AppendPoints(const std::string& from, const std::string& to, std::int64_t c
     const std::size_t recordBytes = table.Header()->RecordLength;
     std::vector<std::uint8_t> tableHead = table.HeadBytes();
     StoreLE<std::int32_t>(&tableHead[4], static_cast<std::int32_t>(total));
-    std::vector<std::uint8_t> made;
-    std::string attributes;
+    std::span<const AttributePair> values;
     MapPoint at;
     PointsAside aside(count);
     RecordBlocks newRecords(
         0, static_cast<std::size_t>(count), [&](std::size_t) { return recordBytes; },
         [&](std::size_t, std::uint8_t* out) {
-          made.clear();
-          if (!points.Next(at, attributes) || !table.AppendRecord(attributes, made) ||
-              made.size() != recordBytes)
+          if (!points.Next(at, values) || !table.AppendRecord(values, out))
             return false;
-          std::memcpy(out, made.data(), recordBytes);
           box.Take(at);
           return aside.Put(at);
         });

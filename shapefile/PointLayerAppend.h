@@ -5,8 +5,10 @@
 // does not grow with the layer or with the number of points added.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "shapefile/AttributeString.h"
 #include "shapefile/LayerAgreement.h"
 #include "shapefile/MapPoint.h"
 #include "shapefile/clsMainFileHeader.h"
@@ -21,9 +23,10 @@ namespace shapefile {
 class PointSource {
 public:
   virtual ~PointSource() = default;
-  /// The next point: where it lies (X longitude, Y latitude, degrees) and its attribute string
-  /// (name=value pairs separated by tabs). False when there is none or it cannot be made.
-  virtual bool Next(MapPoint& at, std::string& attributes) noexcept = 0;
+  /// The next point: where it lies (X longitude, Y latitude, degrees) and its attributes, the
+  /// name=value pairs of an attribute string (valid until the next call). False when there is
+  /// none or it cannot be made.
+  virtual bool Next(MapPoint& at, std::span<const AttributePair>& values) noexcept = 0;
 };
 
 /// What the .shp and .shx of a point layer say about its records, from their headers and the

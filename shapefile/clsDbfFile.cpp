@@ -1,6 +1,7 @@
 #include "shapefile/clsDbfFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <span>
 
@@ -432,10 +433,26 @@ void clsDbfFile::EncodeMade(shapefile::MadeRecordPool::Handle handle, std::uint8
         std::copy_n(rest.data(), std::min(rest.size(), width - value.blanks), at + value.blanks);
       return;
     }
-    std::vector<std::uint8_t> bytes;
-    AppendFieldBytes(value.Text(), static_cast<std::uint8_t>(width), bytes);
-    std::copy(bytes.begin(), bytes.end(), at);
+    EncodeValue(value.field, value.Text(), at);
   });
+}
+
+void clsDbfFile::EncodeRecord(const MemoryRecord& record, std::uint8_t* out) const {
+  std::fill(out, out + mRecordBytes, ' ');
+  out[0] = kLiveFlag;
+  for (const auto& [field, text] : record)
+    EncodeValue(field, text, out + 1 + colFieldOffset[field]);
+}
+
+void clsDbfFile::EncodeValue(std::size_t field, std::string_view text, std::uint8_t* at) const {
+  const std::size_t width = colField[field].FieldLength;
+  if (IsAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) {
+    std::copy_n(text.data(), std::min(text.size(), width), at);
+    return;
+  }
+  std::vector<std::uint8_t> bytes;
+  AppendFieldBytes(text, static_cast<std::uint8_t>(width), bytes);
+  std::copy(bytes.begin(), bytes.end(), at);
 }
 
 bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
@@ -448,6 +465,17 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
     return refuse("no table is loaded");
   if (!platform::IsValidUtf8(strAttr))
     return refuse("the attribute string is not UTF-8");
+  return BuildAddRecord(shapefile::ParseAttributeString(strAttr), blnNotIDFlg, record, misfit);
+}
+
+bool clsDbfFile::BuildAddRecord(std::span<const shapefile::AttributePair> values, bool blnNotIDFlg,
+                                MemoryRecord& record, clsDbfMisfit& misfit, double* newId) const {
+  const auto refuse = [&misfit](const char* why) {
+    misfit.Reason = why;
+    return false;
+  };
+  if (!mHeader)
+    return refuse("no table is loaded");
   if (RecordCount() >= std::numeric_limits<std::int32_t>::max())
     return refuse("the table holds as many records as it can number");
   // A table with records may have no field of width 0 (it would not load again), so a table
@@ -463,22 +491,27 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
     if (colField.empty())
       return refuse("the table has no field to number");
     const clsDbfField& idField = colField[0];
-    std::string previous;
-    if (RecordCount() > 0) {
-      std::optional<std::string> last = LastValue(0);
-      if (!last) {
-        misfit.FieldName = idField.FieldName;
-        misfit.FieldLength = idField.FieldLength;
-        return refuse("the last record has no ID to follow");
+    std::optional<double> number = mLastAppendedIdNumber;
+    if (!number) {
+      std::string previous;
+      if (RecordCount() > 0) {
+        std::optional<std::string> last = LastValue(0);
+        if (!last) {
+          misfit.FieldName = idField.FieldName;
+          misfit.FieldLength = idField.FieldLength;
+          return refuse("the last record has no ID to follow");
+        }
+        previous = std::move(*last);
       }
-      previous = std::move(*last);
+      number = shapefile::ReadLeadingNumber(previous);
     }
-    const std::optional<double> number = shapefile::ReadLeadingNumber(previous);
     if (!number) {
       misfit.FieldName = idField.FieldName;
       misfit.FieldLength = idField.FieldLength;
       return refuse("the last record's ID is too large to follow");
     }
+    if (newId != nullptr)
+      *newId = *number + 1;
     // An ID cut to the field's width would repeat an earlier one.
     std::string id = shapefile::FormatId(*number + 1);
     if (id.size() > idField.FieldLength) {
@@ -489,7 +522,7 @@ bool clsDbfFile::BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, Me
     }
     record.emplace_back(0, shapefile::RightAlign(id, idField.FieldLength));
   }
-  for (const shapefile::AttributePair& pair : shapefile::ParseAttributeString(strAttr)) {
+  for (const shapefile::AttributePair& pair : values) {
     const int field = FindField(pair.name);
     if (field < 0)
       continue;
@@ -530,25 +563,42 @@ bool clsDbfFile::Add(const std::string& strAttr, bool blnNotIDFlg) noexcept {
 
 bool clsDbfFile::AppendRecord(const std::string& strAttr, std::vector<std::uint8_t>& out) noexcept {
   try {
+    if (!mHeadOnly || !platform::IsValidUtf8(strAttr))
+      return false;
+    const std::vector<shapefile::AttributePair> pairs = shapefile::ParseAttributeString(strAttr);
+    const std::size_t at = out.size();
+    out.resize(at + mRecordBytes);
+    if (AppendRecord(pairs, out.data() + at))
+      return true;
+    out.resize(at);
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool clsDbfFile::AppendRecord(std::span<const shapefile::AttributePair> values,
+                              std::uint8_t* out) noexcept {
+  try {
     if (!mHeadOnly)
       return false;
+    for (const shapefile::AttributePair& pair : values) {
+      if (!platform::IsValidUtf8(pair.name) || !platform::IsValidUtf8(pair.value))
+        return false;
+    }
     MemoryRecord record;
     clsDbfMisfit misfit;
-    if (!BuildAddRecord(strAttr, false, record, misfit) || record.empty())
+    double newId = 0;
+    if (!BuildAddRecord(values, false, record, misfit, &newId) || record.empty())
       return false;
-    // Made as Add would store and FileWrite would write it, then given back at once: the
-    // pool never holds more than this one record.
-    const auto handle = StoreMade(record);
-    const std::size_t at = out.size();
-    try {
-      out.resize(at + mRecordBytes);
-      EncodeMade(handle, out.data() + at);
-    } catch (...) {
-      colMadeRecord.ForgetIfLast(handle);
-      throw;
-    }
-    colMadeRecord.ForgetIfLast(handle);
+    EncodeRecord(record, out);
     mLastAppendedId = std::move(record.front().second);
+    // A whole number of up to 15 digits is written as its digits and so reads back as itself:
+    // the next ID can follow from it without reading the text again.
+    if (std::fabs(newId) < 1e15 && newId == std::trunc(newId))
+      mLastAppendedIdNumber = newId;
+    else
+      mLastAppendedIdNumber.reset();
     ++mAppended;
     return true;
   } catch (...) {
@@ -731,6 +781,7 @@ void clsDbfFile::ClearData() noexcept {
   mUnheldRecords = 0;
   mAppended = 0;
   mLastAppendedId.clear();
+  mLastAppendedIdNumber.reset();
   mLoadError = "";
 }
 

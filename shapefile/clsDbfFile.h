@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "shapefile/AttributeString.h"
 #include "shapefile/MadeRecordPool.h"
 #include "shapefile/TableEncoding.h"
 
@@ -96,6 +98,10 @@ public:
   /// RecordLength bytes at the end of `out` and counts it without holding it (the next one's ID
   /// follows its ID). False, with nothing counted, when Add would refuse it.
   bool AppendRecord(const std::string& strAttr, std::vector<std::uint8_t>& out) noexcept;
+  /// As AppendRecord(strAttr, out) for the name/value pairs `values` of an attribute string,
+  /// written at `out` (RecordLength bytes): the same record, without making the string and
+  /// reading it back. False, with nothing counted, when a value is not UTF-8 or Add would refuse.
+  bool AppendRecord(std::span<const shapefile::AttributePair> values, std::uint8_t* out) noexcept;
   /// The bytes before the records, as FileWrite writes them for the table as it stands: today's
   /// date and RecordCount. Empty when nothing is loaded.
   std::vector<std::uint8_t> HeadBytes() const;
@@ -160,6 +166,11 @@ private:
   shapefile::MadeRecordPool::Handle StoreMade(const MemoryRecord& record);
   /// Writes made record `handle` as the bytes of a table record at `out` (RecordLength bytes).
   void EncodeMade(shapefile::MadeRecordPool::Handle handle, std::uint8_t* out) const;
+  /// Writes `record` as the bytes of a table record at `out`, as EncodeMade writes it once
+  /// stored.
+  void EncodeRecord(const MemoryRecord& record, std::uint8_t* out) const;
+  /// Writes the bytes field `field` receives for `text` at `at` (the field already blank).
+  void EncodeValue(std::size_t field, std::string_view text, std::uint8_t* at) const;
 
   /// FileRead's and FileReadHead's work.
   bool Load(bool headOnly) noexcept;
@@ -178,6 +189,10 @@ private:
   /// The record Add would append, or false with `misfit` saying why there is none.
   bool BuildAddRecord(const std::string& strAttr, bool blnNotIDFlg, MemoryRecord& record,
                       clsDbfMisfit& misfit) const;
+  /// The same from the pairs of an attribute string already read; `newId`, when given, gets
+  /// the number of the new ID.
+  bool BuildAddRecord(std::span<const shapefile::AttributePair> values, bool blnNotIDFlg,
+                      MemoryRecord& record, clsDbfMisfit& misfit, double* newId = nullptr) const;
   void AppendFieldBytes(std::string_view text, std::uint8_t width,
                         std::vector<std::uint8_t>& out) const;
 
@@ -200,8 +215,9 @@ private:
   std::optional<std::string> mCpg; ///< what it declared
   const char* mLoadError = "";
   std::string strPath;
-  bool mHeadOnly = false;         ///< loaded by FileReadHead
-  std::size_t mUnheldRecords = 0; ///< records of the file not held (FileReadHead)
-  std::int64_t mAppended = 0;     ///< records made by AppendRecord
-  std::string mLastAppendedId;    ///< the ID the latest of them holds
+  bool mHeadOnly = false;                      ///< loaded by FileReadHead
+  std::size_t mUnheldRecords = 0;              ///< records of the file not held (FileReadHead)
+  std::int64_t mAppended = 0;                  ///< records made by AppendRecord
+  std::string mLastAppendedId;                 ///< the ID the latest of them holds
+  std::optional<double> mLastAppendedIdNumber; ///< its number, when that reads back exactly
 };

@@ -3,6 +3,7 @@
 // new hands out in this program (left out of sanitizer builds, which bring their own).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -80,12 +81,15 @@ namespace {
 class Generated final : public shapefile::PointSource {
 public:
   explicit Generated(std::int64_t count) : count_(count) {}
-  bool Next(shapefile::MapPoint& at, std::string& attributes) noexcept override {
+  bool Next(shapefile::MapPoint& at,
+            std::span<const shapefile::AttributePair>& values) noexcept override {
     if (given_ == count_)
       return false;
     at = {135.0 + static_cast<double>(given_ % 1000) * 1e-3,
           35.0 + static_cast<double>(given_ % 999) * 1e-3};
-    attributes = "TENNAME=P" + std::to_string(given_) + "\tX=1.5\tY=2.5\tUSER=u";
+    name_ = "P" + std::to_string(given_);
+    pairs_ = {{{"TENNAME", name_}, {"X", "1.5"}, {"Y", "2.5"}, {"USER", "u"}}};
+    values = pairs_;
     ++given_;
     return true;
   }
@@ -93,6 +97,8 @@ public:
 private:
   std::int64_t count_;
   std::int64_t given_ = 0;
+  std::string name_;
+  std::array<shapefile::AttributePair, 4> pairs_;
 };
 
 TEST(PointLayerAppendMemory, TheHeapDoesNotGrowWithThePoints) {

@@ -59,11 +59,14 @@ std::string AttributesOf(std::int64_t i) {
 class Generated final : public shapefile::PointSource {
 public:
   explicit Generated(std::int64_t count) : count_(count) {}
-  bool Next(shapefile::MapPoint& at, std::string& attributes) noexcept override {
+  bool Next(shapefile::MapPoint& at,
+            std::span<const shapefile::AttributePair>& values) noexcept override {
     if (given_ == count_)
       return false;
     at = PointAt(given_);
-    attributes = AttributesOf(given_);
+    attributes_ = AttributesOf(given_);
+    pairs_ = shapefile::ParseAttributeString(attributes_);
+    values = pairs_;
     ++given_;
     return true;
   }
@@ -72,6 +75,8 @@ public:
 private:
   std::int64_t count_;
   std::int64_t given_ = 0;
+  std::string attributes_;
+  std::vector<shapefile::AttributePair> pairs_;
 };
 
 // What an edit that loads the whole layer at `base` writes once it has added `count` points.

@@ -1,0 +1,37 @@
+#include "driver/PointsAhead.h"
+
+#include <utility>
+
+namespace registration {
+namespace {
+
+// Large enough that the threads meet rarely, small enough to stay in the cache.
+constexpr std::size_t kBatchPoints = 4096;
+
+} // namespace
+
+PointsAhead::PointsAhead(std::function<bool(SurveyedPoint&)> source, std::int64_t count)
+    : source_(std::move(source)), left_(count),
+      ahead_([this](std::vector<Held>& batch) { return Fill(batch); }) {}
+
+bool PointsAhead::Fill(std::vector<Held>& batch) {
+  SurveyedPoint point;
+  while (batch.size() < kBatchPoints && left_ > 0) {
+    if (!source_(point))
+      return false;
+    --left_;
+    batch.push_back({std::string(point.name), std::string(point.xText), std::string(point.yText),
+                     point.latitude, point.longitude});
+  }
+  return left_ > 0;
+}
+
+bool PointsAhead::Next(SurveyedPoint& point) {
+  const Held* held = ahead_.Next();
+  if (held == nullptr)
+    return false;
+  point = {held->name, held->xText, held->yText, held->latitude, held->longitude};
+  return true;
+}
+
+} // namespace registration
