@@ -4,12 +4,20 @@
 // before the run (or keeps the new one if it had been marked in place) and registers again.
 // Every step of a whole run is tried, on a large template, so that the short window in which
 // the new layer is put in place is hit as surely as any other.
+//
+// The sweep can be shared out between processes that run side by side: with CRASH_STEPS_SHARE
+// set to "I/N" a run takes every N-th step from step I + 1 and writes what it saw to the folder
+// CRASH_STEPS_TALLY; CrashSafety.TheSharesTogetherHitTheSwapWindow then checks, over the tallies
+// of all N shares, what a whole sweep checks at its end. Without them a run sweeps every step.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +81,44 @@ int RunDyingAfter(const std::string& folder, const std::vector<std::string>& wor
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+// The part of the sweep this process takes: the steps k with (k - 1) % count == index, so that
+// every share meets steps from the start, the middle and the end of a run alike.
+struct Share {
+  int index = 0;
+  int count = 1;
+  bool Whole() const { return count == 1; }
+  bool Takes(std::int64_t step) const { return (step - 1) % count == index; }
+};
+
+// From CRASH_STEPS_SHARE ("I/N"); the whole sweep when unset. False when it is set but malformed.
+bool ShareFromEnvironment(Share& share) {
+  const char* text = std::getenv("CRASH_STEPS_SHARE");
+  if (text == nullptr || *text == '\0')
+    return true;
+  int index = -1, count = 0;
+  char extra = 0;
+  if (std::sscanf(text, "%d/%d%c", &index, &count, &extra) != 2 || count < 1 || index < 0 ||
+      index >= count)
+    return false;
+  share = {index, count};
+  return true;
+}
+
+// What a share of the sweep saw, as its tally file holds it.
+struct Seen {
+  int died = 0, old = 0, made = 0, mixedNames = 0;
+};
+
+std::string TallyPath(const std::string& folder, int index, int count) {
+  return folder + "/" + std::to_string(index) + "-of-" + std::to_string(count);
+}
+
+// The window between the old layer leaving and the new one arriving was hit.
+void ExpectSwapWindowHit(const Seen& seen) {
+  EXPECT_GT(seen.mixedNames, 0);
+  EXPECT_GT(seen.made, 0);
+}
+
 // Which of the two states a file's bytes are: 1 old, 2 new, 3 both (the same bytes), 0 neither.
 int StatesOf(const LayerSnapshot& now, const LayerSnapshot& old, const LayerSnapshot& made,
              const std::string& name) {
@@ -81,6 +127,13 @@ int StatesOf(const LayerSnapshot& now, const LayerSnapshot& old, const LayerSnap
 }
 
 TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers) {
+  Share share;
+  ASSERT_TRUE(ShareFromEnvironment(share)) << "CRASH_STEPS_SHARE is not I/N";
+  const char* tally = std::getenv("CRASH_STEPS_TALLY");
+  ASSERT_TRUE(share.Whole() || (tally != nullptr && *tally != '\0'))
+      << "a share of the sweep needs CRASH_STEPS_TALLY";
+  if (!share.Whole())
+    std::filesystem::remove(TallyPath(tally, share.index, share.count));
   platform::SetTodayOverride(platform::CivilDate{2026, 12, 13});
   testing_support::TempFolder templateFolder;
   testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", templateFolder.path());
@@ -105,6 +158,8 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
 
   int died = 0, seenOld = 0, seenNew = 0, seenMixedNames = 0;
   for (std::int64_t k = 1; k <= steps; ++k) {
+    if (!share.Takes(k))
+      continue;
     SCOPED_TRACE("died after step " + std::to_string(k) + " of " + std::to_string(steps));
     Workspace w(templateFolder.path());
     const int status = RunDyingAfter(w.dir.path(), kNew, k);
@@ -162,11 +217,49 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
               "");
   }
   platform::SetTodayOverride(std::nullopt);
-  std::printf("[ crash    ] %lld steps, %d deaths; left old %d, new %d, part of the files %d\n",
-              static_cast<long long>(steps), died, seenOld, seenNew, seenMixedNames);
-  // The window between the old layer leaving and the new one arriving was hit.
-  EXPECT_GT(seenMixedNames, 0);
-  EXPECT_GT(seenNew, 0);
+  std::printf("[ crash    ] %lld steps, share %d/%d: %d deaths; left old %d, new %d, part of "
+              "the files %d\n",
+              static_cast<long long>(steps), share.index, share.count, died, seenOld, seenNew,
+              seenMixedNames);
+  const Seen seen{died, seenOld, seenNew, seenMixedNames};
+  if (share.Whole()) {
+    ExpectSwapWindowHit(seen);
+    return;
+  }
+  // Written last: a share that stopped early leaves no tally, and the check over all fails.
+  std::filesystem::create_directories(tally);
+  std::ofstream out(TallyPath(tally, share.index, share.count), std::ios::trunc);
+  out << seen.died << ' ' << seen.old << ' ' << seen.made << ' ' << seen.mixedNames << '\n';
+  ASSERT_TRUE(out.flush()) << "cannot write the tally in " << tally;
+}
+
+// The shares of a sweep together: every one of them ran to its end, and the window was hit in
+// one of them. Each tally is taken away once read, so that none is counted for a later sweep.
+TEST(CrashSafety, TheSharesTogetherHitTheSwapWindow) {
+  const char* tally = std::getenv("CRASH_STEPS_TALLY");
+  const char* shares = std::getenv("CRASH_STEPS_SHARES");
+  if (tally == nullptr || shares == nullptr)
+    GTEST_SKIP() << "only after a sweep shared out (CRASH_STEPS_TALLY, CRASH_STEPS_SHARES)";
+  const int count = std::atoi(shares);
+  ASSERT_GE(count, 1) << "CRASH_STEPS_SHARES: " << shares;
+  Seen all;
+  for (int index = 0; index < count; ++index) {
+    const std::string path = TallyPath(tally, index, count);
+    std::ifstream in(path);
+    Seen one;
+    ASSERT_TRUE(in >> one.died >> one.old >> one.made >> one.mixedNames)
+        << "no tally from share " << index << "/" << count << " (" << path << ")";
+    in.close();
+    std::filesystem::remove(path);
+    all.died += one.died;
+    all.old += one.old;
+    all.made += one.made;
+    all.mixedNames += one.mixedNames;
+  }
+  std::printf("[ crash    ] %d shares: %d deaths; left old %d, new %d, part of the files %d\n",
+              count, all.died, all.old, all.made, all.mixedNames);
+  EXPECT_GT(all.died, 0);
+  ExpectSwapWindowHit(all);
 }
 
 } // namespace
