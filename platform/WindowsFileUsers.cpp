@@ -1,12 +1,13 @@
 // Which programs have a file open, as the Restart Manager tells it. Where it cannot tell (an
 // older system, Wine, a process of another session), the list is empty and the message that
 // uses it goes without a name.
-#include <restartmanager.h>
-
 #include <string>
 #include <vector>
 
+// windows.h first: restartmanager.h relies on its types.
 #include "platform/WindowsApi.h"
+
+#include <restartmanager.h>
 
 namespace platform {
 namespace {

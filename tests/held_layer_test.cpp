@@ -235,6 +235,56 @@ TEST(HeldLayer, EveryFailedStepOfTheRewriteLeavesTheOldLayerOrTheNew) {
   EXPECT_GT(registered, 0);
 }
 
+// The durability points of the rewrite, in the order the log shows them: each journal copy
+// and its folder on the disk before the marker, the marker before the first rewrite, and the
+// marker's removal before the run ends.
+TEST(HeldLayer, TheRewriteFlushesTheJournalAndTheMarkerBeforeItNeedsThem) {
+  HeldWorkspace w;
+  FaultInjectingFileSystem fs;
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+    fs.HoldOpen(w.layer(ext), Holder::ShareReadWrite);
+  fs.RecordLog(true);
+  ASSERT_EQ(w.Run(fs), basMain::kRegistered) << w.AllMessages();
+  const auto& log = fs.Log();
+  const std::string marker = w.user() + registration::InPlaceChange::MarkerName();
+  const std::string user = w.user().substr(0, w.user().size() - 1);
+  const std::string temp = w.user() + "Temp";
+  // The position of the first call named `name` on `path` at or after `from`; log.size() if none.
+  const auto find = [&](const std::string& name, const std::string& path, std::size_t from = 0) {
+    for (std::size_t i = from; i < log.size(); ++i) {
+      if (log[i].name == name && log[i].path == path && log[i].result)
+        return i;
+    }
+    return log.size();
+  };
+  const std::size_t markerWritten = find("WriteWholeFile", marker);
+  ASSERT_LT(markerWritten, log.size()) << fs.LogText();
+  std::size_t firstRewrite = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].name == "RewriteInPlace") {
+      firstRewrite = i;
+      break;
+    }
+  }
+  ASSERT_LT(firstRewrite, log.size()) << fs.LogText();
+  int copies = 0;
+  for (std::size_t i = 0; i < markerWritten; ++i) {
+    if (log[i].name != "CopyFile" || !log[i].path2.starts_with(temp + "/point-journal"))
+      continue;
+    ++copies;
+    const std::size_t flushed = find("FlushFile", log[i].path2, i);
+    EXPECT_LT(flushed, markerWritten) << log[i].path2 << "\n" << fs.LogText();
+    EXPECT_LT(find("FlushFolder", temp, flushed), markerWritten) << fs.LogText();
+  }
+  EXPECT_GT(copies, 0) << fs.LogText();
+  const std::size_t markerFlushed = find("FlushFile", marker, markerWritten);
+  EXPECT_LT(markerFlushed, firstRewrite) << fs.LogText();
+  EXPECT_LT(find("FlushFolder", user, markerFlushed), firstRewrite) << fs.LogText();
+  const std::size_t markerRemoved = find("DeleteFile", marker, firstRewrite);
+  ASSERT_LT(markerRemoved, log.size()) << fs.LogText();
+  EXPECT_LT(find("FlushFolder", user, markerRemoved), log.size()) << fs.LogText();
+}
+
 TEST(HeldLayer, TheMarkerListsEachFileAndWhetherItWasThere) {
   using Entry = registration::InPlaceChange::Entry;
   const std::vector<Entry> entries = {{"point.shp", true}, {"point.cpg", false}};
