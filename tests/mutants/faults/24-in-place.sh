@@ -2,7 +2,7 @@
 # may not be written, and an unfinished rewrite rolled back by the next run.
 
 fault 24a "the journal copies are not flushed before the marker" \
-  "held_layer_test:HeldLayer.TheRewriteFlushes*"
+  "held_layer_test:HeldLayer.TheRewriteFlushes* posix_power_cut_test:*Held*"
 mutant_24a() {
   subst driver/InPlaceChange.cpp \
     '    if (!fs.CopyFile(userFolder_ + entry.name, copy) || !fs.FlushFile(copy))' \
