@@ -73,6 +73,10 @@ Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
   if (!workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;
   userOpen_ = true;
+  // The layer is read next: a file another program holds without letting it be written (or
+  // read) is waited on first, and named if it stays held.
+  if (!workspace_.WaitForLayer(why))
+    return Outcome::NotRegistered;
   const std::string layer = workspace_.LayerBase();
   const std::string missing = TemplateLayer::FirstMissingFile(layer);
   if (missing.empty())

@@ -136,19 +136,22 @@ TEST(HeldLayer, HeldWithoutLettingOthersWriteTheRunGivesUpAndSaysWhichFileAndPro
       {"share none, program named", Holder::ShareNone, "EXCEL.EXE"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HeldWorkspace w;
-    const LayerSnapshot before = testsupport::SnapshotLayer(w.user());
-    FaultInjectingFileSystem fs;
-    fs.HoldOpen(w.layer(".dbf"), c.how, c.program);
-    EXPECT_EQ(w.Run(fs), basMain::kNotRegistered);
-    EXPECT_TRUE(testsupport::SnapshotLayer(w.user()) == before)
-        << testsupport::DescribeDifference(before, testsupport::SnapshotLayer(w.user()));
-    const std::string all = w.AllMessages();
-    EXPECT_NE(all.find(w.layer(".dbf")), std::string::npos) << all;
-    EXPECT_NE(all.find("open in"), std::string::npos) << all;
-    if (*c.program != '\0') {
-      EXPECT_NE(all.find(c.program), std::string::npos) << all;
+    for (const Program program : {Program::RegisterPoint, Program::RegisterPointsAppend}) {
+      SCOPED_TRACE(std::string(c.name) +
+                   (program == Program::RegisterPoint ? ", register-point" : ", register-points"));
+      HeldWorkspace w;
+      const LayerSnapshot before = testsupport::SnapshotLayer(w.user());
+      FaultInjectingFileSystem fs;
+      fs.HoldOpen(w.layer(".dbf"), c.how, c.program);
+      EXPECT_EQ(w.Run(fs, program), basMain::kNotRegistered);
+      EXPECT_TRUE(testsupport::SnapshotLayer(w.user()) == before)
+          << testsupport::DescribeDifference(before, testsupport::SnapshotLayer(w.user()));
+      const std::string all = w.AllMessages();
+      EXPECT_NE(all.find(w.layer(".dbf")), std::string::npos) << all;
+      EXPECT_NE(all.find("open in"), std::string::npos) << all;
+      if (*c.program != '\0') {
+        EXPECT_NE(all.find(c.program), std::string::npos) << all;
+      }
     }
   }
 }
