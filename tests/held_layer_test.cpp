@@ -188,6 +188,9 @@ TEST(HeldLayer, ARenameRefusedMidwayTurnsToTheRewrite) {
   EXPECT_TRUE(NothingOfTheChangeLeft(w));
 }
 
+#if !defined(_WIN32)
+// (Not under Wine: the sweep, over emulated holds, tests the same code on both platforms, and
+// there takes longer than a test may; windows_held_layer_test holds the files for real.)
 // Every file step of a run that rewrites the layer, failed in turn (not done, or done with its
 // answer lost): the run registers, or says it did not with the layer exactly as it was; and the
 // next run registers.
@@ -237,6 +240,7 @@ TEST(HeldLayer, EveryFailedStepOfTheRewriteLeavesTheOldLayerOrTheNew) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(registered, 0);
 }
+#endif
 
 // The durability points of the rewrite, in the order the log shows them: each journal copy
 // and its folder on the disk before the marker, the marker before the first rewrite, and the
