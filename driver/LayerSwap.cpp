@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "platform/FileSystem.h"
 
@@ -51,9 +53,76 @@ bool IsTemporarySuffix(std::string_view suffix) {
   return false;
 }
 
+// How long a run waits for another program to let go of a layer file it holds without letting
+// it be written (a GIS often holds a file only while it draws it), and how often it looks.
+constexpr auto kHeldWait = std::chrono::seconds(2);
+constexpr auto kHeldPoll = std::chrono::milliseconds(100);
+
+// Says that another program holds `path` open so that it cannot be changed, naming the program
+// where the system tells.
+std::string HeldMessage(const std::string& path) {
+  const auto programs = platform::Files().ProgramsUsing(path);
+  if (programs.empty())
+    return texts::Say(texts::Key::OpenInOtherProgram, {path});
+  std::string names;
+  for (const auto& program : programs)
+    names += (names.empty() ? "" : ", ") + program;
+  return texts::Say(texts::Key::OpenInNamedProgram, {path, names});
+}
+
 } // namespace
 
-LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)) {}
+LayerSwap::LayerSwap(std::string userFolder)
+    : userFolder_(std::move(userFolder)), inPlace_(userFolder_, userFolder_ + "Temp/") {}
+
+bool LayerSwap::WaitForLayerFiles(std::string& why) {
+  auto& fs = platform::Files();
+  const auto deadline = std::chrono::steady_clock::now() + kHeldWait;
+  for (;;) {
+    std::string held;
+    for (const auto ext : kLayerExtensions) {
+      const std::string path = userFolder_ + Layer() + std::string(ext);
+      if (fs.HeldOpen(path) == platform::OpenElsewhere::NoWrite) {
+        held = path;
+        break;
+      }
+    }
+    if (held.empty())
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      why = HeldMessage(held);
+      return false;
+    }
+    std::this_thread::sleep_for(kHeldPoll);
+  }
+}
+
+// The way for a layer whose files are held open: every file that changes is rewritten in place
+// (InPlaceChange), those the new layer lacks are removed. Then the staged copies are tidied.
+bool LayerSwap::Rewrite(const std::vector<std::string>& newFiles,
+                        const std::vector<std::string>& kept, std::string& why) {
+  auto& fs = platform::Files();
+  std::vector<std::string> gone;
+  for (const auto ext : kLayerExtensions) {
+    const std::string name = Layer() + std::string(ext);
+    const bool stays = std::find(newFiles.begin(), newFiles.end(), name) != newFiles.end() ||
+                       std::find(kept.begin(), kept.end(), name) != kept.end();
+    if (!stays && fs.Kind(userFolder_ + name) != EntryKind::Missing)
+      gone.push_back(name);
+  }
+  const bool done = inPlace_.Apply(StagingFolder(), newFiles, gone, why);
+  if (!done) {
+    // Refused because the other program no longer lets it be written: say so.
+    for (const auto& name : newFiles) {
+      if (fs.HeldOpen(userFolder_ + name) == platform::OpenElsewhere::NoWrite) {
+        why = HeldMessage(userFolder_ + name);
+        break;
+      }
+    }
+  }
+  Recover();
+  return done;
+}
 
 // Holds `folder` (one of the change's two) when it is there as a folder and not held yet:
 // what an earlier step or run left in it is then reached through it. False when it is there
@@ -223,6 +292,12 @@ bool LayerSwap::PutInPlace(std::string& why) {
       return false;
     }
   }
+  if (!WaitForLayerFiles(why))
+    return false;
+  for (const auto& name : newFiles) {
+    if (fs.HeldOpen(userFolder_ + name) == platform::OpenElsewhere::SharesWrite)
+      return Rewrite(newFiles, kept, why);
+  }
   if (!MakeEmpty(replaced_, replaced, why))
     return false;
 
@@ -246,7 +321,17 @@ bool LayerSwap::PutInPlace(std::string& why) {
     if (kind == EntryKind::Missing)
       continue;
     if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {
-      return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
+      // Refused because another program holds it open: back to the start, then the other way.
+      switch (fs.HeldOpen(userFolder_ + name)) {
+      case platform::OpenElsewhere::SharesWrite:
+        if (!TakeBack(Step::OldOut) || !Empty(replaced_, replaced))
+          return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
+        return Rewrite(newFiles, kept, why);
+      case platform::OpenElsewhere::NoWrite:
+        return fail(HeldMessage(userFolder_ + name));
+      default:
+        return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
+      }
     }
   }
   // Step 5.
@@ -346,6 +431,9 @@ bool LayerSwap::Recover() {
   const std::string replaced = ReplacedFolder();
   if (!HoldIfThere(staged_, staged) || !HoldIfThere(replaced_, replaced))
     return false;
+  // A change of the other way (never under way together with one of this way's).
+  if (!inPlace_.Recover())
+    return false;
 
   const auto earlier = EarlierMarkerNames();
   for (std::size_t i = 0; i < earlier.size(); ++i) {
@@ -395,6 +483,9 @@ bool LayerSwap::RemoveLeftovers() {
   auto& fs = platform::Files();
   std::vector<std::string> known = MarkerNames();
   for (const auto& name : EarlierMarkerNames())
+    known.push_back(name);
+  known.push_back(InPlaceChange::MarkerName());
+  for (const auto& name : InPlaceChange::JournalNames())
     known.push_back(name);
   for (const auto ext : kLayerExtensions) {
     known.push_back(Layer() + std::string(ext));

@@ -32,6 +32,16 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
+// A layer whose files another program holds open so that they cannot be renamed (on Windows, a
+// GIS showing it: a handle without FILE_SHARE_DELETE) is changed the other way, each file
+// rewritten in place under a journal of its old content (InPlaceChange.h, with its own table of
+// durability points). That way is taken when a layer file is found so held before the change
+// starts, or when moving one aside is refused for that reason (the change is then taken back to
+// where it started first). Recover settles a change of either way. A file held without letting
+// it be written cannot be changed either way: the run waits a little for the other program to
+// let go, then gives up before touching the layer, saying which file and (where the system
+// tells) which program.
+//
 // Folders the run makes (the user's folder, Temp/, and replaced/ with staged/ beside it) are
 // flushed in their parent as soon as they are made (OwnFolders.h), before step 2: otherwise a
 // layer put in place in a folder whose own name was never written, or old files moved into one,
@@ -51,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/InPlaceChange.h"
 #include "platform/FileSystem.h"
 
 namespace registration {
@@ -70,6 +81,11 @@ public:
   /// Makes the staging folder empty (made when missing, emptied when there) and holds it open
   /// until the change is settled. False, with `why` set, when it cannot.
   bool MakeStagingFolder(std::string& why);
+
+  /// Waits (about two seconds at most) while another program holds one of the user's layer
+  /// files open without letting it be written. False, with `why` naming the file and, where
+  /// the system tells, the program, when one is still held so.
+  bool WaitForLayerFiles(std::string& why);
 
   /// Puts the staged layer in place of the user's layer, following the table above. On
   /// failure the old layer is restored exactly and the result is false, with `why` set.
@@ -106,8 +122,11 @@ private:
                  std::string& why);
   bool HoldIfThere(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
   bool Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
+  bool Rewrite(const std::vector<std::string>& newFiles, const std::vector<std::string>& kept,
+               std::string& why);
 
   std::string userFolder_;
+  InPlaceChange inPlace_;
   // staged/ and replaced/ while the run works in them: held open, so that moving files in and
   // out, emptying them and listing them all happen in these folders and nowhere else.
   std::unique_ptr<platform::HeldFolder> staged_;

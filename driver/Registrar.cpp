@@ -66,6 +66,10 @@ Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
   if (!workspace_.OpenUser(user_, why))
     return Outcome::NotRegistered;
   userOpen_ = true;
+  // The layer is read next: a file another program holds without letting it be written (or
+  // read) is waited on first, and named if it stays held.
+  if (!workspace_.WaitForLayer(why))
+    return Outcome::NotRegistered;
   const std::string layer = workspace_.LayerBase();
   const std::string missing = TemplateLayer::FirstMissingFile(layer);
   if (missing.empty())
@@ -146,6 +150,10 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
 
   // The new layer is built whole beside the old one and put in place only at the end: its
   // files are made in the work folder from the base layer's, then given their staged names.
+  // A layer file another program will not let be written cannot be replaced either; nor, when
+  // it is held without letting it be read, even be read.
+  if (!workspace_.WaitForLayer(why))
+    return Outcome::NotRegistered;
   if (!workspace_.Stage(baseFiles_, why))
     return Outcome::NotRegistered;
   auto& files = platform::Files();
@@ -157,8 +165,11 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }
+  // Moved, not given second names: a working copy left in Temp/ as a second name of a layer
+  // file would be held with it by a program that opens the layer (on Windows), and the next
+  // run could then not write its working copy anew.
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
-    if (!files.LinkOrCopy(work + ext, staged + ext)) {
+    if (!files.Rename(work + ext, staged + ext)) {
       why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
       return Outcome::NotRegistered;
     }

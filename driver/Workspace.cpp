@@ -199,14 +199,21 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
     // user's layer) are only ever read. The others go to the user's layer as they are, and must
     // not be second names of the template's. A read-only file is copied: a second name of it
     // would be read-only too, and the edit refuses read-only files.
+    // Nor is a file another program holds open: a second name of it could be neither
+    // replaced nor removed while it does.
     const std::string to = staged + Layer() + std::string(ext);
-    const bool link = required && !fs.IsReadOnly(from);
+    const bool link =
+        required && !fs.IsReadOnly(from) && fs.HeldOpen(from) == platform::OpenElsewhere::No;
     if (!(link ? fs.LinkOrCopy(from, to) : fs.CopyFile(from, to))) {
       why = texts::Say(texts::Key::CannotCopy, {from, staged});
       return false;
     }
   }
   return true;
+}
+
+bool Workspace::WaitForLayer(std::string& why) {
+  return swap_ && swap_->WaitForLayerFiles(why);
 }
 
 bool Workspace::PutInPlace(std::string& why) {

@@ -83,6 +83,11 @@ public:
   /// file (a folder, a link), or that cannot be looked at; empty when there is none.
   std::string FirstUnusableLayerFile();
 
+  /// Waits a little while another program holds one of the user's layer files open without
+  /// letting it be written (LayerSwap::WaitForLayerFiles). False, with `why` set, when one is
+  /// still held so.
+  bool WaitForLayer(std::string& why);
+
   /// Starts the new layer in the staging folder as a copy of the layer at `base` (path without
   /// extension): the template, or the user's own layer when points are added to it. Its .shp,
   /// .shx and .dbf must be there; .prj and .cpg come along when present. False, with `why`

@@ -88,6 +88,9 @@ enum class Key {
   CannotWriteIn,
   CannotMoveAside,
   CannotPutInPlace,
+  OpenInOtherProgram, ///< {1} the file another program holds open without letting it be written
+  OpenInNamedProgram, ///< {1} the file, {2} the programs that hold it so (as Windows names them)
+  CannotRewrite,      ///< {1} the layer file that could not be rewritten in place
   TemplateFile,
   LayerFile,
   TemplateWord,

@@ -67,6 +67,14 @@ enum class FolderTrust {
   Unknown,        ///< it could not be looked at
 };
 
+/// Whether another program has a file open in a way that keeps this one from renaming,
+/// replacing or deleting it (on Windows: a handle opened without FILE_SHARE_DELETE).
+enum class OpenElsewhere {
+  No,          ///< not held so (or the platform cannot hold files so): it can be renamed
+  SharesWrite, ///< held, but letting others write: it can be rewritten in place
+  NoWrite,     ///< held without letting others write: it can be neither replaced nor rewritten
+};
+
 /// A folder the run keeps open for as long as it works in it, so that its files are reached
 /// through the open folder and not by walking the path again: another process that renames the
 /// folder, or puts a link in its place, cannot redirect the run. Let go when destroyed.
@@ -180,6 +188,30 @@ public:
   /// was, when a file piece cannot be read or a made piece cannot be made.
   /// The default joins the pieces in memory and calls WriteWholeFile.
   virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
+
+  /// Whether another program holds the plain file at `path` open so that it cannot be renamed,
+  /// replaced or deleted now; asked when such a step failed, to tell that cause from others.
+  /// The default (a platform where an open file never stops a rename) answers No.
+  virtual OpenElsewhere HeldOpen(const std::string& path) {
+    (void)path;
+    return OpenElsewhere::No;
+  }
+  /// The names of the programs that have the file at `path` open, where the platform can tell;
+  /// empty otherwise (and by default).
+  virtual std::vector<std::string> ProgramsUsing(const std::string& path) {
+    (void)path;
+    return {};
+  }
+  /// Rewrites the existing plain file at `path` in place, through its own name (never through
+  /// a symbolic link): truncated, written with `pieces` one after the other, and flushed to
+  /// stable storage before the result. For a file another program holds open and that cannot
+  /// be replaced; not all-or-nothing (a failure leaves it in any state), so callers keep a
+  /// flushed copy of the old content first. The default cannot (false).
+  virtual bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) {
+    (void)path;
+    (void)pieces;
+    return false;
+  }
 };
 
 #if defined(_WIN32)

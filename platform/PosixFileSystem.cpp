@@ -790,6 +790,27 @@ public:
     }
   }
 
+  // An open file never stops a rename here, so HeldOpen keeps its default; this serves the
+  // rare folder where a rename cannot be done. Written over from the start and then cut at its
+  // new end, as on Windows.
+  bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) override {
+    const Place target = Resolve(path);
+    if (path.empty() || target.refused || IsReadOnlyFile(target))
+      return false;
+    FileDescriptor fd(OpenAt(target, O_WRONLY | O_NOFOLLOW));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+      return false;
+    try {
+      if (!WriteAllPieces(fd.get(), pieces))
+        return false;
+      const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
+      return end >= 0 && ::ftruncate(fd.get(), end) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
+    } catch (...) {
+      return false;
+    }
+  }
+
   // A folder whose parent is held is opened through it, never through a link, and must still
   // be what that name holds once open. The first one (the workspace) is the user's choice and
   // may be reached through a link.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,5 +34,9 @@ std::optional<std::wstring> NativePath(const std::string& path);
 
 /// The system's text for the error `code` (GetLastError), in UTF-8, without a line end.
 std::string ErrorText(unsigned long code);
+
+/// The names of the programs that have the file at `path` (a wide path) open, as the Restart
+/// Manager tells them; empty where it cannot tell.
+std::vector<std::string> ProgramsUsingFile(const std::wstring& path);
 
 } // namespace platform

@@ -209,6 +209,31 @@ bool WriteFileRange(HANDLE out, const ReadableFile& file, std::uint64_t offset,
   return true;
 }
 
+// Writes every piece in order at the position of `out`.
+bool WritePieces(HANDLE out, std::span<const WritePiece> pieces) {
+  for (const WritePiece& piece : pieces) {
+    if (piece.made != nullptr) {
+      std::span<const std::uint8_t> block;
+      do {
+        if (!piece.made->NextBlock(block) || !WriteAll(out, block.data(), block.size()))
+          return false;
+      } while (!block.empty());
+      continue;
+    }
+    const bool ok = piece.file == nullptr
+                        ? WriteAll(out, piece.bytes.data(), piece.bytes.size())
+                        : WriteFileRange(out, *piece.file, piece.offset, piece.length);
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+// Whether a CreateFileW failure says that another handle's share mode stands in the way.
+bool RefusedBySharing(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 // Six letters and digits that no other temporary name made by this process has had.
 std::string UniqueSuffix() {
   static unsigned long counter = 0;
@@ -650,28 +675,49 @@ public:
     }
   }
 
+  // Asked for what a rename or a delete needs (DELETE access), then for what a write in place
+  // needs: each refused only by a handle whose share mode leaves that out.
+  OpenElsewhere HeldOpen(const std::string& path) override {
+    const auto wide = NativePath(path);
+    if (!wide)
+      return OpenElsewhere::No;
+    const auto refused = [&](DWORD access) {
+      Handle h(::CreateFileW(wide->c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      return !h.valid() && RefusedBySharing(::GetLastError());
+    };
+    if (!refused(DELETE))
+      return OpenElsewhere::No;
+    return refused(GENERIC_WRITE) ? OpenElsewhere::NoWrite : OpenElsewhere::SharesWrite;
+  }
+
+  std::vector<std::string> ProgramsUsing(const std::string& path) override {
+    const auto wide = NativePath(path);
+    return wide ? ProgramsUsingFile(*wide) : std::vector<std::string>{};
+  }
+
+  // Written over from the start and then cut at its new end, rather than emptied first: a file
+  // that a reader has mapped into memory may be extended but not cut below the mapping.
+  bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) override {
+    if (path.empty() || IsUntouchableFile(path))
+      return false;
+    Handle h = OpenPlainFile(path, GENERIC_WRITE);
+    if (!h.valid())
+      return false;
+    try {
+      if (!WritePieces(h.get(), pieces))
+        return false;
+    } catch (...) {
+      return false;
+    }
+    return ::SetEndOfFile(h.get()) && ::FlushFileBuffers(h.get()) && h.Close();
+  }
+
   bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
     if (path.empty() || IsUntouchableFile(path))
       return false;
     try {
-      return ReplaceThroughTemp(path, [&](HANDLE h) {
-        for (const WritePiece& piece : pieces) {
-          if (piece.made != nullptr) {
-            std::span<const std::uint8_t> block;
-            do {
-              if (!piece.made->NextBlock(block) || !WriteAll(h, block.data(), block.size()))
-                return false;
-            } while (!block.empty());
-            continue;
-          }
-          const bool ok = piece.file == nullptr
-                              ? WriteAll(h, piece.bytes.data(), piece.bytes.size())
-                              : WriteFileRange(h, *piece.file, piece.offset, piece.length);
-          if (!ok)
-            return false;
-        }
-        return true;
-      });
+      return ReplaceThroughTemp(path, [&](HANDLE h) { return WritePieces(h, pieces); });
     } catch (...) {
       return false;
     }

@@ -126,6 +126,7 @@ struct RunCase {
   const char* name;
   Program program;
   bool earlierLayer; // the user already has a layer
+  bool held = false; // another program holds its files open (letting others write them)
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -139,8 +140,9 @@ struct Office {
   TempFolder books;
   std::string book;
   Program program;
+  bool held;
 
-  explicit Office(const RunCase& c) : program(c.program) {
+  explicit Office(const RunCase& c) : program(c.program), held(c.held) {
     testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", root.path() + "/NewData");
     book = books.path() + "/book.txt";
     const std::string text = "C1 -54395.672 30965.011\nC2 -54000 31000\n";
@@ -153,8 +155,19 @@ struct Office {
   }
   std::string UserFolder() const { return root.path() + "/" + kUser + "/"; }
 
+  // Plays the other program holding the layer's files, when the case has one: the layer is
+  // then rewritten in place.
+  void Hold(FaultInjectingFileSystem& fs) const {
+    if (!held)
+      return;
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+      fs.HoldOpen(UserFolder() + "point" + ext, testsupport::Holder::ShareReadWrite);
+  }
+
   // One run of the case's program through `fs`.
-  int Run(platform::FileSystem& fs, const std::vector<std::string>& pointWords = {}) {
+  int Run(FaultInjectingFileSystem& fs, const std::vector<std::string>& pointWords = {}) {
+    if (pointWords.empty())
+      Hold(fs);
     platform::ScopedFileSystem installed(fs);
     platform::ScopedMessageSink sink([](const platform::Message&) {});
     testing_support::QuietStderr quiet;
@@ -219,6 +232,7 @@ TEST_P(PowerCutSweep, TheNextRunRestoresTheOldLayerOrKeepsTheNew) {
       {
         FaultInjectingFileSystem fast;
         fast.ModelFlushes(true);
+        office.Hold(fast);
         platform::ScopedFileSystem installed(fast);
         registration::Workspace workspace(office.root.path());
         std::string why;
@@ -245,6 +259,8 @@ const RunCase kRunCases[] = {
     {"RegisterPointEarlierLayer", Program::RegisterPoint, true},
     {"AppendNewUser", Program::RegisterPointsAppend, false},
     {"AppendEarlierLayer", Program::RegisterPointsAppend, true},
+    {"RegisterPointHeldLayer", Program::RegisterPoint, true, true},
+    {"AppendHeldLayer", Program::RegisterPointsAppend, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(WholeRun, PowerCutSweep, testing::ValuesIn(kRunCases),

@@ -350,8 +350,10 @@ TEST(RegistrationSafety, LeftoversGoneByTheTimeTheyAreDeletedDoNotStopARun) {
     EXPECT_FALSE(Exists(w.user() + name)) << name;
 }
 
-// The end state of a registration: the layer, the working copies in Temp, nothing else of ours.
-TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
+// The end state of a registration: the layer and an empty Temp, nothing else of ours. The
+// working copies are moved into the new layer, not left as second names of its files (which a
+// program holding the layer open on Windows would hold with it).
+TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndAnEmptyTempOnly) {
   Workspace w;
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
   ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
@@ -365,8 +367,7 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndItsWorkingCopiesOnly) {
 #if defined(_WIN32)
               ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
 #endif
-                  "Temp", "Temp/point.dbf", "Temp/point.shp", "Temp/point.shx", "point.cpg",
-                  "point.dbf", "point.prj", "point.shp", "point.shx"
+                  "Temp", "point.cpg", "point.dbf", "point.prj", "point.shp", "point.shx"
             }));
 }
 

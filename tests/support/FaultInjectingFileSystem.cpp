@@ -1,5 +1,8 @@
 #include "support/FaultInjectingFileSystem.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace testsupport {
@@ -72,6 +75,65 @@ bool FaultInjectingFileSystem::Run(const char* name, const std::string& path,
   return op.result;
 }
 
+void FaultInjectingFileSystem::HoldOpen(const std::string& path, Holder how, std::string program,
+                                        std::int64_t answers) {
+  holds_.push_back({path, how, std::move(program), answers});
+}
+
+const FaultInjectingFileSystem::Hold*
+FaultInjectingFileSystem::HoldOf(const std::string& path) const {
+  // A hold is on the file, whatever name it is reached by (a second name included).
+  const auto it = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& hold) {
+    std::error_code error;
+    return hold.path == path || std::filesystem::equivalent(path, hold.path, error);
+  });
+  return it == holds_.end() ? nullptr : &*it;
+}
+
+bool FaultInjectingFileSystem::Unwritable(const std::string& path) const {
+  const Hold* hold = HoldOf(path);
+  return hold != nullptr && hold->how != Holder::ShareReadWrite;
+}
+
+bool FaultInjectingFileSystem::Unreadable(const std::string& path) const {
+  const Hold* hold = HoldOf(path);
+  return hold != nullptr && hold->how == Holder::ShareNone;
+}
+
+platform::OpenElsewhere FaultInjectingFileSystem::HeldOpen(const std::string& path) {
+  auto answer = platform::OpenElsewhere::No;
+  Run("HeldOpen", path, {}, [&] {
+    answer = inner_.HeldOpen(path);
+    const Hold* held = HoldOf(path);
+    if (held == nullptr)
+      return true;
+    const auto it = holds_.begin() + (held - holds_.data());
+    answer = it->how == Holder::ShareReadWrite ? platform::OpenElsewhere::SharesWrite
+                                               : platform::OpenElsewhere::NoWrite;
+    if (it->answersLeft > 0 && --it->answersLeft == 0)
+      holds_.erase(it);
+    return true;
+  });
+  return answer;
+}
+
+std::vector<std::string> FaultInjectingFileSystem::ProgramsUsing(const std::string& path) {
+  std::vector<std::string> programs;
+  Run("ProgramsUsing", path, {}, [&] {
+    programs = inner_.ProgramsUsing(path);
+    if (const Hold* hold = HoldOf(path); hold != nullptr && !hold->program.empty())
+      programs.push_back(hold->program);
+    return true;
+  });
+  return programs;
+}
+
+bool FaultInjectingFileSystem::RewriteInPlace(const std::string& path,
+                                              std::span<const platform::WritePiece> pieces) {
+  return Run("RewriteInPlace", path, {},
+             [&] { return !Unwritable(path) && inner_.RewriteInPlace(path, pieces); });
+}
+
 bool FaultInjectingFileSystem::FolderExists(const std::string& path) {
   return Run("FolderExists", path, {}, [&] { return inner_.FolderExists(path); });
 }
@@ -89,17 +151,19 @@ bool FaultInjectingFileSystem::IsReadOnly(const std::string& path) {
 }
 
 bool FaultInjectingFileSystem::DeleteFile(const std::string& path) {
-  return Run("DeleteFile", path, {}, [&] { return inner_.DeleteFile(path); });
+  return Run("DeleteFile", path, {}, [&] { return !Unmovable(path) && inner_.DeleteFile(path); });
 }
 
 bool FaultInjectingFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  return Run("CopyFile", from, to, [&] { return inner_.CopyFile(from, to); });
+  return Run("CopyFile", from, to,
+             [&] { return !Unreadable(from) && !Unmovable(to) && inner_.CopyFile(from, to); });
 }
 
 bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
                                              std::vector<std::uint8_t>& bytes) {
   // A failed read hands back nothing, as the real one may leave the buffer in any state.
-  const bool ok = Run("ReadWholeFile", path, {}, [&] { return inner_.ReadWholeFile(path, bytes); });
+  const bool ok = Run("ReadWholeFile", path, {},
+                      [&] { return !Unreadable(path) && inner_.ReadWholeFile(path, bytes); });
   if (!ok)
     bytes.clear();
   return ok;
@@ -107,11 +171,13 @@ bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
 
 bool FaultInjectingFileSystem::WriteWholeFile(const std::string& path,
                                               std::span<const std::uint8_t> bytes) {
-  return Run("WriteWholeFile", path, {}, [&] { return inner_.WriteWholeFile(path, bytes); });
+  return Run("WriteWholeFile", path, {},
+             [&] { return !Unmovable(path) && inner_.WriteWholeFile(path, bytes); });
 }
 
 bool FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
-  return Run("Rename", from, to, [&] { return inner_.Rename(from, to); });
+  return Run("Rename", from, to,
+             [&] { return !Unmovable(from) && !Unmovable(to) && inner_.Rename(from, to); });
 }
 
 platform::EntryKind FaultInjectingFileSystem::Kind(const std::string& path) {
@@ -175,13 +241,16 @@ bool FaultInjectingFileSystem::FlushFolder(const std::string& path) {
 }
 
 bool FaultInjectingFileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
-  return Run("LinkOrCopy", from, to, [&] { return inner_.LinkOrCopy(from, to); });
+  return Run("LinkOrCopy", from, to,
+             [&] { return !Unreadable(from) && !Unmovable(to) && inner_.LinkOrCopy(from, to); });
 }
 
 std::shared_ptr<const platform::ReadableFile>
 FaultInjectingFileSystem::OpenForReading(const std::string& path) {
   std::shared_ptr<const platform::ReadableFile> file;
   const bool ok = Run("OpenForReading", path, {}, [&] {
+    if (Unreadable(path))
+      return false;
     file = inner_.OpenForReading(path);
     return file != nullptr;
   });
@@ -191,7 +260,7 @@ FaultInjectingFileSystem::OpenForReading(const std::string& path) {
 bool FaultInjectingFileSystem::WriteWholeFilePieces(const std::string& path,
                                                     std::span<const platform::WritePiece> pieces) {
   return Run("WriteWholeFilePieces", path, {},
-             [&] { return inner_.WriteWholeFilePieces(path, pieces); });
+             [&] { return !Unmovable(path) && inner_.WriteWholeFilePieces(path, pieces); });
 }
 
 } // namespace testsupport

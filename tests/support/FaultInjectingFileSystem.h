@@ -30,6 +30,14 @@ struct FileOperation {
   bool injected = false;   ///< true for the call that was made to fail
 };
 
+/// How another program holds a file open, as the share mode of a Windows handle without
+/// FILE_SHARE_DELETE says: what it lets others do besides reading or writing it.
+enum class Holder {
+  ShareReadWrite, ///< others may read and write it (a GIS, a C runtime's fopen)
+  ShareRead,      ///< others may only read it
+  ShareNone,      ///< others may do nothing with it (opened exclusively)
+};
+
 /// Counts every call of every method (each counts as one operation, queries included) and
 /// fails the k-th one when asked.
 class FaultInjectingFileSystem final : public platform::FileSystem {
@@ -57,6 +65,17 @@ public:
   /// Makes FlushFile and FlushFolder answer true without reaching the disk, for tests that
   /// model durability themselves (PowerCut) and need not wait for the device.
   void ModelFlushes(bool on) noexcept { modelFlushes_ = on; }
+
+  /// Plays another program holding the file at `path` open as `how`, as Windows would enforce
+  /// it: that file (under `path` and under any second name it has) can then
+  /// be neither renamed, replaced nor deleted; written in place only with ShareReadWrite; read
+  /// only without ShareNone. HeldOpen answers accordingly and ProgramsUsing names `program`
+  /// when it is not empty. With `answers` > 0, the program lets go after HeldOpen has answered
+  /// that many times for the file.
+  void HoldOpen(const std::string& path, Holder how, std::string program = {},
+                std::int64_t answers = 0);
+  /// Ends every hold HoldOpen played.
+  void LetGoAll() noexcept { holds_.clear(); }
 
   /// Turns the operation log on or off (off by default).
   void RecordLog(bool on) noexcept { logging_ = on; }
@@ -90,8 +109,25 @@ public:
                                                    bool wholeTree) override;
   bool WriteWholeFilePieces(const std::string& path,
                             std::span<const platform::WritePiece> pieces) override;
+  platform::OpenElsewhere HeldOpen(const std::string& path) override;
+  std::vector<std::string> ProgramsUsing(const std::string& path) override;
+  bool RewriteInPlace(const std::string& path,
+                      std::span<const platform::WritePiece> pieces) override;
 
 private:
+  struct Hold {
+    std::string path;
+    Holder how;
+    std::string program;
+    std::int64_t answersLeft; ///< 0: held until LetGoAll
+  };
+  const Hold* HoldOf(const std::string& path) const;
+  // Whether the file at `path` may not be renamed, replaced or deleted (held at all), written
+  // in place, or read.
+  bool Unmovable(const std::string& path) const { return HoldOf(path) != nullptr; }
+  bool Unwritable(const std::string& path) const;
+  bool Unreadable(const std::string& path) const;
+
   template <typename Call>
   bool Run(const char* name, const std::string& path, const std::string& path2, Call call);
 
@@ -106,6 +142,7 @@ private:
   bool modelFlushes_ = false;
   std::function<void(const FileOperation&)> observe_;
   std::vector<FileOperation> log_;
+  std::vector<Hold> holds_;
 };
 
 } // namespace testsupport

@@ -91,7 +91,8 @@ std::string PowerCut::Relative(const std::string& path) const {
 
 void PowerCut::After(const FileOperation& op) {
   const bool done = op.result || op.injected;
-  if (op.name == "FlushFile" && done) {
+  // A rewrite in place flushes the file it wrote before it answers.
+  if ((op.name == "FlushFile" && done) || (op.name == "RewriteInPlace" && op.result)) {
     const auto it = trees_.back().find(Relative(op.path));
     if (it != trees_.back().end() && !it->second.folder)
       flushed_[{it->second.inode, it->second.generation}] = testing_support::ReadBytes(op.path);
