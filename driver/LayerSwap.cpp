@@ -53,24 +53,25 @@ bool IsTemporarySuffix(std::string_view suffix) {
 
 } // namespace
 
-LayerSwap::LayerSwap(std::string userFolder) : userFolder_(std::move(userFolder)) {}
+LayerSwap::LayerSwap(platform::FileSystem& fs, std::string userFolder)
+    : fs_(fs), userFolder_(std::move(userFolder)) {}
 
 // Holds `folder` (one of the change's two) when it is there as a folder and not held yet:
 // what an earlier step or run left in it is then reached through it. False when it is there
 // but cannot be held.
 bool LayerSwap::HoldIfThere(std::unique_ptr<platform::HeldFolder>& held,
                             const std::string& folder) {
-  if (held || platform::Files().Kind(WithoutSlash(folder)) != EntryKind::Folder)
+  if (held || fs_.Kind(WithoutSlash(folder)) != EntryKind::Folder)
     return true;
   std::string why;
-  held = HoldOwnFolder(folder, why);
+  held = HoldOwnFolder(fs_, folder, why);
   return held != nullptr;
 }
 
 // Empties `folder` (one of the change's two) through its hold. A link or file in its place
 // is removed, never followed.
 bool LayerSwap::Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder) {
-  return HoldIfThere(held, folder) && ClearFolder(folder, held != nullptr);
+  return HoldIfThere(held, folder) && ClearFolder(fs_, folder, held != nullptr);
 }
 
 // Makes `folder` empty and held: emptied when it is there, made when not.
@@ -83,9 +84,9 @@ bool LayerSwap::MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std
   if (held)
     return true;
   // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
-  if (!EnsureFolder(folder, why, folder != StagingFolder()))
+  if (!EnsureFolder(fs_, folder, why, folder != StagingFolder()))
     return false;
-  held = HoldOwnFolder(folder, why);
+  held = HoldOwnFolder(fs_, folder, why);
   return held != nullptr;
 }
 
@@ -148,7 +149,7 @@ LayerSwap::MarkedFiles(const std::vector<std::uint8_t>& content) {
 
 std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
   std::vector<std::uint8_t> bytes;
-  if (!platform::Files().ReadWholeFile(MarkerPath(step), bytes))
+  if (!fs_.ReadWholeFile(MarkerPath(step), bytes))
     return std::nullopt;
   return MarkedFiles(bytes);
 }
@@ -157,7 +158,7 @@ std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
 // back removes those and only those. It is looked at and read back: a run that cannot see the
 // journal it just wrote (an attribute hiding it, a disk that lies) must not start moving files.
 bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::string names;
   for (const auto& name : newFiles)
     names += name + "\n";
@@ -173,18 +174,18 @@ bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
 }
 
 bool LayerSwap::Advance(Step from, Step to) {
-  return platform::Files().Rename(MarkerPath(from), MarkerPath(to));
+  return fs_.Rename(MarkerPath(from), MarkerPath(to));
 }
 
 // Moves a layer file that is known to be there; the target must be free.
 bool LayerSwap::MoveIn(const std::string& from, const std::string& to) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   return fs.RenameToNew(from, to);
 }
 
 // Whether the two plain files hold the same bytes (false when either cannot be read).
 bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   if (fs.Kind(b) != EntryKind::File)
     return false;
   std::vector<std::uint8_t> left, right;
@@ -192,7 +193,7 @@ bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
 }
 
 bool LayerSwap::PutInPlace(std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
 
@@ -275,7 +276,7 @@ bool LayerSwap::PutInPlace(std::string& why) {
 // Undoes a change that reached `reached` (old out or new in): the new files the marker names
 // are removed, then the old ones brought back.
 bool LayerSwap::TakeBack(Step reached) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   if (reached == Step::NewIn) {
     const auto newFiles = ReadMarker(Step::NewIn);
     if (!newFiles)
@@ -309,7 +310,7 @@ bool LayerSwap::TakeBack(Step reached) {
 // new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
 // in are still in staged/, whole: they were flushed before the marker was written.
 bool LayerSwap::CarryForward() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
@@ -334,14 +335,13 @@ bool LayerSwap::CarryForward() {
 
 // The new layer is in place: only the old files and the mark are left to remove.
 bool LayerSwap::Tidy() {
-  return Empty(replaced_, ReplacedFolder()) &&
-         platform::Files().DeleteFile(MarkerPath(Step::InPlace));
+  return Empty(replaced_, ReplacedFolder()) && fs_.DeleteFile(MarkerPath(Step::InPlace));
 }
 
 bool LayerSwap::Recover() {
   if (userFolder_.empty())
     return true;
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
   if (!HoldIfThere(staged_, staged) || !HoldIfThere(replaced_, replaced))
@@ -392,7 +392,7 @@ bool LayerSwap::Recover() {
 // Removes what runs that died left half made: the temporary names of whole-file writes and of
 // second names, of the layer's files, their backups and the change markers, and nothing else.
 bool LayerSwap::RemoveLeftovers() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::vector<std::string> known = MarkerNames();
   for (const auto& name : EarlierMarkerNames())
     known.push_back(name);
@@ -413,7 +413,7 @@ bool LayerSwap::RemoveLeftovers() {
                IsTemporarySuffix(std::string_view(name).substr(k.size()));
       });
       if (leftover)
-        removed = RemoveName(folder + name) && removed;
+        removed = RemoveName(fs, folder + name) && removed;
     }
   }
   return removed;

@@ -57,8 +57,9 @@ namespace registration {
 
 class LayerSwap {
 public:
-  /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder.
-  explicit LayerSwap(std::string userFolder);
+  /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder
+  /// through `fs`, which must outlive it.
+  LayerSwap(platform::FileSystem& fs, std::string userFolder);
 
   /// The user's working folder Temp/, ending with "/".
   std::string WorkFolder() const { return userFolder_ + "Temp/"; }
@@ -107,6 +108,7 @@ private:
   bool HoldIfThere(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
   bool Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder);
 
+  platform::FileSystem& fs_;
   std::string userFolder_;
   // staged/ and replaced/ while the run works in them: held open, so that moving files in and
   // out, emptying them and listing them all happen in these folders and nowhere else.

@@ -13,10 +13,15 @@
 #include "shapefile/clsIndexFile.h"
 #include "shapefile/clsMainFile.h"
 
+namespace platform {
+class FileSystem;
+}
+
 class clsEdit {
- public:
-  clsEdit() = default;
-  ~clsEdit();  // drops any open edit without writing
+public:
+  /// An edit whose every file operation goes through `files`, which must outlive it.
+  explicit clsEdit(platform::FileSystem& files) noexcept : mFiles(files) {}
+  ~clsEdit(); // drops any open edit without writing
   clsEdit(const clsEdit&) = delete;
   clsEdit& operator=(const clsEdit&) = delete;
 
@@ -61,7 +66,7 @@ class clsEdit {
   /// The number of the first feature whose field `vstrKey` holds `vstrKeyData`, 0 for none.
   std::int32_t GetCurrentRec(const std::string& vstrKey, const std::string& vstrKeyData) noexcept;
 
- private:
+private:
   bool FileRead() noexcept;
   void ResetEdit() noexcept;
 
@@ -82,6 +87,7 @@ class clsEdit {
   bool EditFeature(MainStep editMainFile, const std::string& strAttr, std::int32_t vlngEditIndex,
                    bool writeAfter) noexcept;
 
+  platform::FileSystem& mFiles;
   std::unique_ptr<clsMainFile> mMainFile;
   std::unique_ptr<clsIndexFile> mIndexFile;
   std::unique_ptr<clsDbfFile> mDbfFile;

@@ -21,6 +21,7 @@
 #include "convert/basConvert.h"
 #include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
 #include "shapefile/MapPoint.h"
 
 #ifndef TEMPLATE_DIR
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
 
   // The edit keeps its working copies in gstrWorkFolder; both folders end with "/".
   gstrWorkFolder = (folder / "Temp").string() + "/";
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem());
   if (!edit.BeginEdit("point", folder.string() + "/"))
     return 1; // it has said why
   // The attribute string: name=value pairs separated by tabs; ID is numbered by the table.

@@ -18,6 +18,7 @@
 #include "edit/clsEdit.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/LayerAgreement.h"
+#include "platform/FileSystem.h"
 #include "platform/Today.h"
 
 using fuzzsupport::Check;
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   gstrWorkFolder = Folder("work");
 
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem());
   if (!edit.BeginEdit("point", Folder("layer"))) {
     Check(!edit.LoadError().empty(), "a layer refused without a reason");
     Check(ReadFile(base + ".shp") == layer.shp && ReadFile(base + ".shx") == layer.shx &&
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               dbf = ReadFile(base + ".dbf");
   Check(fuzzsupport::AgreedFeatures(shp, shx, dbf) == features + (added ? 1 : 0),
         "the saved layer's files disagree, or hold the wrong number of features");
-  clsEdit again;
+  clsEdit again(platform::NativeFileSystem());
   if (!again.BeginEdit("point", Folder("layer"))) {
     std::fprintf(stderr, "%s\n", again.LoadError().c_str());
     fuzzsupport::Fail("the saved layer does not open again");

@@ -13,6 +13,7 @@
 
 #include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
 #include "support/BigEndian.h"
@@ -134,7 +135,7 @@ protected:
     Put(before);
     const std::string base = layerFolder + "point";
 
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem());
     const bool opened = edit.BeginEdit("point", layerFolder);
     ASSERT_EQ(opened, c.opens) << edit.LoadError();
     EXPECT_TRUE(messages.empty());
