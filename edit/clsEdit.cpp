@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "edit/SameEntry.h"
-#include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/LayerAgreement.h"
@@ -65,7 +64,7 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     return false;
   try {
     mWorkName = vstrLayerName;
-    mWorkPath = gstrWorkFolder + vstrLayerName;
+    mWorkPath = strWorkFolder + vstrLayerName;
     strLayerFolder = vstrPath;
     const std::string layer = strLayerFolder + mWorkName;
     const auto extensions = LayerExtensions(mDbfFlg);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -80,8 +79,7 @@ std::optional<Layer> EditedLayer(const testsupport::ScratchFolder& scratch, cons
   const std::string folder = scratch.Subfolder("edited");
   const std::string work = scratch.Subfolder("work");
   WriteLayer(folder + "point", ReadLayer(base));
-  gstrWorkFolder = work;
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), work);
   if (!edit.BeginEdit("point", folder))
     return std::nullopt;
   for (std::int64_t i = 0; i < count; ++i) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -32,9 +31,8 @@ struct RunResult {
 // One whole edit of layer "point" in `layerFolder`, working in `workFolder`, through `files`.
 RunResult EditOnce(platform::FileSystem& files, const std::string& layerFolder,
                    const std::string& workFolder) {
-  gstrWorkFolder = workFolder;
   RunResult r;
-  clsEdit edit(files);
+  clsEdit edit(files, workFolder);
   r.begun = edit.BeginEdit("point", layerFolder);
   r.added = edit.AddPoint({139.5, 35.25}, "TENNAME=NEW\tUSER=sweep");
   r.ended = edit.EndEdit(true);
@@ -56,10 +54,7 @@ protected:
     ASSERT_FALSE(newLayer == oldLayer);
     ASSERT_TRUE(newLayer.shp && newLayer.shx && newLayer.dbf);
   }
-  void TearDown() override {
-    platform::SetTodayOverride(std::nullopt);
-    gstrWorkFolder.clear();
-  }
+  void TearDown() override { platform::SetTodayOverride(std::nullopt); }
 
   testsupport::ScratchFolder scratch;
   FaultInjectingFileSystem files;

@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
@@ -124,17 +123,13 @@ public:
     const std::string n = std::to_string(++folders);
     layerFolder = scratch.Subfolder("layer" + n);
     workFolder = scratch.Subfolder("work" + n);
-    gstrWorkFolder = workFolder;
     twin.FailIf({});
     twin.FailAt(0);
     twin.ResetCount();
     messages.clear();
     UseLayer("point");
   }
-  void TearDown() override {
-    platform::SetTodayOverride(std::nullopt);
-    gstrWorkFolder.clear();
-  }
+  void TearDown() override { platform::SetTodayOverride(std::nullopt); }
 
   // Puts fixture layer `fixture` into the layer folder as `name` and remembers its bytes.
   void UseLayer(const std::string& fixture, const std::string& name = "point") {
@@ -164,8 +159,9 @@ enum class LayerAfter { Original, WorkingCopies };
 
 struct LifecycleCase {
   const char* name;
-  std::function<void(EditTest&, clsEdit&)> arrange; // before the steps; may be empty
-  std::function<bool(clsEdit&)> steps;              // returns the final EndEdit's result
+  // Before the edit is made: the layer, and the work folder the edit is given.
+  std::function<void(EditTest&, std::string& workFolder)> arrange; // may be empty
+  std::function<bool(clsEdit&)> steps; // returns the final EndEdit's result
   bool endResult;
   LayerAfter layer;
   bool backupsKept;
@@ -175,9 +171,10 @@ class Lifecycle : public EditTest {
 public:
   void Run(const LifecycleCase& c) {
     SCOPED_TRACE(c.name);
-    clsEdit edit(twin);
+    std::string editFolder = workFolder;
     if (c.arrange)
-      c.arrange(*this, edit);
+      c.arrange(*this, editFolder);
+    clsEdit edit(twin, editFolder);
     const LayerBytes before = ReadLayer(Layer());
     EXPECT_EQ(c.steps(edit), c.endResult);
     EXPECT_TRUE(messages.empty());
@@ -209,8 +206,7 @@ TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
 #endif
   for (const std::string& folder : spellings) {
     SCOPED_TRACE(folder);
-    gstrWorkFolder = folder;
-    clsEdit edit(platform::NativeFileSystem());
+    clsEdit edit(platform::NativeFileSystem(), folder);
     EXPECT_FALSE(edit.BeginEdit("point", layerFolder));
     EXPECT_FALSE(edit.LoadError().empty());
     EXPECT_TRUE(messages.empty());
@@ -218,8 +214,7 @@ TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
     EXPECT_TRUE(ReadLayer(Backup()) == None()) << "backups were made";
   }
   // Another folder is no such case.
-  gstrWorkFolder = workFolder;
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   EXPECT_TRUE(edit.BeginEdit("point", layerFolder)) << edit.LoadError();
   EXPECT_TRUE(edit.EndEdit(false));
 }
@@ -232,7 +227,7 @@ TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
   for (const bool changeBytes : {false, true}) {
     SCOPED_TRACE(changeBytes ? "bytes changed in place" : "touched");
     Fresh();
-    clsEdit edit(platform::NativeFileSystem());
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     ASSERT_TRUE(edit.AddPoint({100, -50}, "TENNAME=P4"));
     for (const char* x : {".shp", ".dbf"}) {
@@ -320,7 +315,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        LayerAfter::Original,
        true},
       {"missing work folder",
-       [](EditTest& t, clsEdit&) { gstrWorkFolder = t.layerFolder + "absent/"; },
+       [](EditTest& t, std::string& folder) { folder = t.layerFolder + "absent/"; },
        [&](clsEdit& e) {
          EXPECT_FALSE(begin(e));
          EXPECT_FALSE(e.AddPoint(p, "TENNAME=P4"));
@@ -328,7 +323,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        },
        true, LayerAfter::Original, true},
       {"feature counts that differ refuse the load",
-       [](EditTest& t, clsEdit&) {
+       [](EditTest& t, std::string&) {
          testsupport::WriteBytes(t.Layer() + ".dbf",
                                  *testsupport::ReadBytes(kFixtures + "line.dbf"));
        },
@@ -338,7 +333,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        },
        true, LayerAfter::Original, true},
       {"working copies that cannot be made never let stale ones load",
-       [](EditTest& t, clsEdit&) { testsupport::CopyLayer(kFixtures + "line", t.Work()); },
+       [](EditTest& t, std::string&) { testsupport::CopyLayer(kFixtures + "line", t.Work()); },
        [&](clsEdit& e) {
          const std::string work = workFolder;
          twin.FailIf([work](const testsupport::FileOperation& op) {
@@ -378,7 +373,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
 }
 
 TEST_F(EditTest, AfterEndEditWorkNameIsEmptyAndWorkPathStays) {
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_EQ(edit.WorkName(), "point");
   EXPECT_EQ(edit.WorkPath(), workFolder + "point");
@@ -391,7 +386,7 @@ TEST_F(EditTest, AfterEndEditWorkNameIsEmptyAndWorkPathStays) {
 TEST_F(EditTest, AttributeOnlyLayerNeverTouchesShapeFiles) {
   std::filesystem::remove(Layer() + ".shp");
   std::filesystem::remove(Layer() + ".shx");
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   edit.DbfFlg(true);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.AddPoint({1, 2}, "TENNAME=Q"));
@@ -474,7 +469,7 @@ TEST_F(EditTest, MissingOrReadOnlyLayerFileIsReportedAndNothingIsCopied) {
     Fresh();
     c.arrange(Layer());
     const LayerBytes before = ReadLayer(Layer());
-    clsEdit edit(platform::NativeFileSystem());
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     edit.DbfFlg(c.dbfOnly);
     EXPECT_FALSE(edit.BeginEdit("point", layerFolder));
     ASSERT_EQ(messages.size(), 1u);
@@ -507,7 +502,7 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
     return out;
   };
   {
-    clsEdit edit(files);
+    clsEdit edit(files, workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     const std::vector<Step> begin = {
         {"PlainFileExists", L + ".shp", ""},
@@ -584,7 +579,8 @@ TEST_F(EditTest, OperationsNeedAnOpenEdit) {
       [](clsEdit& e) { return e.Delete(); },
       [](clsEdit& e) { return e.FileWrite(); },
   };
-  clsEdit never(platform::NativeFileSystem()), ended(platform::NativeFileSystem());
+  clsEdit never(platform::NativeFileSystem(), workFolder),
+      ended(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(ended.BeginEdit("point", layerFolder));
   EXPECT_TRUE(ended.SelectFeature("TENNAME", "P1"));
   EXPECT_TRUE(ended.EndEdit(false));
@@ -598,7 +594,7 @@ TEST_F(EditTest, OperationsNeedAnOpenEdit) {
 }
 
 TEST_F(EditTest, AddedPointLandsInAllThreeFiles) {
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   ASSERT_TRUE(edit.AddPoint({100, -50}, "TENNAME=P4\tUSER=dave"));
   EXPECT_EQ(edit.GetCurrentRec("TENNAME", "P4"), 4);
@@ -614,7 +610,7 @@ TEST_F(EditTest, AddedPointLandsInAllThreeFiles) {
 }
 
 TEST_F(EditTest, SelectAndDeleteRemoveTheSameFeatureEverywhere) {
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.Delete()) << "nothing selected";
   EXPECT_FALSE(edit.SelectFeature("TENNAME", "nobody"));
@@ -629,7 +625,7 @@ TEST_F(EditTest, SelectAndDeleteRemoveTheSameFeatureEverywhere) {
 }
 
 TEST_F(EditTest, EditPointReplacesTheFeatureInPlace) {
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.EditPoint({1, 2}, "TENNAME=Q", 4)) << "past the last feature";
   ASSERT_TRUE(edit.EditPoint({1, 2}, "TENNAME=Q", 2));
@@ -645,7 +641,7 @@ TEST_F(EditTest, LineOperationsKeepIndexLengthsAndOffsets) {
   UseLayer("line");
   const std::vector<MapPoint> three = {{0, 0}, {1, 1}, {2, 0}};
   const std::vector<MapPoint> two = {{7, 7}, {8, 9}};
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.AddLine({}, "TENNAME=none"));
   ASSERT_TRUE(edit.EditLine(three, "TENNAME=E1", 1));
@@ -674,7 +670,7 @@ TEST_F(EditTest, LineOperationsKeepIndexLengthsAndOffsets) {
 TEST_F(EditTest, EditPolygonWritesTheWorkingCopiesAtOnce) {
   UseLayer("polygon");
   const std::vector<MapPoint> ring = {{0, 0}, {0, 2}, {2, 0}};
-  clsEdit edit(platform::NativeFileSystem());
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   ASSERT_TRUE(edit.EditPolygon(ring, "TENNAME=B1", 1));
 
@@ -776,7 +772,7 @@ TEST_F(EditTest, FailedOperationChangesNothing) {
     if (c.arrange)
       c.arrange(*this);
     const LayerBytes workBefore = ReadLayer(Layer());
-    clsEdit edit(platform::NativeFileSystem());
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     ASSERT_TRUE(c.succeeding(edit));
     EXPECT_FALSE(c.failing(edit));
@@ -797,7 +793,7 @@ TEST_F(EditTest, EditPolygonWhoseWriteFailsIsUndone) {
   std::int64_t steps = 0;
   {
     UseLayer("polygon");
-    clsEdit edit(files);
+    clsEdit edit(files, workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     files.ResetCount();
     ASSERT_TRUE(edit.EditPolygon(ring, "TENNAME=B1", 1));
@@ -812,7 +808,7 @@ TEST_F(EditTest, EditPolygonWhoseWriteFailsIsUndone) {
                      (mode == testsupport::FaultMode::FailAfter ? ", after" : ", before"));
         Fresh();
         UseLayer("polygon");
-        clsEdit edit(files);
+        clsEdit edit(files, workFolder);
         ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
         ASSERT_TRUE(edit.AddPolygon(added, "TENNAME=A3"));
         {
