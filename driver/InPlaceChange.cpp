@@ -39,8 +39,9 @@ bool RewriteFrom(platform::FileSystem& fs, const std::string& path, const std::s
 
 } // namespace
 
-InPlaceChange::InPlaceChange(std::string userFolder, std::string workFolder)
-    : userFolder_(std::move(userFolder)), workFolder_(std::move(workFolder)) {}
+InPlaceChange::InPlaceChange(platform::FileSystem& fs, std::string userFolder,
+                             std::string workFolder)
+    : fs_(fs), userFolder_(std::move(userFolder)), workFolder_(std::move(workFolder)) {}
 
 std::string InPlaceChange::MarkerName() {
   return std::string(kLayerName) + "-change-in-place-journal";
@@ -96,7 +97,7 @@ InPlaceChange::ParseMarker(const std::string& content) {
 
 // Step 2: a copy of each old file, whole on the disk before the marker points at it.
 bool InPlaceChange::WriteJournal(const std::vector<Entry>& entries) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   for (const auto& entry : entries) {
     if (!entry.hadOld)
       continue;
@@ -109,7 +110,7 @@ bool InPlaceChange::WriteJournal(const std::vector<Entry>& entries) {
 
 // Step 3. Read back: a run that cannot see the journal it just wrote must not change a file.
 bool InPlaceChange::WriteMarker(const std::vector<Entry>& entries) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string content = MarkerContent(entries);
   const std::string marker = userFolder_ + MarkerName();
   return fs.WriteWholeFile(
@@ -120,14 +121,14 @@ bool InPlaceChange::WriteMarker(const std::vector<Entry>& entries) {
 
 std::optional<std::vector<InPlaceChange::Entry>> InPlaceChange::ReadMarker() {
   std::vector<std::uint8_t> bytes;
-  if (!platform::Files().ReadWholeFile(userFolder_ + MarkerName(), bytes))
+  if (!fs_.ReadWholeFile(userFolder_ + MarkerName(), bytes))
     return std::nullopt;
   return ParseMarker(std::string(bytes.begin(), bytes.end()));
 }
 
 bool InPlaceChange::Apply(const std::string& stagedFolder, const std::vector<std::string>& newFiles,
                           const std::vector<std::string>& goneFiles, std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::vector<Entry> entries;
   for (const auto& names : {newFiles, goneFiles}) {
     for (const auto& name : names) {
@@ -160,7 +161,7 @@ bool InPlaceChange::Apply(const std::string& stagedFolder, const std::vector<std
     const std::string path = userFolder_ + entry.name;
     const bool isNew = std::find(newFiles.begin(), newFiles.end(), entry.name) != newFiles.end();
     if (!isNew) {
-      if (!RemoveName(path))
+      if (!RemoveName(fs_, path))
         return fail(texts::Say(texts::Key::CannotMoveAside, {path}));
     } else if (entry.hadOld) {
       if (!RewriteFrom(fs, path, stagedFolder + entry.name))
@@ -187,11 +188,11 @@ bool InPlaceChange::Apply(const std::string& stagedFolder, const std::vector<std
 }
 
 bool InPlaceChange::TakeBack(const std::vector<Entry>& entries) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   for (const auto& entry : entries) {
     const std::string path = userFolder_ + entry.name;
     if (!entry.hadOld) {
-      if (!RemoveName(path))
+      if (!RemoveName(fs_, path))
         return false;
       continue;
     }
@@ -208,17 +209,17 @@ bool InPlaceChange::TakeBack(const std::vector<Entry>& entries) {
 
 // Removes the journal copies (and the temporary names of copies being made).
 bool InPlaceChange::DropJournal() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   bool dropped = true;
   for (const auto& name : JournalNames()) {
     if (fs.Kind(workFolder_ + name) != EntryKind::Missing)
-      dropped = RemoveName(workFolder_ + name) && dropped;
+      dropped = RemoveName(fs_, workFolder_ + name) && dropped;
   }
   return dropped;
 }
 
 bool InPlaceChange::Recover() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string marker = userFolder_ + MarkerName();
   const EntryKind kind = fs.Kind(marker);
   if (kind == EntryKind::File) {

@@ -33,13 +33,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace registration {
 
 class InPlaceChange {
 public:
   /// The change of the layer in `userFolder`, with its journal in `workFolder` (both ending
   /// with "/").
-  InPlaceChange(std::string userFolder, std::string workFolder);
+  InPlaceChange(platform::FileSystem& fs, std::string userFolder, std::string workFolder);
 
   /// Rewrites the user's layer files named in `newFiles` from `stagedFolder` (ending with "/"),
   /// and removes those named in `goneFiles`, following the table above. On failure the old
@@ -77,6 +79,7 @@ private:
   bool TakeBack(const std::vector<Entry>& entries);
   bool DropJournal();
 
+  platform::FileSystem& fs_;
   std::string userFolder_;
   std::string workFolder_;
 };

@@ -60,8 +60,8 @@ constexpr auto kHeldPoll = std::chrono::milliseconds(100);
 
 // Says that another program holds `path` open so that it cannot be changed, naming the program
 // where the system tells.
-std::string HeldMessage(const std::string& path) {
-  const auto programs = platform::Files().ProgramsUsing(path);
+std::string HeldMessage(platform::FileSystem& fs, const std::string& path) {
+  const auto programs = fs.ProgramsUsing(path);
   if (programs.empty())
     return texts::Say(texts::Key::OpenInOtherProgram, {path});
   std::string names;
@@ -72,11 +72,12 @@ std::string HeldMessage(const std::string& path) {
 
 } // namespace
 
-LayerSwap::LayerSwap(std::string userFolder)
-    : userFolder_(std::move(userFolder)), inPlace_(userFolder_, userFolder_ + "Temp/") {}
+LayerSwap::LayerSwap(platform::FileSystem& fs, std::string userFolder)
+    : fs_(fs), userFolder_(std::move(userFolder)),
+      inPlace_(fs, userFolder_, userFolder_ + "Temp/") {}
 
 bool LayerSwap::WaitForLayerFiles(std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const auto deadline = std::chrono::steady_clock::now() + kHeldWait;
   for (;;) {
     std::string held;
@@ -90,7 +91,7 @@ bool LayerSwap::WaitForLayerFiles(std::string& why) {
     if (held.empty())
       return true;
     if (std::chrono::steady_clock::now() >= deadline) {
-      why = HeldMessage(held);
+      why = HeldMessage(fs, held);
       return false;
     }
     std::this_thread::sleep_for(kHeldPoll);
@@ -101,7 +102,7 @@ bool LayerSwap::WaitForLayerFiles(std::string& why) {
 // (InPlaceChange), those the new layer lacks are removed. Then the staged copies are tidied.
 bool LayerSwap::Rewrite(const std::vector<std::string>& newFiles,
                         const std::vector<std::string>& kept, std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::vector<std::string> gone;
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
@@ -115,7 +116,7 @@ bool LayerSwap::Rewrite(const std::vector<std::string>& newFiles,
     // Refused because the other program no longer lets it be written: say so.
     for (const auto& name : newFiles) {
       if (fs.HeldOpen(userFolder_ + name) == platform::OpenElsewhere::NoWrite) {
-        why = HeldMessage(userFolder_ + name);
+        why = HeldMessage(fs, userFolder_ + name);
         break;
       }
     }
@@ -129,17 +130,17 @@ bool LayerSwap::Rewrite(const std::vector<std::string>& newFiles,
 // but cannot be held.
 bool LayerSwap::HoldIfThere(std::unique_ptr<platform::HeldFolder>& held,
                             const std::string& folder) {
-  if (held || platform::Files().Kind(WithoutSlash(folder)) != EntryKind::Folder)
+  if (held || fs_.Kind(WithoutSlash(folder)) != EntryKind::Folder)
     return true;
   std::string why;
-  held = HoldOwnFolder(folder, why);
+  held = HoldOwnFolder(fs_, folder, why);
   return held != nullptr;
 }
 
 // Empties `folder` (one of the change's two) through its hold. A link or file in its place
 // is removed, never followed.
 bool LayerSwap::Empty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder) {
-  return HoldIfThere(held, folder) && ClearFolder(folder, held != nullptr);
+  return HoldIfThere(held, folder) && ClearFolder(fs_, folder, held != nullptr);
 }
 
 // Makes `folder` empty and held: emptied when it is there, made when not.
@@ -152,9 +153,9 @@ bool LayerSwap::MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std
   if (held)
     return true;
   // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
-  if (!EnsureFolder(folder, why, folder != StagingFolder()))
+  if (!EnsureFolder(fs_, folder, why, folder != StagingFolder()))
     return false;
-  held = HoldOwnFolder(folder, why);
+  held = HoldOwnFolder(fs_, folder, why);
   return held != nullptr;
 }
 
@@ -217,7 +218,7 @@ LayerSwap::MarkedFiles(const std::vector<std::uint8_t>& content) {
 
 std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
   std::vector<std::uint8_t> bytes;
-  if (!platform::Files().ReadWholeFile(MarkerPath(step), bytes))
+  if (!fs_.ReadWholeFile(MarkerPath(step), bytes))
     return std::nullopt;
   return MarkedFiles(bytes);
 }
@@ -226,7 +227,7 @@ std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
 // back removes those and only those. It is looked at and read back: a run that cannot see the
 // journal it just wrote (an attribute hiding it, a disk that lies) must not start moving files.
 bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::string names;
   for (const auto& name : newFiles)
     names += name + "\n";
@@ -242,18 +243,18 @@ bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
 }
 
 bool LayerSwap::Advance(Step from, Step to) {
-  return platform::Files().Rename(MarkerPath(from), MarkerPath(to));
+  return fs_.Rename(MarkerPath(from), MarkerPath(to));
 }
 
 // Moves a layer file that is known to be there; the target must be free.
 bool LayerSwap::MoveIn(const std::string& from, const std::string& to) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   return fs.RenameToNew(from, to);
 }
 
 // Whether the two plain files hold the same bytes (false when either cannot be read).
 bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   if (fs.Kind(b) != EntryKind::File)
     return false;
   std::vector<std::uint8_t> left, right;
@@ -261,7 +262,7 @@ bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
 }
 
 bool LayerSwap::PutInPlace(std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
 
@@ -328,7 +329,7 @@ bool LayerSwap::PutInPlace(std::string& why) {
           return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
         return Rewrite(newFiles, kept, why);
       case platform::OpenElsewhere::NoWrite:
-        return fail(HeldMessage(userFolder_ + name));
+        return fail(HeldMessage(fs, userFolder_ + name));
       default:
         return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
       }
@@ -360,7 +361,7 @@ bool LayerSwap::PutInPlace(std::string& why) {
 // Undoes a change that reached `reached` (old out or new in): the new files the marker names
 // are removed, then the old ones brought back.
 bool LayerSwap::TakeBack(Step reached) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   if (reached == Step::NewIn) {
     const auto newFiles = ReadMarker(Step::NewIn);
     if (!newFiles)
@@ -394,7 +395,7 @@ bool LayerSwap::TakeBack(Step reached) {
 // new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
 // in are still in staged/, whole: they were flushed before the marker was written.
 bool LayerSwap::CarryForward() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
@@ -419,14 +420,13 @@ bool LayerSwap::CarryForward() {
 
 // The new layer is in place: only the old files and the mark are left to remove.
 bool LayerSwap::Tidy() {
-  return Empty(replaced_, ReplacedFolder()) &&
-         platform::Files().DeleteFile(MarkerPath(Step::InPlace));
+  return Empty(replaced_, ReplacedFolder()) && fs_.DeleteFile(MarkerPath(Step::InPlace));
 }
 
 bool LayerSwap::Recover() {
   if (userFolder_.empty())
     return true;
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
   if (!HoldIfThere(staged_, staged) || !HoldIfThere(replaced_, replaced))
@@ -480,7 +480,7 @@ bool LayerSwap::Recover() {
 // Removes what runs that died left half made: the temporary names of whole-file writes and of
 // second names, of the layer's files, their backups and the change markers, and nothing else.
 bool LayerSwap::RemoveLeftovers() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   std::vector<std::string> known = MarkerNames();
   for (const auto& name : EarlierMarkerNames())
     known.push_back(name);
@@ -504,7 +504,7 @@ bool LayerSwap::RemoveLeftovers() {
                IsTemporarySuffix(std::string_view(name).substr(k.size()));
       });
       if (leftover)
-        removed = RemoveName(folder + name) && removed;
+        removed = RemoveName(fs, folder + name) && removed;
     }
   }
   return removed;

@@ -68,8 +68,9 @@ namespace registration {
 
 class LayerSwap {
 public:
-  /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder.
-  explicit LayerSwap(std::string userFolder);
+  /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder
+  /// through `fs`, which must outlive it.
+  LayerSwap(platform::FileSystem& fs, std::string userFolder);
 
   /// The user's working folder Temp/, ending with "/".
   std::string WorkFolder() const { return userFolder_ + "Temp/"; }
@@ -125,6 +126,7 @@ private:
   bool Rewrite(const std::vector<std::string>& newFiles, const std::vector<std::string>& kept,
                std::string& why);
 
+  platform::FileSystem& fs_;
   std::string userFolder_;
   InPlaceChange inPlace_;
   // staged/ and replaced/ while the run works in them: held open, so that moving files in and

@@ -35,8 +35,8 @@ std::string WhyNotAFolder(EntryKind kind, const std::string& folder) {
   }
 }
 
-bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent) {
-  auto& fs = platform::Files();
+bool EnsureFolder(platform::FileSystem& fs, const std::string& folder, std::string& why,
+                  bool flushParent) {
   const std::string path = WithoutSlash(folder);
   EntryKind kind = fs.Kind(path);
   if (kind == EntryKind::Missing) {
@@ -54,9 +54,9 @@ bool EnsureFolder(const std::string& folder, std::string& why, bool flushParent)
   return kind == EntryKind::Folder;
 }
 
-std::unique_ptr<platform::HeldFolder> HoldOwnFolder(const std::string& folder, std::string& why,
+std::unique_ptr<platform::HeldFolder> HoldOwnFolder(platform::FileSystem& fs,
+                                                    const std::string& folder, std::string& why,
                                                     bool wholeTree) {
-  auto& fs = platform::Files();
   const std::string path = WithoutSlash(folder);
   auto held = fs.HoldFolder(path, wholeTree);
   if (!held) {
@@ -68,8 +68,7 @@ std::unique_ptr<platform::HeldFolder> HoldOwnFolder(const std::string& folder, s
   return held;
 }
 
-bool ClearFolder(const std::string& folder, bool held) {
-  auto& fs = platform::Files();
+bool ClearFolder(platform::FileSystem& fs, const std::string& folder, bool held) {
   const std::string path = WithoutSlash(folder);
   switch (held ? EntryKind::Folder : fs.Kind(path)) {
   case EntryKind::Missing:
@@ -87,12 +86,11 @@ bool ClearFolder(const std::string& folder, bool held) {
     return false;
   bool cleared = true;
   for (const auto& name : *names)
-    cleared = RemoveName(folder + name) && cleared;
+    cleared = RemoveName(fs, folder + name) && cleared;
   return cleared;
 }
 
-bool RemoveName(const std::string& path) {
-  auto& fs = platform::Files();
+bool RemoveName(platform::FileSystem& fs, const std::string& path) {
   return fs.DeleteFile(path) || fs.Kind(path) == EntryKind::Missing;
 }
 

@@ -167,11 +167,12 @@ std::string LineLabel(const Input& in, std::int64_t number) {
 // file, and (unless the command line says it) whether the input is UTF-8 or code page 932. A
 // line that passes kLongestFieldBookLine stops the run at once. False, with the reason said,
 // when an input cannot be read or holds such a line (`tooLong` set then).
-bool FirstLook(const std::optional<textinput::Encoding>& encoding, Input& in, bool& tooLong) {
+bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding>& encoding,
+               Input& in, bool& tooLong) {
   const bool fromStdin = in.file == "-";
   // Only a plain file can be opened again for the second reading: a pipe (as "<(command)"
   // gives) or a device is kept, like standard input.
-  const bool spool = fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;
+  const bool spool = fromStdin || fs.Kind(in.file) != platform::EntryKind::File;
   if (!spool && encoding) {
     in.encoding = *encoding;
     return true;
@@ -503,7 +504,8 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
 
 // Reads, checks and converts every line, keeping nothing per point. False when an input cannot
 // be read or holds a line too long: the run ends then (exit 2).
-bool ReadAndCheck(const Options& options, FieldBook& book, Progress& progress) {
+bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& book,
+                  Progress& progress) {
   // The conversion's own messages would repeat, once a point, what the line's reason says.
   platform::ScopedMessageSink quiet([](const platform::Message&) {});
   bool sizesKnown = true;
@@ -514,7 +516,7 @@ bool ReadAndCheck(const Options& options, FieldBook& book, Progress& progress) {
     in.label = file == "-" ? "<stdin>" : file;
     bool tooLong = false;
     progress.Show(texts::Say(texts::Key::ProgressReading));
-    if (!FirstLook(options.encoding, in, tooLong)) {
+    if (!FirstLook(fs, options.encoding, in, tooLong)) {
       progress.Clear();
       return false;
     }
@@ -711,7 +713,8 @@ bool BookFits(FieldBook& book, const Options& options, const TemplateLayer& base
   return true;
 }
 
-int Run(const std::string& programFolder, const std::vector<std::string>& args) {
+int Run(platform::FileSystem& fs, const std::string& programFolder,
+        const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::fputs(kHelp, stdout);
     return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
@@ -727,7 +730,7 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   }
 
   std::string why;
-  const std::string root = Workspace::Locate(programFolder, why);
+  const std::string root = Workspace::Locate(fs, programFolder, why);
   if (root.empty()) {
     Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
@@ -736,10 +739,10 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
   // Every line is read, checked and converted before the user's layer is touched.
   Progress progress(!options->quiet && platform::StandardErrorIsTerminal(), "register-points");
   FieldBook book;
-  if (!ReadAndCheck(*options, book, progress))
+  if (!ReadAndCheck(fs, *options, book, progress))
     return kBadInput;
 
-  Workspace workspace(root);
+  Workspace workspace(fs, root);
   Registrar registrar(workspace, options->user, options->append);
   auto& problems = book.problems;
   if (problems.empty()) {
@@ -788,10 +791,10 @@ int Run(const std::string& programFolder, const std::vector<std::string>& args) 
 
 } // namespace
 
-int RegisterPointsMain(const std::string& programFolder,
+int RegisterPointsMain(platform::FileSystem& fs, const std::string& programFolder,
                        const std::vector<std::string>& args) noexcept {
   try {
-    return Run(programFolder, args);
+    return Run(fs, programFolder, args);
   } catch (...) {
     Say(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::Unexpected)}));
     return kNotRegistered;

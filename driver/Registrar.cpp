@@ -26,7 +26,7 @@ std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::str
 }
 
 Registrar::Registrar(Workspace& workspace, std::string user, bool append)
-    : workspace_(workspace), user_(std::move(user)), append_(append) {}
+    : workspace_(workspace), user_(std::move(user)), append_(append), base_(workspace.Files()) {}
 
 bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
                std::string& why) {
@@ -41,7 +41,8 @@ Outcome Registrar::UseBase(const std::string& base, bool isTemplate, const FitCh
                            std::string& why) {
   baseFiles_ = base;
   if (isTemplate) {
-    if (const auto missing = TemplateLayer::FirstMissingFile(base); !missing.empty()) {
+    if (const auto missing = TemplateLayer::FirstMissingFile(workspace_.Files(), base);
+        !missing.empty()) {
       ShowWarning("ファイルが存在しません。[" + missing + "]");
       return Outcome::NotRegistered;
     }
@@ -54,7 +55,7 @@ Outcome Registrar::UseBase(const std::string& base, bool isTemplate, const FitCh
 Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
   // A new user gets a folder only once the template and the values are known to be good.
   const std::string folder = workspace_.UserFolder(user_);
-  const bool hadFolder = append_ && platform::Files().Kind(folder.substr(0, folder.size() - 1)) !=
+  const bool hadFolder = append_ && workspace_.Files().Kind(folder.substr(0, folder.size() - 1)) !=
                                         platform::EntryKind::Missing;
   if (!hadFolder) {
     if (const auto outcome = UseBase(workspace_.TemplateBase(), true, fits, why);
@@ -71,12 +72,12 @@ Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
   if (!workspace_.WaitForLayer(why))
     return Outcome::NotRegistered;
   const std::string layer = workspace_.LayerBase();
-  const std::string missing = TemplateLayer::FirstMissingFile(layer);
+  const std::string missing = TemplateLayer::FirstMissingFile(workspace_.Files(), layer);
   if (missing.empty())
     return UseBase(layer, false, fits, why);
   // Some of the layer's files there and some not: its points would be lost by starting again.
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
-    if (platform::Files().Kind(layer + ext) != platform::EntryKind::Missing) {
+    if (workspace_.Files().Kind(layer + ext) != platform::EntryKind::Missing) {
       why = texts::Say(texts::Key::LayerIncomplete, {texts::Say(texts::Key::LayerFile, {missing})});
       return Outcome::NotRegistered;
     }
@@ -156,12 +157,12 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
     return Outcome::NotRegistered;
   if (!workspace_.Stage(baseFiles_, why))
     return Outcome::NotRegistered;
-  auto& files = platform::Files();
+  auto& files = workspace_.Files();
   const std::string work = workspace_.WorkFolder() + std::string(kLayerName);
   const std::string staged = workspace_.StagingFolder() + std::string(kLayerName);
   RegisteredPoints points(next, user_);
   std::string detail;
-  if (!shapefile::AppendPoints(baseFiles_, work, count, points, detail)) {
+  if (!shapefile::AppendPoints(files, baseFiles_, work, count, points, detail)) {
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }

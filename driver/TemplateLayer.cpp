@@ -55,9 +55,10 @@ std::string FaultText(shapefile::LayerFault fault) {
 
 // Reads the 32-byte header of the table at `path`: its record count, header length and record
 // length. False when it cannot be read.
-bool ReadTableHeader(const std::string& path, std::uint64_t& size, std::uint32_t& records,
-                     std::uint32_t& headerLength, std::uint32_t& recordLength) {
-  const auto table = platform::Files().OpenForReading(path);
+bool ReadTableHeader(platform::FileSystem& fs, const std::string& path, std::uint64_t& size,
+                     std::uint32_t& records, std::uint32_t& headerLength,
+                     std::uint32_t& recordLength) {
+  const auto table = fs.OpenForReading(path);
   std::array<std::uint8_t, 32> header{};
   if (!table || !table->ReadAt(0, header))
     return false;
@@ -69,8 +70,8 @@ bool ReadTableHeader(const std::string& path, std::uint64_t& size, std::uint32_t
   return true;
 }
 
-std::optional<std::uint64_t> FileSize(const std::string& path) {
-  const auto opened = platform::Files().OpenForReading(path);
+std::optional<std::uint64_t> FileSize(platform::FileSystem& fs, const std::string& path) {
+  const auto opened = fs.OpenForReading(path);
   if (!opened)
     return std::nullopt;
   return opened->Size();
@@ -80,13 +81,13 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
 
 bool TemplateLayer::SizesAgree(const std::string& base,
                                const std::function<std::string(const std::string&)>& file,
-                               std::string& why) {
+                               std::string& why) const {
   // The table's count is checked against its own size, the index's size against that count,
   // and the main file's size against the sizes its records can have (a null shape takes 12
   // bytes, a point 28): a file far larger than its count is refused unread.
   std::uint64_t tableSize = 0;
   std::uint32_t records = 0, headerLength = 0, recordLength = 0;
-  if (!ReadTableHeader(base + ".dbf", tableSize, records, headerLength, recordLength)) {
+  if (!ReadTableHeader(*fs_, base + ".dbf", tableSize, records, headerLength, recordLength)) {
     why = texts::Say(texts::Key::DoesNotLoadAsTable,
                      {file(base + ".dbf"), texts::Say(texts::Key::FaultShortHeader)});
     return false;
@@ -97,13 +98,13 @@ bool TemplateLayer::SizesAgree(const std::string& base,
                      {file(base + ".dbf"), texts::Say(texts::Key::FaultRecordsMissing)});
     return false;
   }
-  const auto shx = FileSize(base + ".shx");
+  const auto shx = FileSize(*fs_, base + ".shx");
   if (!shx || *shx != kHeaderBytes + 8 * n) {
     why = texts::Say(texts::Key::DisagreesBecause,
                      {file(base + ".shx"), base + ".dbf", texts::Say(texts::Key::FaultSizes)});
     return false;
   }
-  const auto shp = FileSize(base + ".shp");
+  const auto shp = FileSize(*fs_, base + ".shp");
   if (!shp || *shp < kHeaderBytes + 12 * n || *shp > kHeaderBytes + 28 * n) {
     why = texts::Say(texts::Key::DisagreesBecause,
                      {file(base + ".shp"), base + ".shx", texts::Say(texts::Key::FaultSizes)});
@@ -112,8 +113,7 @@ bool TemplateLayer::SizesAgree(const std::string& base,
   return true;
 }
 
-std::string TemplateLayer::FirstMissingFile(const std::string& base) {
-  auto& fs = platform::Files();
+std::string TemplateLayer::FirstMissingFile(platform::FileSystem& fs, const std::string& base) {
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
     if (fs.Kind(base + ext) == platform::EntryKind::Missing)
       return base + ext;
@@ -127,7 +127,7 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
                       : texts::Say(texts::Key::LayerFile, {path});
   };
   role_ = isTemplate ? texts::Say(texts::Key::TemplateWord) : texts::Say(texts::Key::LayerWord);
-  auto& fs = platform::Files();
+  auto& fs = *fs_;
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
     const std::string path = base + ext;
     switch (fs.Kind(path)) {
@@ -146,7 +146,7 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
   // Only the headers and the .shx entries are read: a registration copies the records as
   // they lie, and what it needs of them (where they end, the last ID) is there.
   dbfPath_ = base + ".dbf";
-  clsDbfFile dbf;
+  clsDbfFile dbf(fs);
   if (!dbf.Init(dbfPath_) || !dbf.FileReadHead()) {
     why = texts::Say(texts::Key::DoesNotLoadAsTable, {file(dbfPath_), dbf.LoadError()});
     return false;

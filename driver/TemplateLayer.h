@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "shapefile/TableEncoding.h"
 #include "shapefile/clsDbfFile.h"
 
@@ -21,9 +22,12 @@ struct FieldValue {
 
 class TemplateLayer {
 public:
+  /// A layer read through `fs`, which must outlive it; nothing is loaded yet.
+  explicit TemplateLayer(platform::FileSystem& fs) noexcept : fs_(&fs) {}
+
   /// The full path of the first of the layer's .shp, .shx and .dbf at `base` that does not
-  /// exist, or empty when all three are there.
-  static std::string FirstMissingFile(const std::string& base);
+  /// exist (as `fs` sees it), or empty when all three are there.
+  static std::string FirstMissingFile(platform::FileSystem& fs, const std::string& base);
 
   /// Checks the layer at `base` (path without extension) as far as a registration relies on
   /// it, without reading its records: its .shp, .shx and .dbf are plain files whose sizes and
@@ -51,10 +55,11 @@ public:
   bool Fits(const FieldValue& value, std::string& why) const;
 
 private:
-  static bool SizesAgree(const std::string& base,
-                         const std::function<std::string(const std::string&)>& file,
-                         std::string& why);
+  bool SizesAgree(const std::string& base,
+                  const std::function<std::string(const std::string&)>& file,
+                  std::string& why) const;
 
+  platform::FileSystem* fs_;
   std::string dbfPath_;
   std::string role_;
   std::vector<clsDbfField> fields_;

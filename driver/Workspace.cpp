@@ -32,7 +32,8 @@ bool IsReservedUserName(std::string_view user) noexcept {
   return true;
 }
 
-Workspace::Workspace(std::string root) : root_(std::move(root)) {}
+Workspace::Workspace(platform::FileSystem& fs, std::string root)
+    : fs_(fs), root_(std::move(root)) {}
 
 Workspace::~Workspace() {
   // A change that was started and not put in place is undone while the lock is still held.
@@ -51,7 +52,8 @@ void Workspace::Release() noexcept {
   rootHeld_.reset();
 }
 
-std::string Workspace::Locate(const std::string& programFolder, std::string& why) {
+std::string Workspace::Locate(platform::FileSystem& fs, const std::string& programFolder,
+                              std::string& why) {
   std::string root = programFolder;
   bool fromVariable = false;
   if (const auto set = platform::EnvironmentVariable(kWorkspaceVariable); set && !set->empty()) {
@@ -72,13 +74,13 @@ std::string Workspace::Locate(const std::string& programFolder, std::string& why
     return {};
   }
   // The workspace itself is the user's choice and may be reached through a link.
-  if (!platform::Files().FolderExists(root)) {
+  if (!fs.FolderExists(root)) {
     why = fromVariable ? texts::Say(texts::Key::WorkspaceNotFolder, {kWorkspaceVariable, root})
                        : texts::Say(texts::Key::ProgramFolderNotFolder, {root});
     return {};
   }
   if (!fromVariable)
-    return WorkspaceForProgram(root, why);
+    return WorkspaceForProgram(fs, root, why);
   return root;
 }
 
@@ -94,7 +96,7 @@ std::string Workspace::LayerBase() const {
 // else who owns it or may write in it could put their own files, or links, where the run
 // expects its own.
 bool Workspace::Trusted(const std::string& folder, std::string& why) {
-  switch (platform::Files().TrustOf(folder)) {
+  switch (fs_.TrustOf(folder)) {
   case platform::FolderTrust::Trusted:
     return true;
   case platform::FolderTrust::OtherOwner:
@@ -113,7 +115,7 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   Release();
   user_ = user;
   userFolder_ = UserFolder(user);
-  swap_.emplace(userFolder_);
+  swap_.emplace(fs_, userFolder_);
   // Each folder is held open before it is trusted or used, and opened through the one above
   // it: another process that renames one of them, or puts a link in its place, cannot send the
   // run anywhere else.
@@ -122,17 +124,17 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
     return false;
   };
   const std::string templateFolder = root_ + "/" + std::string(kTemplateFolderName);
-  rootHeld_ = HoldOwnFolder(root_ + "/", why);
+  rootHeld_ = HoldOwnFolder(fs_, root_ + "/", why);
   if (!rootHeld_ || !Trusted(root_, why))
     return fail();
-  if (platform::Files().Kind(templateFolder) != EntryKind::Missing) {
-    templateHeld_ = HoldOwnFolder(templateFolder + "/", why);
+  if (fs_.Kind(templateFolder) != EntryKind::Missing) {
+    templateHeld_ = HoldOwnFolder(fs_, templateFolder + "/", why);
     if (!templateHeld_ || !Trusted(templateFolder, why))
       return fail();
   }
-  if (!EnsureFolder(userFolder_, why))
+  if (!EnsureFolder(fs_, userFolder_, why))
     return fail();
-  userHeld_ = HoldOwnFolder(userFolder_, why);
+  userHeld_ = HoldOwnFolder(fs_, userFolder_, why);
   if (!userHeld_ || !Trusted(userFolder_.substr(0, userFolder_.size() - 1), why))
     return fail();
   // Runs for the same user take turns; the lock is taken on the held folder before anything
@@ -144,9 +146,9 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   locked_ = true;
   // Everything below Temp/ is the run's own: a folder there that the run does not hold is
   // never worked in by its path.
-  if (!EnsureFolder(WorkFolder(), why))
+  if (!EnsureFolder(fs_, WorkFolder(), why))
     return fail();
-  workHeld_ = HoldOwnFolder(WorkFolder(), why, true);
+  workHeld_ = HoldOwnFolder(fs_, WorkFolder(), why, true);
   if (!workHeld_)
     return fail();
   if (!Recover()) {
@@ -157,7 +159,7 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
 }
 
 std::string Workspace::FirstReadOnlyLayerFile() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   for (const auto ext : kLayerExtensions) {
     const std::string path = LayerBase() + std::string(ext);
     if (fs.IsReadOnly(path))
@@ -167,7 +169,7 @@ std::string Workspace::FirstReadOnlyLayerFile() {
 }
 
 std::string Workspace::FirstUnusableLayerFile() {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   for (const auto ext : kLayerExtensions) {
     const std::string path = LayerBase() + std::string(ext);
     const EntryKind kind = fs.Kind(path);
@@ -178,7 +180,7 @@ std::string Workspace::FirstUnusableLayerFile() {
 }
 
 bool Workspace::Stage(const std::string& base, std::string& why) {
-  auto& fs = platform::Files();
+  auto& fs = fs_;
   const std::string staged = StagingFolder();
   if (!swap_ || !swap_->MakeStagingFolder(why))
     return false;

@@ -36,18 +36,23 @@ bool IsReservedUserName(std::string_view user) noexcept;
 
 class Workspace {
 public:
-  /// The workspace at `root`, an absolute folder path without a trailing "/".
-  explicit Workspace(std::string root);
+  /// The workspace at `root`, an absolute folder path without a trailing "/", worked in
+  /// through `fs`, which must outlive it.
+  Workspace(platform::FileSystem& fs, std::string root);
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
   /// The workspace folder to use: the environment variable REGISTER_POINT_WORKSPACE when it is
   /// set, else the one WorkspaceForProgram finds for `programFolder` (the folder of the running
-  /// program). Empty, with `why` set, when
+  /// program), looked at through `fs`. Empty, with `why` set, when
   /// there is none to trust: a folder that could not be found, a path that is not absolute, or
   /// a workspace that is not a folder.
-  static std::string Locate(const std::string& programFolder, std::string& why);
+  static std::string Locate(platform::FileSystem& fs, const std::string& programFolder,
+                            std::string& why);
+
+  /// The file system the workspace works through.
+  platform::FileSystem& Files() const noexcept { return fs_; }
 
   const std::string& Root() const noexcept { return root_; }
   /// The template layer's files without extension: root + "/NewData/point".
@@ -106,8 +111,9 @@ public:
   bool Recover();
 
 private:
-  static bool Trusted(const std::string& folder, std::string& why);
+  bool Trusted(const std::string& folder, std::string& why);
 
+  platform::FileSystem& fs_;
   std::string root_;
   std::string user_;
   std::string userFolder_;

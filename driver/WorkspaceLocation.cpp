@@ -21,22 +21,20 @@ std::string TemplateIn(const std::string& folder) {
 
 // Makes `folder` and any of its missing parents; true when it is a folder afterwards (a link
 // to one counts: the folders above the workspace are the user's to arrange).
-bool MakeFolders(const std::string& folder) {
-  auto& fs = platform::Files();
+bool MakeFolders(platform::FileSystem& fs, const std::string& folder) {
   if (fs.FolderExists(folder))
     return true;
   std::size_t end = folder.size();
   while (end > 0 && !platform::IsPathSeparator(folder[end - 1]))
     --end;
-  if (end > 1 && !MakeFolders(folder.substr(0, end - 1)))
+  if (end > 1 && !MakeFolders(fs, folder.substr(0, end - 1)))
     return false;
   fs.CreateFolder(folder); // another run may make it at the same moment: look again
   return fs.FolderExists(folder);
 }
 
 // Removes a half-made copy of the template: its files, then the folder.
-void RemoveCopy(const std::string& folder) {
-  auto& fs = platform::Files();
+void RemoveCopy(platform::FileSystem& fs, const std::string& folder) {
   if (const auto names = fs.ListFolder(folder)) {
     for (const auto& name : *names)
       fs.DeleteFile(folder + "/" + name);
@@ -56,9 +54,8 @@ std::string InstalledTemplateFolder(const std::string& programFolder) {
          std::string(kTemplateFolderName);
 }
 
-bool ProvideTemplate(const std::string& workspace, const std::string& templateFolder,
-                     std::string& why) {
-  auto& fs = platform::Files();
+bool ProvideTemplate(platform::FileSystem& fs, const std::string& workspace,
+                     const std::string& templateFolder, std::string& why) {
   const std::string target = TemplateIn(workspace);
   const EntryKind kind = fs.Kind(target);
   // Only ever made by the rename below: a NewData/ that is there is whole.
@@ -89,12 +86,12 @@ bool ProvideTemplate(const std::string& workspace, const std::string& templateFo
     }
   }
   if (!copied || !fs.FlushFolder(copy)) {
-    RemoveCopy(copy);
+    RemoveCopy(fs, copy);
     why = texts::Say(texts::Key::CannotCopyTemplate, {templateFolder, workspace});
     return false;
   }
   if (!fs.Rename(copy, target)) {
-    RemoveCopy(copy);
+    RemoveCopy(fs, copy);
     // Another run may have put its copy in place first; that one is whole too.
     if (fs.Kind(target) == EntryKind::Folder)
       return true;
@@ -105,8 +102,8 @@ bool ProvideTemplate(const std::string& workspace, const std::string& templateFo
   return true;
 }
 
-std::string WorkspaceForProgram(const std::string& programFolder, std::string& why) {
-  auto& fs = platform::Files();
+std::string WorkspaceForProgram(platform::FileSystem& fs, const std::string& programFolder,
+                                std::string& why) {
   const std::string own = TemplateIn(programFolder);
   const bool hasOwnTemplate = fs.FolderExists(own);
   if (hasOwnTemplate && platform::FolderWritable(programFolder))
@@ -123,7 +120,7 @@ std::string WorkspaceForProgram(const std::string& programFolder, std::string& w
     return {};
   }
   const std::string workspace = data + "/" + kUserWorkspaceName;
-  if (!MakeFolders(data) ||
+  if (!MakeFolders(fs, data) ||
       (fs.Kind(workspace) == EntryKind::Missing && !platform::MakePrivateFolder(workspace) &&
        !fs.FolderExists(workspace))) {
     why = texts::Say(texts::Key::CannotMakeFolder, {workspace + "/"});
@@ -134,7 +131,7 @@ std::string WorkspaceForProgram(const std::string& programFolder, std::string& w
     why = texts::Say(texts::Key::FolderNotPrivate, {workspace});
     return {};
   }
-  if (!ProvideTemplate(workspace, source, why))
+  if (!ProvideTemplate(fs, workspace, source, why))
     return {};
   return workspace;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace registration {
 
 /// The folder name of the workspace inside the user's data folder.
@@ -23,14 +25,17 @@ std::string InstalledTemplateFolder(const std::string& programFolder);
 ///  - otherwise kUserWorkspaceName in the user's data folder (platform::UserDataFolder),
 ///    which must be the user's alone; made on first use, its NewData/ a copy of the
 ///    program folder's template or else of the installed one.
-/// Empty, with `why` set, when that folder cannot be found, trusted or made.
-std::string WorkspaceForProgram(const std::string& programFolder, std::string& why);
+/// Empty, with `why` set, when that folder cannot be found, trusted or made. Looks and makes
+/// through `fs`.
+std::string WorkspaceForProgram(platform::FileSystem& fs, const std::string& programFolder,
+                                std::string& why);
 
 /// Makes `workspace`/NewData a copy of the template layer in `templateFolder` unless it is
 /// already there. The copy is made whole in a new private folder beside it and renamed into
 /// place only when every file is flushed, so a NewData/ that is there is always whole; a
 /// link at NewData is refused, never followed. False, with `why` set, when it cannot be made.
-bool ProvideTemplate(const std::string& workspace, const std::string& templateFolder,
-                     std::string& why);
+/// Copies through `fs`.
+bool ProvideTemplate(platform::FileSystem& fs, const std::string& workspace,
+                     const std::string& templateFolder, std::string& why);
 
 } // namespace registration

@@ -47,16 +47,16 @@ void Complain(const std::string& text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int Register(const std::string& programFolder, const Registration& r) {
+int Register(platform::FileSystem& fs, const std::string& programFolder, const Registration& r) {
   gstrUserName = r.user;
   std::string why;
 
-  const std::string root = registration::Workspace::Locate(programFolder, why);
+  const std::string root = registration::Workspace::Locate(fs, programFolder, why);
   if (root.empty()) {
     Complain(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
   }
-  registration::Workspace workspace(root);
+  registration::Workspace workspace(fs, root);
 
   // Convert before the workspace is touched, so a point that cannot be converted changes
   // nothing anywhere. The typed point: easting horizontal, northing vertical.
@@ -114,7 +114,8 @@ std::vector<std::string> SplitWords(std::string_view argumentText) {
   return words;
 }
 
-int Main(const std::string& programFolder, const std::vector<std::string>& words) noexcept {
+int Main(platform::FileSystem& fs, const std::string& programFolder,
+         const std::vector<std::string>& words) noexcept {
   try {
     // Only a single word can be an option: four words are always a registration.
     if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
@@ -133,7 +134,7 @@ int Main(const std::string& programFolder, const std::vector<std::string>& words
       Complain(texts::Say(texts::Key::RegisterUsage));
       return kBadCommandLine;
     }
-    return Register(programFolder, *registration);
+    return Register(fs, programFolder, *registration);
   } catch (...) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::Unexpected)}));
     return kNotRegistered;

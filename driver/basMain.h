@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace basMain {
 
 /// The user name of the run (word 1).
@@ -20,8 +22,9 @@ inline constexpr int kBadCommandLine = 2;
 std::vector<std::string> SplitWords(std::string_view argumentText);
 
 /// Runs one registration: `programFolder` (no trailing "/") holds NewData/ and the users'
-/// folders; `words` are user, point name, X (metres north), Y (metres east). Returns an exit
-/// status.
-int Main(const std::string& programFolder, const std::vector<std::string>& words) noexcept;
+/// folders; `words` are user, point name, X (metres north), Y (metres east). Every file is
+/// reached through `fs`. Returns an exit status.
+int Main(platform::FileSystem& fs, const std::string& programFolder,
+         const std::vector<std::string>& words) noexcept;
 
 } // namespace basMain

@@ -25,7 +25,8 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
 
 } // namespace
 
-bool NamesSameEntry(const std::string& a, const std::string& b) noexcept {
+bool NamesSameEntry(platform::FileSystem& files, const std::string& a,
+                    const std::string& b) noexcept {
   try {
     if (a == b)
       return true;
@@ -36,7 +37,7 @@ bool NamesSameEntry(const std::string& a, const std::string& b) noexcept {
       return false;
     if (folderA == folderB)
       return true;
-    return platform::Files().SameFolder(folderA, folderB);
+    return files.SameFolder(folderA, folderB);
   } catch (...) {
     return true; // not told apart: a caller guarding against one entry stays on the safe side
   }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "edit/SameEntry.h"
-#include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/LayerAgreement.h"
@@ -65,11 +64,11 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     return false;
   try {
     mWorkName = vstrLayerName;
-    mWorkPath = gstrWorkFolder + vstrLayerName;
+    mWorkPath = strWorkFolder + vstrLayerName;
     strLayerFolder = vstrPath;
     const std::string layer = strLayerFolder + mWorkName;
     const auto extensions = LayerExtensions(mDbfFlg);
-    auto& files = platform::Files();
+    auto& files = mFiles;
 
     for (const auto& x : extensions) {
       if (!files.PlainFileExists(layer + x)) {
@@ -91,7 +90,7 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     // Working copies that are the layer files themselves would be deleted and replaced by
     // themselves: the layer would be lost.
     for (const auto& x : extensions) {
-      if (NamesSameEntry(layer + x, mWorkPath + x)) {
+      if (NamesSameEntry(files, layer + x, mWorkPath + x)) {
         mLoadError = "the work folder is the layer's folder";
         ResetEdit();
         return false;
@@ -132,10 +131,10 @@ bool clsEdit::BeginEdit(const std::string& vstrLayerName, const std::string& vst
     }
 
     if (!mDbfFlg) {
-      mMainFile = std::make_unique<clsMainFile>();
-      mIndexFile = std::make_unique<clsIndexFile>();
+      mMainFile = std::make_unique<clsMainFile>(files);
+      mIndexFile = std::make_unique<clsIndexFile>(files);
     }
-    mDbfFile = std::make_unique<clsDbfFile>();
+    mDbfFile = std::make_unique<clsDbfFile>(files);
     bool ok = (mDbfFlg ||
                (mMainFile->Init(mWorkPath + ".shp") && mIndexFile->Init(mWorkPath + ".shx"))) &&
               mDbfFile->Init(mWorkPath + ".dbf");
@@ -264,7 +263,7 @@ bool clsEdit::PutInPlace(bool vblnWriteFlg) {
     return false;
   }
 
-  auto& files = platform::Files();
+  auto& files = mFiles;
   const std::string layer = strLayerFolder + mWorkName;
   const auto extensions = LayerExtensions(mDbfFlg);
 

@@ -1,22 +1,31 @@
 #pragma once
 // One edit of a layer (.shp, .shx, .dbf sharing a name in one folder), from BeginEdit to
-// EndEdit: working copies in gstrWorkFolder, "@" backups beside the layer files, and feature
-// operations that keep the three files in step.
+// EndEdit: working copies in the work folder the edit is given, "@" backups beside the layer
+// files, and feature operations that keep the three files in step.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "shapefile/MapPoint.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsIndexFile.h"
 #include "shapefile/clsMainFile.h"
 
+namespace platform {
+class FileSystem;
+}
+
 class clsEdit {
- public:
-  clsEdit() = default;
-  ~clsEdit();  // drops any open edit without writing
+public:
+  /// An edit whose every file operation goes through `files`, which must outlive it, and
+  /// whose working copies are made in `vstrWorkFolder` (ending with a separator, since names
+  /// are formed by plain concatenation; empty: the current folder).
+  clsEdit(platform::FileSystem& files, std::string vstrWorkFolder) noexcept
+      : mFiles(files), strWorkFolder(std::move(vstrWorkFolder)) {}
+  ~clsEdit(); // drops any open edit without writing
   clsEdit(const clsEdit&) = delete;
   clsEdit& operator=(const clsEdit&) = delete;
 
@@ -24,14 +33,14 @@ class clsEdit {
   void DbfFlg(bool vblnDbfFlg) noexcept;
   /// True: the attribute table does not number its first field itself.
   void NotIDFlg(bool vblnNotIDFlg) noexcept;
-  /// gstrWorkFolder + layer name, without extension: the working copies' common path.
+  /// The work folder + layer name, without extension: the working copies' common path.
   const std::string& WorkPath() const noexcept;
   /// The layer name of the open edit; empty when none is open.
   const std::string& WorkName() const noexcept;
 
   /// Opens layer `vstrLayerName` in folder `vstrPath` (ending with "/"). Shows a warning and
   /// returns false when a layer file is missing or read-only. Also false, without a message and
-  /// with LoadError saying why: when gstrWorkFolder is the layer's folder (nothing is touched);
+  /// with LoadError saying why: when the work folder is the layer's folder (nothing is touched);
   /// when a file cannot be loaded or declares an encoding the table cannot be in; when the
   /// files disagree (the .shx entries with the .shp records, either FileLength with its file,
   /// the record counts of the three).
@@ -61,7 +70,7 @@ class clsEdit {
   /// The number of the first feature whose field `vstrKey` holds `vstrKeyData`, 0 for none.
   std::int32_t GetCurrentRec(const std::string& vstrKey, const std::string& vstrKeyData) noexcept;
 
- private:
+private:
   bool FileRead() noexcept;
   void ResetEdit() noexcept;
 
@@ -82,6 +91,7 @@ class clsEdit {
   bool EditFeature(MainStep editMainFile, const std::string& strAttr, std::int32_t vlngEditIndex,
                    bool writeAfter) noexcept;
 
+  platform::FileSystem& mFiles;
   std::unique_ptr<clsMainFile> mMainFile;
   std::unique_ptr<clsIndexFile> mIndexFile;
   std::unique_ptr<clsDbfFile> mDbfFile;
@@ -90,6 +100,7 @@ class clsEdit {
   std::int32_t mSelectedRec = 0;
   std::string mWorkName;
   std::string mWorkPath;
+  std::string strWorkFolder;
   std::string strLayerFolder;
   bool mNotIDFlg = false;
   bool mDbfFlg = false;

@@ -19,8 +19,8 @@
 #include <system_error>
 
 #include "convert/basConvert.h"
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
 #include "shapefile/MapPoint.h"
 
 #ifndef TEMPLATE_DIR
@@ -91,9 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The edit keeps its working copies in gstrWorkFolder; both folders end with "/".
-  gstrWorkFolder = (folder / "Temp").string() + "/";
-  clsEdit edit;
+  // The edit keeps its working copies in Temp/ beside the layer; both folders end with "/".
+  clsEdit edit(platform::NativeFileSystem(), (folder / "Temp").string() + "/");
   if (!edit.BeginEdit("point", folder.string() + "/"))
     return 1; // it has said why
   // The attribute string: name=value pairs separated by tabs; ID is numbered by the table.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/FileSystem.h"
 #include "platform/Today.h"
 #include "shapefile/clsDbfFile.h"
 
@@ -23,8 +24,8 @@ namespace {
 std::vector<std::uint8_t> ExpectedFirstWrite(const std::uint8_t* data, std::size_t size,
                                              const clsDbfFile& dbf) {
   const clsDbfHeader& header = *dbf.Header();
-  const std::size_t end = header.HeaderLength +
-                          static_cast<std::size_t>(dbf.RecordCount()) * header.RecordLength;
+  const std::size_t end =
+      header.HeaderLength + static_cast<std::size_t>(dbf.RecordCount()) * header.RecordLength;
   Check(end <= size, "the records of a loaded table run past the input");
   std::vector<std::uint8_t> expected(data, data + end);
   expected[1] = 105;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzzsupport::ScratchFolder() + "/input.dbf";
   fuzzsupport::WriteFile(path, data, size);
 
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   if (!dbf.Init(path))
     fuzzsupport::Fail("Init refused an existing file");
   if (!dbf.FileRead()) {
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(first == ExpectedFirstWrite(data, size, dbf),
         "the first write is not the input with the documented normalisations");
 
-  clsDbfFile again;
+  clsDbfFile again(platform::NativeFileSystem());
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");
   Check(again.RecordCount() == dbf.RecordCount(), "the record count changed on reloading");
   Check(again.Fields().size() == dbf.Fields().size(), "the field count changed on reloading");

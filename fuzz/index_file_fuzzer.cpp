@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/FileSystem.h"
 #include "shapefile/clsIndexFile.h"
 
 using fuzzsupport::Check;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzzsupport::ScratchFolder() + "/input.shx";
   fuzzsupport::WriteFile(path, data, size);
 
-  clsIndexFile shx;
+  clsIndexFile shx(platform::NativeFileSystem());
   if (!shx.Init(path))
     fuzzsupport::Fail("Init refused an existing file");
   if (!shx.FileRead()) {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fill(expected.begin() + 4, expected.begin() + 24, 0);
   Check(first == expected, "the first write is not the input with bytes 4 to 23 zero");
 
-  clsIndexFile again;
+  clsIndexFile again(platform::NativeFileSystem());
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");
   Check(again.RecordCount() == count, "the entry count changed on reloading");
   Check(again.FileWrite(), "a reloaded index could not be written back");
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // still be an index that loads.
   (void)again.SetOffset();
   Check(again.FileWrite(), "the index could not be written after SetOffset");
-  clsIndexFile third;
+  clsIndexFile third(platform::NativeFileSystem());
   Check(third.Init(path) && third.FileRead(), "the index written after SetOffset does not load");
   return 0;
 }

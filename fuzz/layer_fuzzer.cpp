@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/LayerAgreement.h"
+#include "platform/FileSystem.h"
 #include "platform/Today.h"
 
 using fuzzsupport::Check;
@@ -83,9 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzsupport::WriteFile(base + ".cpg", reinterpret_cast<const std::uint8_t*>(cpg.data()),
                            cpg.size());
   }
-  gstrWorkFolder = Folder("work");
 
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), Folder("work"));
   if (!edit.BeginEdit("point", Folder("layer"))) {
     Check(!edit.LoadError().empty(), "a layer refused without a reason");
     Check(ReadFile(base + ".shp") == layer.shp && ReadFile(base + ".shx") == layer.shx &&
@@ -111,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               dbf = ReadFile(base + ".dbf");
   Check(fuzzsupport::AgreedFeatures(shp, shx, dbf) == features + (added ? 1 : 0),
         "the saved layer's files disagree, or hold the wrong number of features");
-  clsEdit again;
+  clsEdit again(platform::NativeFileSystem(), Folder("work"));
   if (!again.BeginEdit("point", Folder("layer"))) {
     std::fprintf(stderr, "%s\n", again.LoadError().c_str());
     fuzzsupport::Fail("the saved layer does not open again");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/FileSystem.h"
 #include "shapefile/MapPoint.h"
 #include "shapefile/clsMainFile.h"
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzzsupport::ScratchFolder() + "/input.shp";
   fuzzsupport::WriteFile(path, data, size);
 
-  clsMainFile shp;
+  clsMainFile shp(platform::NativeFileSystem());
   if (!shp.Init(path))
     fuzzsupport::Fail("Init refused an existing file");
   if (!shp.FileRead()) {
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(first == ExpectedFirstWrite(data, size),
         "the first write is not the input with the documented normalisations");
 
-  clsMainFile again;
+  clsMainFile again(platform::NativeFileSystem());
   Check(again.Init(path) && again.FileRead(), "what FileWrite wrote does not load");
   Check(again.RecordCount() == shp.RecordCount(), "the record count changed on reloading");
   Check(again.FileWrite(), "a reloaded file could not be written back");
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception&) {
   }
   Check(again.FileWrite(), "the file could not be written after GetBound");
-  clsMainFile third;
+  clsMainFile third(platform::NativeFileSystem());
   Check(third.Init(path) && third.FileRead(), "the file written after GetBound does not load");
   return 0;
 }

@@ -1,5 +1,4 @@
-// What every file system shares: the defaults of the optional operations and the choice of the
-// file system in force.
+// What every file system shares: the defaults of the optional operations.
 
 #include "platform/FileSystem.h"
 
@@ -42,11 +41,6 @@ private:
   std::string path_;
   std::optional<FolderLock> lock_;
 };
-
-FileSystem*& Current() {
-  static FileSystem* fs = nullptr;
-  return fs;
-}
 
 } // namespace
 
@@ -111,17 +105,6 @@ bool FileSystem::WriteWholeFilePieces(const std::string& path, std::span<const W
     return false;
   }
   return WriteWholeFile(path, joined);
-}
-
-FileSystem& Files() {
-  FileSystem* fs = Current();
-  return fs != nullptr ? *fs : NativeFileSystem();
-}
-
-FileSystem* SetFileSystem(FileSystem* fs) {
-  FileSystem* previous = Current();
-  Current() = fs;
-  return previous;
 }
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// The file seam: every file operation of the engine and the driver goes through one
-// FileSystem, so that tests can swap in one that fails a chosen step.
+// The file seam: every file operation of the engine and the driver goes through a FileSystem
+// its caller passes in, so that a test can pass one that fails a chosen step.
 
 #include <cstdint>
 #include <memory>
@@ -222,25 +222,8 @@ FileSystem& WindowsFileSystem();
 FileSystem& PosixFileSystem();
 #endif
 
-/// The implementation of the platform the program was built for, used by the programs.
+/// The implementation of the platform the program was built for, which the programs pass to
+/// whatever touches files.
 FileSystem& NativeFileSystem();
-
-/// The file system in force: the native one unless a test has installed another.
-FileSystem& Files();
-
-/// Installs `fs` (nullptr restores the native one) and returns the previous one.
-FileSystem* SetFileSystem(FileSystem* fs);
-
-/// Installs a file system for the lifetime of the object.
-class ScopedFileSystem {
-public:
-  explicit ScopedFileSystem(FileSystem& fs) : previous_(SetFileSystem(&fs)) {}
-  ~ScopedFileSystem() { SetFileSystem(previous_); }
-  ScopedFileSystem(const ScopedFileSystem&) = delete;
-  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
-private:
-  FileSystem* previous_;
-};
 
 } // namespace platform

@@ -9,8 +9,8 @@ namespace shapefile {
 
 /// True when `path` is not empty and names a plain file (a folder or a symbolic link does not
 /// count).
-inline bool NamesPlainFile(const std::string& path) {
-  return !path.empty() && platform::Files().PlainFileExists(path);
+inline bool NamesPlainFile(platform::FileSystem& files, const std::string& path) {
+  return !path.empty() && files.PlainFileExists(path);
 }
 
-}  // namespace shapefile
+} // namespace shapefile

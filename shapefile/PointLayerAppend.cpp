@@ -193,11 +193,10 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
   }
 }
 
-bool AppendPoints(const std::string& from, const std::string& to, std::int64_t count,
-                  PointSource& points, std::string& why) noexcept {
+bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
+                  std::int64_t count, PointSource& points, std::string& why) noexcept {
   try {
-    auto& files = platform::Files();
-    clsDbfFile table;
+    clsDbfFile table(files);
     if (!table.Init(from + ".dbf") || !table.FileReadHead()) {
       why = from + ".dbf: " + std::string(table.LoadError());
       return false;

@@ -14,8 +14,9 @@
 #include "shapefile/clsMainFileHeader.h"
 
 namespace platform {
+class FileSystem;
 class ReadableFile;
-}
+} // namespace platform
 
 namespace shapefile {
 
@@ -55,8 +56,8 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
 /// checked with CheckPointLayer and its table loaded without its records; a .cpg beside it says
 /// what the table's text is in. False, with `why` in English words, when `from` cannot be used,
 /// a point cannot be made or stored, or a file cannot be written; the files at `to` may then be
-/// partly written.
-bool AppendPoints(const std::string& from, const std::string& to, std::int64_t count,
-                  PointSource& points, std::string& why) noexcept;
+/// partly written. Every file is read and written through `files`.
+bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
+                  std::int64_t count, PointSource& points, std::string& why) noexcept;
 
 } // namespace shapefile

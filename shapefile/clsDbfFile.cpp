@@ -96,7 +96,7 @@ bool clsDbfFile::Init(const std::string& sPath) noexcept {
     ClearData();
     mCpgDeclared = false;
     mCpg.reset();
-    if (!shapefile::NamesPlainFile(sPath))
+    if (!shapefile::NamesPlainFile(*mFiles, sPath))
       return false;
     strPath = sPath;
     return true;
@@ -124,9 +124,9 @@ bool clsDbfFile::Load(bool headOnly) noexcept {
     std::optional<std::string> cpg = mCpg;
     if (!mCpgDeclared && !strPath.empty()) {
       const std::string beside = CpgPathBeside(strPath);
-      if (platform::Files().PlainFileExists(beside)) {
+      if (mFiles->PlainFileExists(beside)) {
         std::vector<std::uint8_t> bytes;
-        if (!platform::Files().ReadWholeFile(beside, bytes)) {
+        if (!mFiles->ReadWholeFile(beside, bytes)) {
           mLoadError = "the .cpg file beside the table cannot be read";
           return false;
         }
@@ -150,9 +150,9 @@ bool clsDbfFile::ReadTable(const std::optional<std::string>& cpg, bool headOnly)
     mLoadError = why;
     return false;
   };
-  if (!shapefile::NamesPlainFile(strPath))
+  if (!shapefile::NamesPlainFile(*mFiles, strPath))
     return refuse("no plain file at the path");
-  std::shared_ptr<const platform::ReadableFile> file = platform::Files().OpenForReading(strPath);
+  std::shared_ptr<const platform::ReadableFile> file = mFiles->OpenForReading(strPath);
   if (!file)
     return refuse("the file cannot be opened");
   const std::uint64_t size = file->Size();
@@ -398,7 +398,7 @@ bool clsDbfFile::FileWrite() noexcept {
       }
     }
     pieces.push_back({kEnd});
-    return platform::Files().WriteWholeFilePieces(strPath, pieces);
+    return mFiles->WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }

@@ -19,8 +19,9 @@
 #include "shapefile/TableEncoding.h"
 
 namespace platform {
+class FileSystem;
 class ReadableFile;
-}
+} // namespace platform
 
 /// The 32-byte table header as read; the date is stamped afresh on writing.
 class clsDbfHeader {
@@ -68,6 +69,9 @@ struct clsDbfMisfit {
 /// back byte for byte; only records made by Add and Edit are built anew.
 class clsDbfFile {
 public:
+  /// A table whose reads and writes all go through `files`, which must outlive it.
+  explicit clsDbfFile(platform::FileSystem& files) noexcept : mFiles(&files) {}
+
   /// Clears the object and takes `sPath` when a plain file exists there. Forgets an encoding
   /// declared with DeclareCpg.
   bool Init(const std::string& sPath) noexcept;
@@ -214,6 +218,7 @@ private:
   bool mCpgDeclared = false;       ///< DeclareCpg was called since Init
   std::optional<std::string> mCpg; ///< what it declared
   const char* mLoadError = "";
+  platform::FileSystem* mFiles;
   std::string strPath;
   bool mHeadOnly = false;                      ///< loaded by FileReadHead
   std::size_t mUnheldRecords = 0;              ///< records of the file not held (FileReadHead)

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "platform/FileSystem.h"
-#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
+#include "shapefile/PlainFilePath.h"
 #include "shapefile/RecordBlocks.h"
 #include "shapefile/basCommon.h"
 
@@ -27,15 +27,16 @@ std::int64_t EntriesFor(std::int32_t fileLength) noexcept {
   const std::int64_t words = std::int64_t{fileLength} - clsMainFileHeader::kWords;
   std::int64_t q = words / 4;
   std::int64_t r = words % 4;
-  if (r < 0) {  // floor division
+  if (r < 0) { // floor division
     r += 4;
     q -= 1;
   }
-  if (r == 3 || (r == 2 && q % 2 != 0)) ++q;
+  if (r == 3 || (r == 2 && q % 2 != 0))
+    ++q;
   return q;
 }
 
-}  // namespace
+} // namespace
 
 void clsIndexFile::ClearData() noexcept {
   mHeader.reset();
@@ -46,7 +47,8 @@ void clsIndexFile::ClearData() noexcept {
 bool clsIndexFile::Init(const std::string& sPath) noexcept {
   ClearData();
   try {
-    if (!shapefile::NamesPlainFile(sPath)) return false;
+    if (!shapefile::NamesPlainFile(*mFiles, sPath))
+      return false;
     strPath = sPath;
     return true;
   } catch (...) {
@@ -62,11 +64,14 @@ bool clsIndexFile::FileRead() noexcept {
     return false;
   };
   try {
-    if (!shapefile::NamesPlainFile(strPath)) return refuse("no plain file at the path");
-    auto& files = platform::Files();
+    if (!shapefile::NamesPlainFile(*mFiles, strPath))
+      return refuse("no plain file at the path");
+    auto& files = *mFiles;
     std::vector<std::uint8_t> bytes;
-    if (!files.ReadWholeFile(strPath, bytes)) return refuse("the file cannot be read");
-    if (bytes.size() < clsMainFileHeader::kSize) return refuse("shorter than the 100-byte header");
+    if (!files.ReadWholeFile(strPath, bytes))
+      return refuse("the file cannot be read");
+    if (bytes.size() < clsMainFileHeader::kSize)
+      return refuse("shorter than the 100-byte header");
     const auto header = clsMainFileHeader::Decode(bytes.data());
     // A count below zero reads no entry at all.
     const std::int64_t entries = std::max<std::int64_t>(EntriesFor(header.FileLength), 0);
@@ -95,7 +100,8 @@ bool clsIndexFile::FileRead() noexcept {
 
 bool clsIndexFile::FileWrite() noexcept {
   try {
-    if (strPath.empty() || !mHeader) return false;
+    if (strPath.empty() || !mHeader)
+      return false;
     std::uint8_t head[clsMainFileHeader::kSize];
     mHeader->EncodeTo(head);
     shapefile::RecordBlocks entries(
@@ -106,7 +112,7 @@ bool clsIndexFile::FileWrite() noexcept {
           return true;
         });
     const platform::WritePiece pieces[] = {{head}, {{}, nullptr, 0, 0, &entries}};
-    return platform::Files().WriteWholeFilePieces(strPath, pieces);
+    return mFiles->WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }
@@ -114,15 +120,17 @@ bool clsIndexFile::FileWrite() noexcept {
 
 bool clsIndexFile::Add(std::int32_t lngDataLength) noexcept {
   try {
-    if (lngDataLength == 0 || !mHeader) return false;
+    if (lngDataLength == 0 || !mHeader)
+      return false;
     const std::int64_t fileLength = std::int64_t{mHeader->FileLength} + kEntryWords;
-    if (!FitsInt32(fileLength)) return false;
+    if (!FitsInt32(fileLength))
+      return false;
     clsIndexRecord record;
     if (!colRecord.empty()) {
       const auto& last = colRecord.back();
-      const std::int64_t offset =
-          std::int64_t{last.Offset} + last.DataLength + kRecordHeaderWords;
-      if (!FitsInt32(offset)) return false;
+      const std::int64_t offset = std::int64_t{last.Offset} + last.DataLength + kRecordHeaderWords;
+      if (!FitsInt32(offset))
+        return false;
       record.Offset = static_cast<std::int32_t>(offset);
     }
     record.DataLength = lngDataLength;
@@ -135,7 +143,8 @@ bool clsIndexFile::Add(std::int32_t lngDataLength) noexcept {
 }
 
 bool clsIndexFile::Edit(std::int32_t lngDataLength, std::int32_t vlngEditIndex) noexcept {
-  if (lngDataLength == 0 || !mHeader) return false;
+  if (lngDataLength == 0 || !mHeader)
+    return false;
   if (vlngEditIndex < 1 || static_cast<std::size_t>(vlngEditIndex) > colRecord.size()) {
     return false;
   }
@@ -144,20 +153,24 @@ bool clsIndexFile::Edit(std::int32_t lngDataLength, std::int32_t vlngEditIndex) 
 }
 
 bool clsIndexFile::Delete(std::int32_t Index) noexcept {
-  if (!mHeader || Index < 1 || static_cast<std::size_t>(Index) > colRecord.size()) return false;
+  if (!mHeader || Index < 1 || static_cast<std::size_t>(Index) > colRecord.size())
+    return false;
   const std::int64_t fileLength = std::int64_t{mHeader->FileLength} - kEntryWords;
-  if (!FitsInt32(fileLength)) return false;
+  if (!FitsInt32(fileLength))
+    return false;
   colRecord.erase(colRecord.begin() + (Index - 1));
   mHeader->FileLength = static_cast<std::int32_t>(fileLength);
   return true;
 }
 
 bool clsIndexFile::SetOffset() noexcept {
-  if (!mHeader) return false;
+  if (!mHeader)
+    return false;
   // Check the whole run first so that an overflow leaves every entry as it was.
   std::int64_t offset = clsMainFileHeader::kWords;
   for (const auto& record : colRecord) {
-    if (!FitsInt32(offset)) return false;
+    if (!FitsInt32(offset))
+      return false;
     offset += std::int64_t{record.DataLength} + kRecordHeaderWords;
   }
   offset = clsMainFileHeader::kWords;
@@ -169,7 +182,8 @@ bool clsIndexFile::SetOffset() noexcept {
 }
 
 bool clsIndexFile::SetBound(const clsMainFileHeader* cHeader) {
-  if (cHeader == nullptr || !mHeader) return false;
+  if (cHeader == nullptr || !mHeader)
+    return false;
   mHeader->Xmin = cHeader->Xmin;
   mHeader->Xmax = cHeader->Xmax;
   mHeader->Ymin = cHeader->Ymin;
@@ -185,13 +199,16 @@ const clsMainFileHeader* clsIndexFile::Header() const noexcept {
   return mHeader ? &*mHeader : nullptr;
 }
 
-std::string_view clsIndexFile::LoadError() const noexcept { return mLoadError; }
+std::string_view clsIndexFile::LoadError() const noexcept {
+  return mLoadError;
+}
 
 std::int32_t clsIndexFile::RecordCount() const noexcept {
   return static_cast<std::int32_t>(colRecord.size());
 }
 
 std::optional<clsIndexRecord> clsIndexFile::Record(std::int32_t n) const noexcept {
-  if (n < 1 || static_cast<std::size_t>(n) > colRecord.size()) return std::nullopt;
+  if (n < 1 || static_cast<std::size_t>(n) > colRecord.size())
+    return std::nullopt;
   return colRecord[static_cast<std::size_t>(n - 1)];
 }

@@ -9,16 +9,23 @@
 
 #include "shapefile/clsMainFileHeader.h"
 
+namespace platform {
+class FileSystem;
+}
+
 /// One index entry: where a feature's record lies in the main file.
 class clsIndexRecord {
- public:
-  std::int32_t Offset = 0;      ///< record header position, 16-bit words from the main file start
-  std::int32_t DataLength = 0;  ///< record content length in 16-bit words
+public:
+  std::int32_t Offset = 0;     ///< record header position, 16-bit words from the main file start
+  std::int32_t DataLength = 0; ///< record content length in 16-bit words
 };
 
 /// Loads, edits and saves a .shx file. No operation but SetBound lets an error out.
 class clsIndexFile {
- public:
+public:
+  /// An index file whose reads and writes all go through `files`, which must outlive it.
+  explicit clsIndexFile(platform::FileSystem& files) noexcept : mFiles(&files) {}
+
   bool Init(const std::string& sPath) noexcept;
   /// Loads the header and the entries FileLength counts; bytes after them are not kept.
   bool FileRead() noexcept;
@@ -43,11 +50,12 @@ class clsIndexFile {
   /// Entry at 1-based position `n`.
   std::optional<clsIndexRecord> Record(std::int32_t n) const noexcept;
 
- private:
+private:
   void ClearData() noexcept;
 
   std::optional<clsMainFileHeader> mHeader;
   std::vector<clsIndexRecord> colRecord;
+  platform::FileSystem* mFiles;
   std::string strPath;
   const char* mLoadError = "";
 };

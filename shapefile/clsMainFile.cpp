@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
-#include <limits>
 #include <stdexcept>
 
 #include "platform/FileSystem.h"
-#include "shapefile/PlainFilePath.h"
 #include "platform/LargeBuffer.h"
 #include "shapefile/LittleEndian.h"
+#include "shapefile/PlainFilePath.h"
 #include "shapefile/RecordBlocks.h"
 
 using shapefile::LoadLE;
@@ -24,7 +24,7 @@ constexpr std::int32_t kLineType = 3;
 constexpr std::int32_t kPolygonType = 5;
 constexpr std::int32_t kPointWords = 10;
 constexpr std::size_t kPointBytes = 20;
-constexpr std::size_t kLineFixedBytes = 44;  // shape type, box, part and point counts
+constexpr std::size_t kLineFixedBytes = 44; // shape type, box, part and point counts
 constexpr std::int64_t kLineFixedWords = 22;
 constexpr std::int32_t kRecordHeaderWords = 4;
 
@@ -43,19 +43,24 @@ enum class RecordKind { Point, Line, Raw };
 bool ClassifyRecord(std::int32_t fileType, const std::uint8_t* content, std::size_t size,
                     RecordKind& kind, std::int64_t& parts, std::int64_t& points) noexcept {
   kind = RecordKind::Raw;
-  if (size < 4) return true;  // not even a shape type: keep whatever is there
+  if (size < 4)
+    return true; // not even a shape type: keep whatever is there
   const auto ownType = LoadLE<std::int32_t>(content);
-  if (ownType != fileType) return true;
+  if (ownType != fileType)
+    return true;
   if (fileType == kPointType) {
-    if (size != kPointBytes) return false;
+    if (size != kPointBytes)
+      return false;
     kind = RecordKind::Point;
     return true;
   }
   if (fileType == kLineType || fileType == kPolygonType) {
-    if (size < kLineFixedBytes) return false;
+    if (size < kLineFixedBytes)
+      return false;
     parts = LoadLE<std::int32_t>(content + 36);
     points = LoadLE<std::int32_t>(content + 40);
-    if (parts < 0 || points < 0) return false;
+    if (parts < 0 || points < 0)
+      return false;
     if (static_cast<std::int64_t>(kLineFixedBytes) + 4 * parts + 16 * points !=
         static_cast<std::int64_t>(size)) {
       return false;
@@ -63,7 +68,7 @@ bool ClassifyRecord(std::int32_t fileType, const std::uint8_t* content, std::siz
     kind = RecordKind::Line;
     return true;
   }
-  return true;  // a file type the engine does not model: every record stays raw
+  return true; // a file type the engine does not model: every record stays raw
 }
 
 // Walks the records after the 100-byte header and hands each to `visit(header, content, size,
@@ -102,17 +107,16 @@ bool WalkRecords(std::span<const std::uint8_t> bytes, std::int32_t fileType, std
 
 // Makes room for `extra` more items with geometric growth (a plain reserve of the exact size
 // would copy the whole pool on every append).
-template <typename T>
-void Reserve(std::vector<T>& pool, std::size_t extra) {
+template <typename T> void Reserve(std::vector<T>& pool, std::size_t extra) {
   const std::size_t needed = pool.size() + extra;
-  if (needed > pool.capacity()) pool.reserve(std::max(needed, 2 * pool.capacity()));
+  if (needed > pool.capacity())
+    pool.reserve(std::max(needed, 2 * pool.capacity()));
 }
 
 // Turns the `oldCount` items of `pool` at `begin` into `count` items; the caller fills any new
 // ones. Once Reserve has made room this neither allocates nor throws.
 template <typename T>
-void ResizeRange(std::vector<T>& pool, std::size_t begin, std::size_t oldCount,
-                 std::size_t count) {
+void ResizeRange(std::vector<T>& pool, std::size_t begin, std::size_t oldCount, std::size_t count) {
   if (count > oldCount) {
     Reserve(pool, count - oldCount);
     pool.insert(pool.begin() + static_cast<std::ptrdiff_t>(begin + oldCount), count - oldCount,
@@ -123,7 +127,7 @@ void ResizeRange(std::vector<T>& pool, std::size_t begin, std::size_t oldCount,
   }
 }
 
-}  // namespace
+} // namespace
 
 void clsMainFile::ClearData() noexcept {
   mHeader.reset();
@@ -143,7 +147,8 @@ void clsMainFile::ClearData() noexcept {
 bool clsMainFile::Init(const std::string& sPath) noexcept {
   ClearData();
   try {
-    if (!shapefile::NamesPlainFile(sPath)) return false;
+    if (!shapefile::NamesPlainFile(*mFiles, sPath))
+      return false;
     strPath = sPath;
     return true;
   } catch (...) {
@@ -155,11 +160,11 @@ bool clsMainFile::FileRead() noexcept {
   ClearData();
   const char* why = "out of memory";
   try {
-    if (!shapefile::NamesPlainFile(strPath)) {
+    if (!shapefile::NamesPlainFile(*mFiles, strPath)) {
       mLoadError = "no plain file at the path";
       return false;
     }
-    auto& files = platform::Files();
+    auto& files = *mFiles;
     std::shared_ptr<const platform::ReadableFile> file = files.OpenForReading(strPath);
     if (!file) {
       mLoadError = "the file cannot be opened";
@@ -226,7 +231,8 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& e
                       rawTotal += size;
                     }
                   });
-  if (!consistent) return false;
+  if (!consistent)
+    return false;
 
   // Room for one more record too: adding a feature is what a loaded layer is usually for, and
   // growing a vector of a million records would copy it whole.
@@ -241,8 +247,8 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& e
   platform::ReserveLarge(colRawByte, rawTotal);
 
   WalkRecords(bytes, fileType, end, why,
-              [&](const clsMainRecordHeader& recordHeader, const std::uint8_t* p,
-                  std::size_t size, RecordKind kind, std::int64_t parts, std::int64_t points) {
+              [&](const clsMainRecordHeader& recordHeader, const std::uint8_t* p, std::size_t size,
+                  RecordKind kind, std::int64_t parts, std::int64_t points) {
                 colRecordHeader.push_back(recordHeader);
                 std::uint32_t raw = kNotRaw;
                 if (kind == RecordKind::Raw) {
@@ -289,8 +295,8 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& e
               });
   // The bytes after the last record are not written back. A header that counted them is made
   // to count what is written instead.
-  if (end != bytes.size() && std::uint64_t{static_cast<std::uint32_t>(header.FileLength)} * 2 ==
-                                 bytes.size()) {
+  if (end != bytes.size() &&
+      std::uint64_t{static_cast<std::uint32_t>(header.FileLength)} * 2 == bytes.size()) {
     header.FileLength = static_cast<std::int32_t>(end / 2);
   }
   mHeader = header;
@@ -301,18 +307,21 @@ bool clsMainFile::DecodeFile(std::span<const std::uint8_t> bytes, std::size_t& e
 std::size_t clsMainFile::ContentBytes(std::size_t i) const noexcept {
   if (mLayout == Layout::Points) {
     const auto& slot = colPointRecord[i];
-    if (slot.Raw != kNotRaw) return static_cast<std::size_t>(colRecordHeader[i].DataLength) * 2;
+    if (slot.Raw != kNotRaw)
+      return static_cast<std::size_t>(colRecordHeader[i].DataLength) * 2;
     return kPointBytes;
   }
   const auto& slot = colLineRecord[i];
-  if (slot.Raw != kNotRaw) return static_cast<std::size_t>(colRecordHeader[i].DataLength) * 2;
+  if (slot.Raw != kNotRaw)
+    return static_cast<std::size_t>(colRecordHeader[i].DataLength) * 2;
   return kLineFixedBytes + 4 * static_cast<std::size_t>(slot.PartsCount) +
          16 * static_cast<std::size_t>(slot.PointsCount);
 }
 
 bool clsMainFile::FileWrite() noexcept {
   try {
-    if (strPath.empty() || !mHeader) return false;
+    if (strPath.empty() || !mHeader)
+      return false;
     // The leading records still as read are written straight from the file; the others are
     // made here.
     const std::size_t kept = mFile ? mUnchangedRecords : 0;
@@ -333,7 +342,7 @@ bool clsMainFile::FileWrite() noexcept {
           {{}, mFile.get(), clsMainFileHeader::kSize, mUnchangedEnd - clsMainFileHeader::kSize});
     }
     pieces.push_back({{}, nullptr, 0, 0, &made});
-    return platform::Files().WriteWholeFilePieces(strPath, pieces);
+    return mFiles->WriteWholeFilePieces(strPath, pieces);
   } catch (...) {
     return false;
   }
@@ -346,7 +355,8 @@ std::uint8_t* clsMainFile::EncodeRecord(std::size_t i, std::uint8_t* out) const 
       mLayout == Layout::Points ? colPointRecord[i].Raw : colLineRecord[i].Raw;
   if (raw != kNotRaw) {
     const std::size_t size = ContentBytes(i);
-    if (size > 0) std::memcpy(out, colRawByte.data() + raw, size);
+    if (size > 0)
+      std::memcpy(out, colRawByte.data() + raw, size);
     return out + size;
   }
   if (mLayout == Layout::Points) {
@@ -384,27 +394,33 @@ std::uint8_t* clsMainFile::EncodeRecord(std::size_t i, std::uint8_t* out) const 
 }
 
 void clsMainFile::ChangedFrom(std::size_t i) noexcept {
-  if (i >= mUnchangedRecords) return;
+  if (i >= mUnchangedRecords)
+    return;
   mUnchangedRecords = i;
   mUnchangedEnd = clsMainFileHeader::kSize;
-  for (std::size_t k = 0; k < i; ++k) mUnchangedEnd += clsMainRecordHeader::kSize + ContentBytes(k);
+  for (std::size_t k = 0; k < i; ++k)
+    mUnchangedEnd += clsMainRecordHeader::kSize + ContentBytes(k);
 }
 
-clsMainFileHeader* clsMainFile::FileHeader() noexcept { return mHeader ? &*mHeader : nullptr; }
+clsMainFileHeader* clsMainFile::FileHeader() noexcept {
+  return mHeader ? &*mHeader : nullptr;
+}
 
 const clsMainFileHeader* clsMainFile::FileHeader() const noexcept {
   return mHeader ? &*mHeader : nullptr;
 }
 
 bool clsMainFile::GetBound() {
-  if (!mHeader) throw std::runtime_error("GetBound: no header loaded");
+  if (!mHeader)
+    throw std::runtime_error("GetBound: no header loaded");
   const std::int32_t type = mHeader->ShapeType;
   double minX = 0, minY = 0, maxX = -1, maxY = -1;
   if (type == kPointType) {
     bool started = false;
     if (mLayout == Layout::Points) {
       for (const auto& slot : colPointRecord) {
-        if (slot.Raw != kNotRaw) continue;
+        if (slot.Raw != kNotRaw)
+          continue;
         if (!started) {
           minX = maxX = slot.X;
           minY = maxY = slot.Y;
@@ -422,12 +438,14 @@ bool clsMainFile::GetBound() {
         }
       }
     }
-    if (!started) throw std::runtime_error("GetBound: no point record");
+    if (!started)
+      throw std::runtime_error("GetBound: no point record");
   } else if (type == kLineType || type == kPolygonType) {
     bool started = false;
     if (mLayout == Layout::Lines) {
       for (const auto& slot : colLineRecord) {
-        if (slot.Raw != kNotRaw) continue;
+        if (slot.Raw != kNotRaw)
+          continue;
         if (!started) {
           minX = slot.Xmin;
           maxX = slot.Xmax;
@@ -435,13 +453,18 @@ bool clsMainFile::GetBound() {
           maxY = slot.Ymax;
           started = true;
         }
-        if (slot.Xmin < minX) minX = slot.Xmin;
-        if (slot.Xmax > maxX) maxX = slot.Xmax;
-        if (slot.Ymin < minY) minY = slot.Ymin;
-        if (slot.Ymax > maxY) maxY = slot.Ymax;
+        if (slot.Xmin < minX)
+          minX = slot.Xmin;
+        if (slot.Xmax > maxX)
+          maxX = slot.Xmax;
+        if (slot.Ymin < minY)
+          minY = slot.Ymin;
+        if (slot.Ymax > maxY)
+          maxY = slot.Ymax;
       }
     }
-    if (!started) throw std::runtime_error("GetBound: no line or polygon record");
+    if (!started)
+      throw std::runtime_error("GetBound: no line or polygon record");
   }
   mHeader->Xmin = minX;
   mHeader->Ymin = minY;
@@ -452,12 +475,15 @@ bool clsMainFile::GetBound() {
 
 std::int32_t clsMainFile::AddPoint(const MapPoint& vemoPoint) noexcept {
   try {
-    if (!mHeader || mHeader->ShapeType != kPointType || mLayout != Layout::Points) return 0;
+    if (!mHeader || mHeader->ShapeType != kPointType || mLayout != Layout::Points)
+      return 0;
     const auto count = colRecordHeader.size();
-    if (count >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
+    if (count >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      return 0;
     const std::int64_t fileLength =
         std::int64_t{mHeader->FileLength} + kPointWords + kRecordHeaderWords;
-    if (!FitsInt32(fileLength)) return 0;
+    if (!FitsInt32(fileLength))
+      return 0;
     Reserve(colRecordHeader, 1);
     Reserve(colPointRecord, 1);
     colRecordHeader.push_back({static_cast<std::int32_t>(count + 1), kPointWords});
@@ -471,13 +497,15 @@ std::int32_t clsMainFile::AddPoint(const MapPoint& vemoPoint) noexcept {
 
 std::int32_t clsMainFile::EditPoint(const MapPoint& vemoPoint,
                                     std::int32_t vlngEditIndex) noexcept {
-  if (!mHeader || mHeader->ShapeType != kPointType || mLayout != Layout::Points) return 0;
+  if (!mHeader || mHeader->ShapeType != kPointType || mLayout != Layout::Points)
+    return 0;
   if (vlngEditIndex < 1 || static_cast<std::size_t>(vlngEditIndex) > colRecordHeader.size()) {
     return 0;
   }
   const auto i = static_cast<std::size_t>(vlngEditIndex - 1);
   auto& slot = colPointRecord[i];
-  if (slot.Raw != kNotRaw) return 0;
+  if (slot.Raw != kNotRaw)
+    return 0;
   ChangedFrom(i);
   colRecordHeader[i].RecordNo = vlngEditIndex;
   colRecordHeader[i].DataLength = kPointWords;
@@ -488,10 +516,12 @@ std::int32_t clsMainFile::EditPoint(const MapPoint& vemoPoint,
 }
 
 bool clsMainFile::EraseRecord(std::size_t i, bool renumber) noexcept {
-  if (!mHeader || i >= colRecordHeader.size()) return false;
-  const std::int64_t fileLength = std::int64_t{mHeader->FileLength} -
-                                  colRecordHeader[i].DataLength - kRecordHeaderWords;
-  if (!FitsInt32(fileLength)) return false;
+  if (!mHeader || i >= colRecordHeader.size())
+    return false;
+  const std::int64_t fileLength =
+      std::int64_t{mHeader->FileLength} - colRecordHeader[i].DataLength - kRecordHeaderWords;
+  if (!FitsInt32(fileLength))
+    return false;
   // Every later record moves. Renumbering changes the earlier ones too where their numbers as
   // read are not their positions.
   std::size_t changed = i;
@@ -524,7 +554,8 @@ bool clsMainFile::EraseRecord(std::size_t i, bool renumber) noexcept {
     ResizeRange(colRawByte, raw, size, 0);
     const auto shift = [&](auto& slots) {
       for (std::size_t k = i + 1; k < slots.size(); ++k) {
-        if (slots[k].Raw != kNotRaw) slots[k].Raw -= static_cast<std::uint32_t>(size);
+        if (slots[k].Raw != kNotRaw)
+          slots[k].Raw -= static_cast<std::uint32_t>(size);
       }
     };
     if (mLayout == Layout::Points) {
@@ -550,12 +581,14 @@ bool clsMainFile::EraseRecord(std::size_t i, bool renumber) noexcept {
 }
 
 bool clsMainFile::Delete(std::int32_t Index) noexcept {
-  if (Index < 1) return false;
+  if (Index < 1)
+    return false;
   return EraseRecord(static_cast<std::size_t>(Index - 1), true);
 }
 
 bool clsMainFile::RemoveLastRecord() noexcept {
-  if (colRecordHeader.empty()) return false;
+  if (colRecordHeader.empty())
+    return false;
   return EraseRecord(colRecordHeader.size() - 1, false);
 }
 
@@ -565,15 +598,19 @@ bool clsMainFile::HoldsLines(std::int32_t shapeType) const noexcept {
 
 std::int32_t clsMainFile::AddShape(std::span<const MapPoint> colPoint, bool polygon) noexcept {
   try {
-    if (!HoldsLines(polygon ? kPolygonType : kLineType) || colPoint.empty()) return 0;
+    if (!HoldsLines(polygon ? kPolygonType : kLineType) || colPoint.empty())
+      return 0;
     const auto count = colRecordHeader.size();
-    if (count >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
+    if (count >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      return 0;
     const auto n = static_cast<std::int64_t>(colPoint.size());
     const std::int64_t pointsCount = polygon ? n + 1 : n;
     const std::int64_t dataLength = kLineFixedWords + 2 + 8 * pointsCount;
-    if (!FitsInt32(dataLength)) return 0;
+    if (!FitsInt32(dataLength))
+      return 0;
     const std::int64_t fileLength = mHeader->FileLength + dataLength + kRecordHeaderWords;
-    if (!FitsInt32(fileLength)) return 0;
+    if (!FitsInt32(fileLength))
+      return 0;
 
     Reserve(colRecordHeader, 1);
     Reserve(colLineRecord, 1);
@@ -593,10 +630,14 @@ std::int32_t clsMainFile::AddShape(std::span<const MapPoint> colPoint, bool poly
     slot.Ymin = slot.Ymax = colPoint.front().Y;
     for (const auto& p : colPoint) {
       colVertexPool.push_back({p.X, p.Y});
-      if (p.X < slot.Xmin) slot.Xmin = p.X;
-      if (p.X > slot.Xmax) slot.Xmax = p.X;
-      if (p.Y < slot.Ymin) slot.Ymin = p.Y;
-      if (p.Y > slot.Ymax) slot.Ymax = p.Y;
+      if (p.X < slot.Xmin)
+        slot.Xmin = p.X;
+      if (p.X > slot.Xmax)
+        slot.Xmax = p.X;
+      if (p.Y < slot.Ymin)
+        slot.Ymin = p.Y;
+      if (p.Y > slot.Ymax)
+        slot.Ymax = p.Y;
     }
     colPartPool.push_back(0);
     colLineRecord.push_back(slot);
@@ -609,29 +650,35 @@ std::int32_t clsMainFile::AddShape(std::span<const MapPoint> colPoint, bool poly
   }
 }
 
-std::int32_t clsMainFile::EditShape(std::span<const MapPoint> colPoint,
-                                    std::int32_t vlngEditIndex, bool polygon) noexcept {
+std::int32_t clsMainFile::EditShape(std::span<const MapPoint> colPoint, std::int32_t vlngEditIndex,
+                                    bool polygon) noexcept {
   try {
-    if (!HoldsLines(polygon ? kPolygonType : kLineType) || colPoint.empty()) return 0;
+    if (!HoldsLines(polygon ? kPolygonType : kLineType) || colPoint.empty())
+      return 0;
     if (vlngEditIndex < 1 || static_cast<std::size_t>(vlngEditIndex) > colRecordHeader.size()) {
       return 0;
     }
     const auto i = static_cast<std::size_t>(vlngEditIndex - 1);
-    if (colLineRecord[i].Raw != kNotRaw) return 0;
+    if (colLineRecord[i].Raw != kNotRaw)
+      return 0;
     const std::int64_t oldLength = colRecordHeader[i].DataLength;
     const auto n = static_cast<std::int64_t>(colPoint.size());
     const std::int64_t pointsCount = polygon ? n + 1 : n;
     const std::int64_t dataLength = kLineFixedWords + 2 + 8 * pointsCount;
-    if (!FitsInt32(dataLength)) return 0;
+    if (!FitsInt32(dataLength))
+      return 0;
     const std::int64_t fileLength = mHeader->FileLength - oldLength + dataLength;
-    if (!FitsInt32(fileLength)) return 0;
-    if (colLineRecord[i].PartsHeld == std::numeric_limits<std::uint32_t>::max()) return 0;
+    if (!FitsInt32(fileLength))
+      return 0;
+    if (colLineRecord[i].PartsHeld == std::numeric_limits<std::uint32_t>::max())
+      return 0;
 
     // The only allocations; past them nothing can fail.
     LineSlot& slot = colLineRecord[i];
     ChangedFrom(i);
     Reserve(colPartPool, 1);
-    if (colPoint.size() > slot.PointsHeld) Reserve(colVertexPool, colPoint.size() - slot.PointsHeld);
+    if (colPoint.size() > slot.PointsHeld)
+      Reserve(colVertexPool, colPoint.size() - slot.PointsHeld);
 
     // The new part start goes behind the ones the record holds; only the first is written.
     ResizeRange(colPartPool, slot.PartsBegin, slot.PartsHeld, slot.PartsHeld + 1);
@@ -641,9 +688,8 @@ std::int32_t clsMainFile::EditShape(std::span<const MapPoint> colPoint,
         static_cast<std::ptrdiff_t>(colPoint.size()) - static_cast<std::ptrdiff_t>(slot.PointsHeld);
     for (std::size_t k = i + 1; k < colLineRecord.size(); ++k) {
       colLineRecord[k].PartsBegin += 1;
-      colLineRecord[k].PointsBegin =
-          static_cast<std::size_t>(static_cast<std::ptrdiff_t>(colLineRecord[k].PointsBegin) +
-                                   vertexShift);
+      colLineRecord[k].PointsBegin = static_cast<std::size_t>(
+          static_cast<std::ptrdiff_t>(colLineRecord[k].PointsBegin) + vertexShift);
     }
 
     slot.ShapeType = mHeader->ShapeType;
@@ -657,10 +703,14 @@ std::int32_t clsMainFile::EditShape(std::span<const MapPoint> colPoint,
     clsPoint* vertex = colVertexPool.data() + slot.PointsBegin;
     for (const auto& p : colPoint) {
       *vertex++ = {p.X, p.Y};
-      if (p.X < slot.Xmin) slot.Xmin = p.X;
-      if (p.X > slot.Xmax) slot.Xmax = p.X;
-      if (p.Y < slot.Ymin) slot.Ymin = p.Y;
-      if (p.Y > slot.Ymax) slot.Ymax = p.Y;
+      if (p.X < slot.Xmin)
+        slot.Xmin = p.X;
+      if (p.X > slot.Xmax)
+        slot.Xmax = p.X;
+      if (p.Y < slot.Ymin)
+        slot.Ymin = p.Y;
+      if (p.Y > slot.Ymax)
+        slot.Ymax = p.Y;
     }
     colRecordHeader[i].RecordNo = vlngEditIndex;
     colRecordHeader[i].DataLength = static_cast<std::int32_t>(dataLength);
@@ -689,14 +739,17 @@ std::int32_t clsMainFile::EditPolygon(std::span<const MapPoint> colPoint,
   return EditShape(colPoint, vlngEditIndex, true);
 }
 
-std::string_view clsMainFile::LoadError() const noexcept { return mLoadError; }
+std::string_view clsMainFile::LoadError() const noexcept {
+  return mLoadError;
+}
 
 std::int32_t clsMainFile::RecordCount() const noexcept {
   return static_cast<std::int32_t>(colRecordHeader.size());
 }
 
 std::optional<clsMainRecordHeader> clsMainFile::RecordHeader(std::int32_t n) const noexcept {
-  if (n < 1 || static_cast<std::size_t>(n) > colRecordHeader.size()) return std::nullopt;
+  if (n < 1 || static_cast<std::size_t>(n) > colRecordHeader.size())
+    return std::nullopt;
   return colRecordHeader[static_cast<std::size_t>(n - 1)];
 }
 
@@ -705,7 +758,8 @@ std::optional<clsMainRecordPoint> clsMainFile::PointRecord(std::int32_t n) const
     return std::nullopt;
   }
   const auto& slot = colPointRecord[static_cast<std::size_t>(n - 1)];
-  if (slot.Raw != kNotRaw) return std::nullopt;
+  if (slot.Raw != kNotRaw)
+    return std::nullopt;
   clsMainRecordPoint record;
   record.ShapeType = slot.ShapeType;
   record.X = slot.X;
@@ -715,12 +769,12 @@ std::optional<clsMainRecordPoint> clsMainFile::PointRecord(std::int32_t n) const
 
 std::optional<clsMainRecordLine> clsMainFile::LineRecord(std::int32_t n) const noexcept {
   try {
-    if (mLayout != Layout::Lines || n < 1 ||
-        static_cast<std::size_t>(n) > colLineRecord.size()) {
+    if (mLayout != Layout::Lines || n < 1 || static_cast<std::size_t>(n) > colLineRecord.size()) {
       return std::nullopt;
     }
     const auto& slot = colLineRecord[static_cast<std::size_t>(n - 1)];
-    if (slot.Raw != kNotRaw) return std::nullopt;
+    if (slot.Raw != kNotRaw)
+      return std::nullopt;
     clsMainRecordLine record;
     record.ShapeType = slot.ShapeType;
     record.Xmin = slot.Xmin;

@@ -16,8 +16,9 @@
 #include "shapefile/clsMainRecordHeader.h"
 
 namespace platform {
+class FileSystem;
 class ReadableFile;
-}
+} // namespace platform
 
 /// Loads, edits and saves a .shp file of points (1), lines (3) or polygons (5). Records of
 /// kinds it does not model are kept undecoded and written back unchanged. Records are addressed
@@ -25,7 +26,10 @@ class ReadableFile;
 /// an independent snapshot. The file read stays open: FileWrite copies the records still as
 /// read from it, and fails when someone else has changed it in place since.
 class clsMainFile {
- public:
+public:
+  /// A main file whose reads and writes all go through `files`, which must outlive it.
+  explicit clsMainFile(platform::FileSystem& files) noexcept : mFiles(&files) {}
+
   /// Clears the object and takes `sPath` when a plain file exists there.
   bool Init(const std::string& sPath) noexcept;
   /// Loads the whole file at the path given to Init. False (and nothing held, LoadError saying
@@ -72,7 +76,7 @@ class clsMainFile {
   /// Line or polygon record at `n`, when modelled.
   std::optional<clsMainRecordLine> LineRecord(std::int32_t n) const noexcept;
 
- private:
+private:
   void ClearData() noexcept;
 
   // No record points into colRawByte at this offset.
@@ -91,13 +95,13 @@ class clsMainFile {
   // after record in file order with no gaps, so Delete and RemoveLastRecord can close them up.
   struct LineSlot {
     double Xmin = 0, Xmax = 0, Ymin = 0, Ymax = 0;
-    std::size_t PartsBegin = 0;   // into colPartPool
-    std::size_t PointsBegin = 0;  // into colVertexPool
+    std::size_t PartsBegin = 0;  // into colPartPool
+    std::size_t PointsBegin = 0; // into colVertexPool
     std::int32_t ShapeType = 0;
-    std::int32_t PartsCount = 0;   // written to the file
-    std::int32_t PointsCount = 0;  // written to the file
-    std::uint32_t PartsHeld = 0;   // entries of Parts; more than PartsCount after an edit
-    std::uint32_t PointsHeld = 0;  // entries of Points; PointsCount - 1 in a ring built here
+    std::int32_t PartsCount = 0;  // written to the file
+    std::int32_t PointsCount = 0; // written to the file
+    std::uint32_t PartsHeld = 0;  // entries of Parts; more than PartsCount after an edit
+    std::uint32_t PointsHeld = 0; // entries of Points; PointsCount - 1 in a ring built here
     std::uint32_t Raw = kNotRaw;
     // Built by AddLine/AddPolygon/EditLine/EditPolygon rather than loaded: only such a
     // polygon gets its closing vertex made on writing.
@@ -116,22 +120,23 @@ class clsMainFile {
   std::size_t ContentBytes(std::size_t i) const noexcept;
   bool HoldsLines(std::int32_t shapeType) const noexcept;
   std::int32_t AddShape(std::span<const shapefile::MapPoint> colPoint, bool polygon) noexcept;
-  std::int32_t EditShape(std::span<const shapefile::MapPoint> colPoint,
-                         std::int32_t vlngEditIndex, bool polygon) noexcept;
+  std::int32_t EditShape(std::span<const shapefile::MapPoint> colPoint, std::int32_t vlngEditIndex,
+                         bool polygon) noexcept;
   bool EraseRecord(std::size_t i, bool renumber) noexcept;
 
   std::optional<clsMainFileHeader> mHeader;
   std::vector<clsMainRecordHeader> colRecordHeader;
-  std::vector<PointSlot> colPointRecord;  // parallel to colRecordHeader in a point layout
-  std::vector<LineSlot> colLineRecord;    // parallel to colRecordHeader in a line layout
+  std::vector<PointSlot> colPointRecord; // parallel to colRecordHeader in a point layout
+  std::vector<LineSlot> colLineRecord;   // parallel to colRecordHeader in a line layout
   std::vector<std::int32_t> colPartPool;
   std::vector<clsPoint> colVertexPool;
   std::vector<std::uint8_t> colRawByte;
   Layout mLayout = Layout::Points;
+  platform::FileSystem* mFiles;
   std::string strPath;
   /// The file as read, kept open: the leading records still as read are written back from it.
   std::shared_ptr<const platform::ReadableFile> mFile;
-  std::size_t mUnchangedRecords = 0;  ///< how many leading records are still as read
-  std::uint64_t mUnchangedEnd = 0;    ///< where they end in the file
+  std::size_t mUnchangedRecords = 0; ///< how many leading records are still as read
+  std::uint64_t mUnchangedEnd = 0;   ///< where they end in the file
   const char* mLoadError = "";
 };

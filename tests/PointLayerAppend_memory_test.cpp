@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/FileSystem.h"
 #include "shapefile/PointLayerAppend.h"
 #include "support/EditLayerFiles.h"
 
@@ -112,7 +113,8 @@ TEST(PointLayerAppendMemory, TheHeapDoesNotGrowWithThePoints) {
   std::string why;
   const std::size_t before = live;
   peak = before;
-  ASSERT_TRUE(shapefile::AppendPoints(from, to, kPoints, points, why)) << why;
+  ASSERT_TRUE(shapefile::AppendPoints(platform::NativeFileSystem(), from, to, kPoints, points, why))
+      << why;
   EXPECT_LT(peak - before, std::size_t{8} << 20) << "peak heap " << (peak - before) << " bytes";
   const auto shx = testsupport::ReadBytes(to + ".shx");
   ASSERT_TRUE(shx);

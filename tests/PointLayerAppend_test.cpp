@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -85,8 +84,7 @@ std::optional<Layer> EditedLayer(const testsupport::ScratchFolder& scratch, cons
   const std::string folder = scratch.Subfolder("edited");
   const std::string work = scratch.Subfolder("work");
   WriteLayer(folder + "point", ReadLayer(base));
-  gstrWorkFolder = work;
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), work);
   if (!edit.BeginEdit("point", folder))
     return std::nullopt;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -151,7 +149,9 @@ TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
     const std::string to = scratch.Subfolder("to") + "point";
     Generated points(c.count);
     std::string why;
-    ASSERT_TRUE(shapefile::AppendPoints(from, to, c.count, points, why)) << why;
+    ASSERT_TRUE(
+        shapefile::AppendPoints(platform::NativeFileSystem(), from, to, c.count, points, why))
+        << why;
     EXPECT_EQ(points.given(), c.count);
     const Layer appended = ReadLayer(to);
     EXPECT_TRUE(appended.shp == edited->shp) << ".shp differs";
@@ -207,7 +207,7 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
     Layer layer = ReadLayer(kFixtures + "layouts/gdal_cp932");
     c.patch(layer);
     WriteLayer(from, layer);
-    auto& files = platform::Files();
+    auto& files = platform::NativeFileSystem();
     const auto shp = files.OpenForReading(from + ".shp");
     const auto shx = files.OpenForReading(from + ".shx");
     ASSERT_TRUE(shp && shx);
@@ -217,7 +217,7 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
     const std::string to = scratch.Subfolder("to") + "point";
     Generated points(1);
     std::string why;
-    EXPECT_FALSE(shapefile::AppendPoints(from, to, 1, points, why));
+    EXPECT_FALSE(shapefile::AppendPoints(files, from, to, 1, points, why));
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(testsupport::Exists(to + ".shp"));
   }

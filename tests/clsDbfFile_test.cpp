@@ -140,7 +140,7 @@ protected:
 // Reading and writing whole tables.
 
 TEST_F(DbfTest, ReadsTheShapelibTableWithItsDeletedRecordAndElevenByteName) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadFixture(table, "shapelib.dbf");
   const clsDbfHeader* header = table.Header();
   ASSERT_NE(header, nullptr);
@@ -175,7 +175,7 @@ TEST_F(DbfTest, ReadsTheShapelibTableWithItsDeletedRecordAndElevenByteName) {
 }
 
 TEST_F(DbfTest, WritesTheShapelibTableBackWithTodayAndTheDeletedRecordAsRead) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadFixture(table, "shapelib.dbf");
   ASSERT_TRUE(table.FileWrite());
 
@@ -195,7 +195,7 @@ TEST_F(DbfTest, WritesTheShapelibTableBackWithTodayAndTheDeletedRecordAsRead) {
 }
 
 TEST_F(DbfTest, ReadsAndWritesBackTheGdalTableWithJapaneseNames) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadFixture(table, "gdal.dbf");
   ASSERT_EQ(table.Fields().size(), 6u);
   EXPECT_EQ(table.Fields()[5].FieldName, "標高");
@@ -213,7 +213,7 @@ TEST_F(DbfTest, ReadsAndWritesBackTheGdalTableWithJapaneseNames) {
 }
 
 TEST_F(DbfTest, AnEmptyTableReadsWithoutRecordsAndWritesHeaderDescriptorsAndMarks) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadFixture(table, "empty.dbf");
   EXPECT_EQ(table.RecordCount(), 0);
   EXPECT_EQ(table.Fields().size(), 2u);
@@ -241,7 +241,7 @@ TEST_F(DbfTest, KeepsTheFlagBytesAndZeroesTheReservedOnes) {
   for (size_t at : {12, 15, 18, 19, 21, 30})
     bytes[32 + at] = 0xEE; // reserved
 
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = Load(table, bytes);
   EXPECT_EQ(table.Fields()[0].WorkID, 0x07);
   ASSERT_TRUE(table.FileWrite());
@@ -258,7 +258,7 @@ TEST_F(DbfTest, KeepsTheFlagBytesAndZeroesTheReservedOnes) {
 
 TEST_F(DbfTest, StampsTheDateAsTwoDigitYearPlusOneHundred) {
   const platform::CivilDate dates[] = {{2005, 3, 7}, {2026, 12, 31}, {2100, 1, 1}};
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadFixture(table, "empty.dbf");
   for (const platform::CivilDate& date : dates) {
     platform::SetTodayOverride(date);
@@ -319,7 +319,7 @@ TEST_F(DbfTest, KeepsEveryLayoutItCanHoldAndRefusesTheRest) {
     SCOPED_TRACE(c.label);
     const std::string path = PathFor("layout.dbf");
     WriteFile(path, c.bytes);
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     ASSERT_TRUE(table.Init(path));
     ASSERT_EQ(table.FileRead(), c.loads) << table.LoadError();
     if (!c.loads) {
@@ -347,7 +347,7 @@ TEST_F(DbfTest, KeepsEveryLayoutItCanHoldAndRefusesTheRest) {
 
 TEST_F(DbfTest, NegativeRecordCountReadsAsNoRecords) {
   const std::vector<FieldDef> fields = {{"A", 'C', 2}};
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable(fields, {Row(fields, {"ab"})}, -3));
   EXPECT_EQ(table.RecordCount(), 0);
   EXPECT_EQ(table.Header()->RecordCount, 0);
@@ -382,7 +382,7 @@ TEST_F(DbfTest, RefusesTablesItCannotReadWhole) {
   for (const Case& c : cases) {
     const std::string path = PathFor("bad.dbf");
     WriteFile(path, c.bytes);
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     ASSERT_TRUE(table.Init(path)) << c.label;
     EXPECT_FALSE(table.FileRead()) << c.label;
     EXPECT_EQ(table.Header(), nullptr) << c.label;
@@ -394,7 +394,7 @@ TEST_F(DbfTest, RefusesTablesItCannotReadWhole) {
 }
 
 TEST_F(DbfTest, AcceptsAnEmptyFieldWhenThereAreNoRecords) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable({{"A", 'C', 0}, {"B", 'C', 2}}, {}));
   EXPECT_EQ(table.Fields().size(), 2u);
 }
@@ -409,7 +409,7 @@ TEST_F(DbfTest, InitTakesOnlyAPlainFileAndKeepsThePreviousPath) {
   bads.push_back(link);
 #endif
 
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   EXPECT_FALSE(table.FileRead()); // no path yet
   for (const std::string& bad : bads) {
     EXPECT_FALSE(table.Init(bad)) << bad;
@@ -421,7 +421,7 @@ TEST_F(DbfTest, InitTakesOnlyAPlainFileAndKeepsThePreviousPath) {
   EXPECT_TRUE(table.FileRead());      // and the earlier path still holds
 }
 
-// Fails every whole-file write; everything else goes to the real file system.
+// While `failing`, fails every whole-file write; everything else goes to the real file system.
 class FailingWrites final : public platform::FileSystem {
 public:
   bool FolderExists(const std::string& p) override { return real.FolderExists(p); }
@@ -433,33 +433,33 @@ public:
   bool ReadWholeFile(const std::string& p, std::vector<std::uint8_t>& b) override {
     return real.ReadWholeFile(p, b);
   }
-  bool WriteWholeFile(const std::string&, std::span<const std::uint8_t>) override {
+  bool WriteWholeFile(const std::string& p, std::span<const std::uint8_t> b) override {
     ++writes;
-    return false;
+    return !failing && real.WriteWholeFile(p, b);
   }
   bool Rename(const std::string&, const std::string&) override { return false; }
   platform::FileSystem& real = platform::NativeFileSystem();
+  bool failing = false;
   int writes = 0;
 };
 
 TEST_F(DbfTest, AFailedWriteLeavesTheOldFileAndTheTableAsTheyWere) {
-  clsDbfFile table;
+  FailingWrites files;
+  clsDbfFile table(files);
   const std::string path = LoadPoints(table);
   const Bytes before = ReadBytes(path);
   ASSERT_TRUE(table.Add("TENNAME=new"));
-  {
-    FailingWrites failing;
-    platform::ScopedFileSystem scope(failing);
-    EXPECT_FALSE(table.FileWrite());
-    EXPECT_EQ(failing.writes, 1);
-  }
+  files.failing = true;
+  EXPECT_FALSE(table.FileWrite());
+  EXPECT_EQ(files.writes, 1);
+  files.failing = false;
   EXPECT_EQ(ReadBytes(path), before);
   ASSERT_TRUE(table.FileWrite()); // still loaded: a later write succeeds
   EXPECT_EQ(ReadBytes(path).size(), before.size() + 36);
 }
 
 TEST_F(DbfTest, WriteWithoutALoadedTableTouchesNothing) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = PathFor("keep.dbf");
   const Bytes content = ReadBytes(kFixtures + "empty.dbf");
   WriteFile(path, content);
@@ -476,7 +476,7 @@ TEST_F(DbfTest, UnreadableBytesReadAsReplacementCharactersAndGoBackAsRead) {
   const std::string row = std::string(" A\x80"
                                       "B\x81") +
                           "\xED\x40" + "ok";
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = Load(table, BuildTable(fields, {row}));
   EXPECT_EQ(table.Value(1, "A"), "A\xEF\xBF\xBD"
                                  "B\xEF\xBF\xBD");
@@ -491,7 +491,7 @@ TEST_F(DbfTest, TakesTheEncodingTheLayerDeclares) {
   using shapefile::TableEncoding;
   struct Case {
     const char* label;
-    std::optional<std::string> beside;   // the .cpg next to the table
+    std::optional<std::string> beside;              // the .cpg next to the table
     std::optional<std::optional<std::string>> told; // DeclareCpg's argument, when called
     std::uint8_t driver;
     std::optional<TableEncoding> encoding; // std::nullopt: refused
@@ -508,7 +508,10 @@ TEST_F(DbfTest, TakesTheEncodingTheLayerDeclares) {
       {".cpg beside: Shift-JIS", "Shift-JIS", {}, 0x00, TableEncoding::Cp932},
       {".cpg beside: 1252", "1252", {}, 0x00, std::nullopt},
       {".cpg beside: EUC-JP over driver 0x13", "EUC-JP", {}, 0x13, std::nullopt},
-      {"told UTF-8, nothing beside", {}, std::optional<std::string>("UTF-8"), 0x00,
+      {"told UTF-8, nothing beside",
+       {},
+       std::optional<std::string>("UTF-8"),
+       0x00,
        TableEncoding::Utf8},
       {"told no .cpg, UTF-8 beside", "UTF-8", std::optional<std::string>(), 0x13,
        TableEncoding::Cp932},
@@ -525,7 +528,7 @@ TEST_F(DbfTest, TakesTheEncodingTheLayerDeclares) {
     WriteFile(path, bytes);
     if (c.beside)
       WriteFile(folder.path() + "/t.cpg", Bytes(c.beside->begin(), c.beside->end()));
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     ASSERT_TRUE(table.Init(path));
     if (c.told)
       table.DeclareCpg(*c.told);
@@ -547,12 +550,9 @@ TEST_F(DbfTest, StoresUtf8TextInUtf8Tables) {
     std::string stored;
   };
   const Case cases[] = {
-      {6, "東京", "東京"},
-      {5, "東京", "東  "},
-      {7, "aé東", "aé東 "},
-      {2, "aé", "a "},
-      {4, "ｶﾀｶﾅ", "ｶ "},     // three bytes each in UTF-8
-      {4, "€", "€ "},         // code page 932 has no euro sign; UTF-8 has every character
+      {6, "東京", "東京"}, {5, "東京", "東  "}, {7, "aé東", "aé東 "},
+      {2, "aé", "a "},     {4, "ｶﾀｶﾅ", "ｶ "}, // three bytes each in UTF-8
+      {4, "€", "€ "}, // code page 932 has no euro sign; UTF-8 has every character
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -560,14 +560,14 @@ TEST_F(DbfTest, StoresUtf8TextInUtf8Tables) {
     TempFolder folder;
     const std::string path = folder.path() + "/t.dbf";
     WriteFile(path, BuildTable(fields, {}));
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     ASSERT_TRUE(table.Init(path));
     table.DeclareCpg("UTF-8");
     ASSERT_TRUE(table.FileRead());
     ASSERT_TRUE(table.Add("T=" + c.value, true));
     ASSERT_TRUE(table.FileWrite());
     EXPECT_EQ(WrittenRecord(ReadBytes(path), 1, 1 + c.width, 1), " " + c.stored);
-    clsDbfFile again;
+    clsDbfFile again(platform::NativeFileSystem());
     ASSERT_TRUE(again.Init(path));
     again.DeclareCpg("UTF-8");
     ASSERT_TRUE(again.FileRead());
@@ -577,9 +577,9 @@ TEST_F(DbfTest, StoresUtf8TextInUtf8Tables) {
   const std::vector<FieldDef> fields = {{"T", 'C', 4}};
   TempFolder folder;
   const std::string path = folder.path() + "/t.dbf";
-  const std::string row = " a\xE6\x9D\xFF";  // a cut character, then a byte UTF-8 never uses
+  const std::string row = " a\xE6\x9D\xFF"; // a cut character, then a byte UTF-8 never uses
   WriteFile(path, BuildTable(fields, {row}));
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   ASSERT_TRUE(table.Init(path));
   table.DeclareCpg("UTF-8");
   ASSERT_TRUE(table.FileRead());
@@ -611,7 +611,7 @@ TEST_F(DbfTest, FitsValuesToTheFieldWidthInBytesWithoutHalfCharacters) {
   };
   for (const Case& c : cases) {
     const std::vector<FieldDef> fields = {{"T", 'C', c.width}};
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     const std::string path = Load(table, BuildTable(fields, {}));
     ASSERT_TRUE(table.Add("T=" + c.value, true));
     ASSERT_TRUE(table.FileWrite());
@@ -642,7 +642,7 @@ TEST_F(DbfTest, FormatsNumbersOnlyInFieldsOfTypeNOrF) {
   };
   for (const Case& c : cases) {
     const std::vector<FieldDef> fields = {{"V", c.type, c.width, c.decimals}};
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     const std::string path = Load(table, BuildTable(fields, {}));
     ASSERT_TRUE(table.Add("V=" + c.value, true));
     EXPECT_EQ(table.Value(1, "V"), c.type == 'N' || c.type == 'F'
@@ -682,7 +682,7 @@ TEST_F(DbfTest, RefusesNumbersAndIdsWiderThanTheirField) {
     std::vector<std::string> records;
     for (const std::string& id : c.ids)
       records.push_back(Row(c.fields, {id, "1"}));
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     const std::string path = Load(table, BuildTable(c.fields, records));
     const Bytes before = ReadBytes(path);
 
@@ -704,7 +704,7 @@ TEST_F(DbfTest, RefusesNumbersAndIdsWiderThanTheirField) {
   }
 
   // What fits is no misfit, also exactly at the width; text longer than its field is cut.
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   EXPECT_EQ(table.AddMisfit("X=-54395.672\tTENNAME=much too long a name"), std::nullopt);
   EXPECT_EQ(table.AddMisfit("X=12345678.999"), std::nullopt);
@@ -712,8 +712,8 @@ TEST_F(DbfTest, RefusesNumbersAndIdsWiderThanTheirField) {
   EXPECT_EQ(table.Value(4, "X"), "12345678.999");
   EXPECT_EQ(table.AddMisfit("X=123456789.999")->FieldName, "X");
   EXPECT_EQ(table.AddMisfit("USER=\xE2\x82\xAC")->FieldName, "USER"); // the euro sign
-  EXPECT_EQ(table.AddMisfit("USER=\xC3")->FieldName, "");              // not UTF-8
-  clsDbfFile unloaded;
+  EXPECT_EQ(table.AddMisfit("USER=\xC3")->FieldName, "");             // not UTF-8
+  clsDbfFile unloaded(platform::NativeFileSystem());
   EXPECT_TRUE(unloaded.AddMisfit("X=1").has_value());
 }
 
@@ -742,7 +742,7 @@ TEST_F(DbfTest, NumbersTheNewRecordAfterTheLastRecordsId) {
     std::vector<std::string> records;
     for (const std::string& id : c.ids)
       records.push_back(Row(fields, {id, "x"}));
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     Load(table, BuildTable(fields, records));
     ASSERT_TRUE(table.Add("NAME=new")) << c.label;
     EXPECT_EQ(table.Value(table.RecordCount(), "ID"), c.next) << c.label;
@@ -751,7 +751,7 @@ TEST_F(DbfTest, NumbersTheNewRecordAfterTheLastRecordsId) {
 }
 
 TEST_F(DbfTest, NumbersAfterDeletingTheLastRecordReuseItsId) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   ASSERT_TRUE(table.Delete(3));
   ASSERT_TRUE(table.Add(""));
@@ -762,14 +762,14 @@ TEST_F(DbfTest, NumbersAfterDeletingTheLastRecordReuseItsId) {
 TEST_F(DbfTest, AddFailsWhenTheLastRecordHasNoId) {
   const std::vector<FieldDef> fields = {{"ID", 'N', 3}, {"NAME", 'C', 4}};
   {
-    clsDbfFile table; // the last record was deleted in the file
+    clsDbfFile table(platform::NativeFileSystem()); // the last record was deleted in the file
     Load(table, BuildTable(fields, {Row(fields, {"  1", "a"}), Row(fields, {"  2", "b"}, '*')}));
     EXPECT_FALSE(table.Add("NAME=c"));
     EXPECT_TRUE(table.Add("NAME=c", true)); // without the automatic ID it is no problem
     EXPECT_EQ(table.RecordCount(), 3);
   }
   {
-    clsDbfFile table; // the last record was added without an ID
+    clsDbfFile table(platform::NativeFileSystem()); // the last record was added without an ID
     Load(table, BuildTable(fields, {}));
     ASSERT_TRUE(table.Add("NAME=a", true));
     EXPECT_FALSE(table.Add("NAME=b"));
@@ -777,7 +777,7 @@ TEST_F(DbfTest, AddFailsWhenTheLastRecordHasNoId) {
     EXPECT_EQ(table.Header()->RecordCount, 1);
   }
   {
-    clsDbfFile table; // no fields at all
+    clsDbfFile table(platform::NativeFileSystem()); // no fields at all
     Load(table, BuildTable({}, {}));
     EXPECT_FALSE(table.Add(""));
     EXPECT_TRUE(table.Add("", true));
@@ -806,7 +806,7 @@ TEST_F(DbfTest, AddAndEditReadTheAttributeStringByTheSameRulesButForTrimmedNames
       {"TENNAME=東京", "東京", std::nullopt},
   };
   for (const Case& c : cases) {
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     LoadPoints(table);
     ASSERT_TRUE(table.Add(c.attr)) << c.attr;
     EXPECT_EQ(table.Value(4, "TENNAME"), c.tenname) << c.attr;
@@ -834,7 +834,7 @@ TEST_F(DbfTest, AddKeepsTheFirstOfTwoValuesForAFieldWhereEditFails) {
       {"ID=77\tUSER=u", false, "u", "    4"}, // the automatic ID stays
   };
   for (const Case& c : cases) {
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     LoadPoints(table);
     ASSERT_TRUE(table.Add(c.attr, c.notId)) << c.attr;
     EXPECT_EQ(table.Value(4, "USER"), c.addedUser) << c.attr;
@@ -843,7 +843,7 @@ TEST_F(DbfTest, AddKeepsTheFirstOfTwoValuesForAFieldWhereEditFails) {
     EXPECT_EQ(table.Value(1, "USER"), "a       ") << c.attr;
     EXPECT_EQ(table.Value(1, "TENNAME"), "1001A     ") << c.attr;
   }
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   ASSERT_TRUE(table.Add("ID=77", true));
   EXPECT_EQ(table.Value(4, "ID"), "   77");
@@ -853,7 +853,7 @@ TEST_F(DbfTest, AddKeepsTheFirstOfTwoValuesForAFieldWhereEditFails) {
 
 TEST_F(DbfTest, EditReplacesTheWholeRecordKeepingItsIdAndItsPlace) {
   for (std::int32_t n : {1, 2, 3}) {
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     const std::string path = LoadPoints(table);
     ASSERT_TRUE(table.Edit("TENNAME=edited", n, false));
     EXPECT_EQ(table.RecordCount(), 3);
@@ -868,7 +868,7 @@ TEST_F(DbfTest, EditReplacesTheWholeRecordKeepingItsIdAndItsPlace) {
     EXPECT_EQ(WrittenRecord(ReadBytes(path), 4, 36, n),
               "     " + std::to_string(n) + "edited" + std::string(24, ' '));
   }
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   ASSERT_TRUE(table.Edit("TENNAME=no id", 2, true));
   EXPECT_EQ(table.Value(2, "ID"), std::nullopt);
@@ -878,7 +878,7 @@ TEST_F(DbfTest, EditReplacesTheWholeRecordKeepingItsIdAndItsPlace) {
 
 TEST_F(DbfTest, EditKeepsTheOldIdRightAlignedInTheFieldsCharacters) {
   const std::vector<FieldDef> fields = {{"ID", 'C', 6}, {"NAME", 'C', 4}};
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable(fields, {Row(fields, {"\x93\x8C\x8B\x9E", "a"})})); // 東京
   ASSERT_TRUE(table.Edit("NAME=b", 1, false));
   EXPECT_EQ(table.Value(1, "ID"), "  東京  ");
@@ -901,11 +901,11 @@ TEST_F(DbfTest, EditRefusesAndChangesNothing) {
       {"TENNAME=\xFF", 1, false},             // not UTF-8
   };
   for (const Case& c : cases) {
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     const std::string path = LoadPoints(table);
     EXPECT_FALSE(table.Edit(c.attr, c.index, c.notId)) << c.attr << " at " << c.index;
     ASSERT_TRUE(table.FileWrite());
-    clsDbfFile fresh;
+    clsDbfFile fresh(platform::NativeFileSystem());
     const std::string again = LoadPoints(fresh);
     ASSERT_TRUE(fresh.FileWrite());
     EXPECT_EQ(ReadBytes(path), ReadBytes(again)) << c.attr;
@@ -914,7 +914,7 @@ TEST_F(DbfTest, EditRefusesAndChangesNothing) {
 
 TEST_F(DbfTest, EditFailsOnARecordWithoutIdEvenWhenTheIdIsNotKept) {
   const std::vector<FieldDef> fields = {{"ID", 'N', 3}, {"NAME", 'C', 4}};
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable(fields, {Row(fields, {"  1", "a"}, '*'), Row(fields, {"  2", "b"})}));
   EXPECT_FALSE(table.Edit("NAME=x", 1, true));
   EXPECT_FALSE(table.Edit("NAME=x", 1, false));
@@ -930,7 +930,7 @@ TEST_F(DbfTest, AddRefusesTextTheTableCannotHold) {
       "NOSUCH=\xFF",                   // not UTF-8, even where the pair would be ignored
   };
   for (const std::string& attr : refused) {
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     LoadPoints(table);
     EXPECT_FALSE(table.Add(attr)) << attr;
     EXPECT_EQ(table.RecordCount(), 3);
@@ -938,7 +938,7 @@ TEST_F(DbfTest, AddRefusesTextTheTableCannotHold) {
   }
   // Only what is stored must fit: a number is read from the start of its text, and a pair
   // that names no field stores nothing.
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   ASSERT_TRUE(table.Add("X=12\xF0\x9F\x98\x80\tNOSUCH=\xF0\x9F\x98\x80"));
   EXPECT_EQ(table.Value(4, "X"), "      12.000");
@@ -948,7 +948,7 @@ TEST_F(DbfTest, AddRefusesTextTheTableCannotHold) {
 // Delete and CurrentRec.
 
 TEST_F(DbfTest, DeleteRemovesARecordAndRenumbersTheRest) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadPoints(table);
   for (std::int32_t bad : {0, 4, -1})
     EXPECT_FALSE(table.Delete(bad)) << bad;
@@ -964,7 +964,7 @@ TEST_F(DbfTest, DeleteRemovesARecordAndRenumbersTheRest) {
 }
 
 TEST_F(DbfTest, DeleteUndoesAnAddWithoutLeavingItsValuesBehind) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   LoadPoints(table);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(table.Add("TENNAME=tmp"));
@@ -989,7 +989,7 @@ TEST_F(DbfTest, CurrentRecFindsTheFirstTrimmedMatch) {
       {"NOSUCH", "1001A", 0},
   };
   const std::vector<FieldDef>& f = kPointFields;
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable(f, {Row(f, {"    1", "1001A", "      12.500", "a"}),
                              Row(f, {"    2", "B", "       1.000", "\x8E\x52\x93\x63"}),
                              Row(f, {"    3", "C", "       2.000", "c"})}));
@@ -1000,12 +1000,12 @@ TEST_F(DbfTest, CurrentRecFindsTheFirstTrimmedMatch) {
 
 TEST_F(DbfTest, CurrentRecStopsAtTheFirstRecordWithoutTheValue) {
   const std::vector<FieldDef>& f = kPointFields;
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   Load(table, BuildTable(f, {Row(f, {"    1", "A"}, '*'), Row(f, {"    2", "B"})}));
   EXPECT_EQ(table.CurrentRec("TENNAME", "B"), 0);
   EXPECT_EQ(table.CurrentRec("ID", "2"), 0);
 
-  clsDbfFile other;
+  clsDbfFile other(platform::NativeFileSystem());
   LoadPoints(other);
   ASSERT_TRUE(other.Add("USER=z"));
   ASSERT_TRUE(other.Add("TENNAME=after\tUSER=y"));
@@ -1015,7 +1015,7 @@ TEST_F(DbfTest, CurrentRecStopsAtTheFirstRecordWithoutTheValue) {
 }
 
 TEST_F(DbfTest, RecordOperationsNeedALoadedTable) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   EXPECT_FALSE(table.Add("A=1"));
   EXPECT_FALSE(table.Add("A=1", true));
   EXPECT_FALSE(table.Edit("A=1", 1, false));
@@ -1026,7 +1026,7 @@ TEST_F(DbfTest, RecordOperationsNeedALoadedTable) {
 }
 
 TEST_F(DbfTest, CopiesAreIndependent) {
-  clsDbfFile original;
+  clsDbfFile original(platform::NativeFileSystem());
   const std::string path = LoadPoints(original);
   clsDbfFile copy = original;
   ASSERT_TRUE(copy.Edit("TENNAME=copy", 1, false));
@@ -1064,7 +1064,7 @@ TEST_F(DbfTest, GdalReadsTheJapaneseValuesWeWrite) {
   if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "ogrinfo is not installed";
   }
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   const std::string path = LoadFixture(table, "shapelib.dbf");
   WriteFile(PathFor("shapelib.cpg"), Bytes{'9', '3', '2'});
   ASSERT_TRUE(table.Add("TENNAME=東京タワー展望台\tUSER=ｶﾀｶﾅ\tX=-54395.672\tELEVATION_M=①②"));

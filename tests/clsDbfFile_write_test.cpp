@@ -69,7 +69,7 @@ TEST(DbfWrite, RecordsKeptAsReadAndRecordsMadeAnewLandInOrder) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   }
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   ASSERT_TRUE(table.Init(path));
   ASSERT_TRUE(table.FileRead());
   ASSERT_TRUE(table.Delete(2));
@@ -109,7 +109,7 @@ TEST(DbfWrite, RecordsAlternatingBetweenKeptAndMadeAllLandInOrder) {
   bytes[5] = 5000 >> 8;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   ASSERT_TRUE(table.Init(path) && table.FileRead());
   for (int i = 3; i <= 5000; i += 3) {
     ASSERT_TRUE(table.Edit("NAME=E" + std::to_string(i), i, false));
@@ -130,7 +130,7 @@ TEST(DbfWrite, ATableChangedInPlaceSinceItWasReadIsNotWrittenOver) {
   const Bytes bytes = Table({Record(' ', 1, "A"), Record(' ', 2, "B")});
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   ASSERT_TRUE(table.Init(path) && table.FileRead());
   ASSERT_EQ(table.Value(2, "NAME"), "B         ");
   ASSERT_TRUE(table.Add("NAME=C"));
@@ -183,13 +183,10 @@ TEST(DbfWrite, AFileSystemWithoutPieceWritesGetsTheSameBytesInOneWrite) {
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   }
-  clsDbfFile first, second;
-  ASSERT_TRUE(first.Init(a) && first.FileRead() && first.Add("NAME=X") && first.FileWrite());
   WholeWritesOnly files;
-  {
-    platform::ScopedFileSystem use(files);
-    ASSERT_TRUE(second.Init(b) && second.FileRead() && second.Add("NAME=X") && second.FileWrite());
-  }
+  clsDbfFile first(platform::NativeFileSystem()), second(files);
+  ASSERT_TRUE(first.Init(a) && first.FileRead() && first.Add("NAME=X") && first.FileWrite());
+  ASSERT_TRUE(second.Init(b) && second.FileRead() && second.Add("NAME=X") && second.FileWrite());
   EXPECT_EQ(files.writes, 1);
   Bytes written, joined;
   ASSERT_TRUE(platform::NativeFileSystem().ReadWholeFile(a, written));
@@ -222,7 +219,7 @@ TEST(DbfWrite, LongRunsWithAGapMatchAnIndependentWriter) {
     };
     ASSERT_TRUE(writeWithGdal("before", {}));
     ASSERT_TRUE(writeWithGdal("after", deleted));
-    clsDbfFile table;
+    clsDbfFile table(platform::NativeFileSystem());
     ASSERT_TRUE(table.Init(dir.path() + "/before.dbf") && table.FileRead());
     ASSERT_EQ(table.RecordCount(), kRecords);
     // From the last, so that each number still names the record read as that number.

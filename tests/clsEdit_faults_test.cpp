@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -29,11 +28,11 @@ struct RunResult {
   bool ended = false;
 };
 
-// One whole edit of layer "point" in `layerFolder`, working in `workFolder`.
-RunResult EditOnce(const std::string& layerFolder, const std::string& workFolder) {
-  gstrWorkFolder = workFolder;
+// One whole edit of layer "point" in `layerFolder`, working in `workFolder`, through `files`.
+RunResult EditOnce(platform::FileSystem& files, const std::string& layerFolder,
+                   const std::string& workFolder) {
   RunResult r;
-  clsEdit edit;
+  clsEdit edit(files, workFolder);
   r.begun = edit.BeginEdit("point", layerFolder);
   r.added = edit.AddPoint({139.5, 35.25}, "TENNAME=NEW\tUSER=sweep");
   r.ended = edit.EndEdit(true);
@@ -41,27 +40,21 @@ RunResult EditOnce(const std::string& layerFolder, const std::string& workFolder
 }
 
 class EditFaultSweep : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     platform::SetTodayOverride(platform::CivilDate{2005, 3, 7});
     oldLayer = ReadLayer(kFixtureLayer);
     // The layer a faultless edit leaves, and the number of file steps it takes.
     const std::string layer = scratch.Subfolder("reference"), work = scratch.Subfolder("rwork");
     testsupport::CopyLayer(kFixtureLayer, layer + "point");
-    {
-      platform::ScopedFileSystem use(files);
-      const RunResult r = EditOnce(layer, work);
-      ASSERT_TRUE(r.begun && r.added && r.ended);
-      steps = files.Calls();
-    }
+    const RunResult r = EditOnce(files, layer, work);
+    ASSERT_TRUE(r.begun && r.added && r.ended);
+    steps = files.Calls();
     newLayer = ReadLayer(layer + "point");
     ASSERT_FALSE(newLayer == oldLayer);
     ASSERT_TRUE(newLayer.shp && newLayer.shx && newLayer.dbf);
   }
-  void TearDown() override {
-    platform::SetTodayOverride(std::nullopt);
-    gstrWorkFolder.clear();
-  }
+  void TearDown() override { platform::SetTodayOverride(std::nullopt); }
 
   testsupport::ScratchFolder scratch;
   FaultInjectingFileSystem files;
@@ -75,7 +68,7 @@ TEST_F(EditFaultSweep, LayerIsAlwaysWholeOldOrWholeNew) {
   struct Mode {
     const char* name;
     FaultMode mode;
-    bool persistent;  // every step from the k-th on fails
+    bool persistent; // every step from the k-th on fails
   };
   const Mode modes[] = {
       {"one step fails", FaultMode::FailBefore, false},
@@ -98,10 +91,7 @@ TEST_F(EditFaultSweep, LayerIsAlwaysWholeOldOrWholeNew) {
       } else {
         files.FailAt(k, m.mode);
       }
-      {
-        platform::ScopedFileSystem use(files);
-        r = EditOnce(layer, work);
-      }
+      r = EditOnce(files, layer, work);
       files.FailAt(0);
       ASSERT_TRUE(files.Injected());
 
@@ -124,4 +114,4 @@ TEST_F(EditFaultSweep, LayerIsAlwaysWholeOldOrWholeNew) {
   }
 }
 
-}  // namespace
+} // namespace

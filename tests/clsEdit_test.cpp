@@ -2,9 +2,9 @@
 // the main file, the index and the attribute table in step.
 #include "edit/clsEdit.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@
 #include <tuple>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
@@ -41,15 +40,16 @@ bool IsCopy(const testsupport::FileOperation& op) {
 
 std::string Trim(std::string s) {
   const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos)
+    return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // A layer loaded through the file classes, to look at what an edit left on disk.
 struct LoadedLayer {
-  clsMainFile main;
-  clsIndexFile index;
-  clsDbfFile dbf;
+  clsMainFile main{platform::NativeFileSystem()};
+  clsIndexFile index{platform::NativeFileSystem()};
+  clsDbfFile dbf{platform::NativeFileSystem()};
 
   std::string Attribute(std::int32_t n, const char* field) const {
     return Trim(dbf.Value(n, field).value_or("<none>"));
@@ -67,7 +67,7 @@ std::unique_ptr<LoadedLayer> Load(const std::string& base) {
 
 struct ExpectedPoint {
   double x, y;
-  std::string name;  // TENNAME
+  std::string name; // TENNAME
 };
 
 // The three files hold exactly `points`, in order, and agree with each other: record numbers,
@@ -113,7 +113,7 @@ const std::vector<ExpectedPoint> kOriginalPoints = {
     {10.5, 20.25, "P1"}, {-3, 7, "P2"}, {42, -1.5, "P3"}};
 
 class EditTest : public ::testing::Test {
- public:
+public:
   void SetUp() override {
     platform::SetTodayOverride(platform::CivilDate{2005, 3, 7});
     Fresh();
@@ -123,14 +123,13 @@ class EditTest : public ::testing::Test {
     const std::string n = std::to_string(++folders);
     layerFolder = scratch.Subfolder("layer" + n);
     workFolder = scratch.Subfolder("work" + n);
-    gstrWorkFolder = workFolder;
+    twin.FailIf({});
+    twin.FailAt(0);
+    twin.ResetCount();
     messages.clear();
     UseLayer("point");
   }
-  void TearDown() override {
-    platform::SetTodayOverride(std::nullopt);
-    gstrWorkFolder.clear();
-  }
+  void TearDown() override { platform::SetTodayOverride(std::nullopt); }
 
   // Puts fixture layer `fixture` into the layer folder as `name` and remembers its bytes.
   void UseLayer(const std::string& fixture, const std::string& name = "point") {
@@ -146,6 +145,9 @@ class EditTest : public ::testing::Test {
   int folders = 0;
   std::string layerFolder, workFolder;
   LayerBytes original;
+  // The file system of the edits the Lifecycle cases make: every call goes through, but for
+  // those a case makes fail.
+  testsupport::FaultInjectingFileSystem twin;
   std::vector<platform::Message> messages;
   platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
 };
@@ -157,19 +159,22 @@ enum class LayerAfter { Original, WorkingCopies };
 
 struct LifecycleCase {
   const char* name;
-  std::function<void(EditTest&, clsEdit&)> arrange;  // before the steps; may be empty
-  std::function<bool(clsEdit&)> steps;               // returns the final EndEdit's result
+  // Before the edit is made: the layer, and the work folder the edit is given.
+  std::function<void(EditTest&, std::string& workFolder)> arrange; // may be empty
+  std::function<bool(clsEdit&)> steps; // returns the final EndEdit's result
   bool endResult;
   LayerAfter layer;
   bool backupsKept;
 };
 
 class Lifecycle : public EditTest {
- public:
+public:
   void Run(const LifecycleCase& c) {
     SCOPED_TRACE(c.name);
-    clsEdit edit;
-    if (c.arrange) c.arrange(*this, edit);
+    std::string editFolder = workFolder;
+    if (c.arrange)
+      c.arrange(*this, editFolder);
+    clsEdit edit(twin, editFolder);
     const LayerBytes before = ReadLayer(Layer());
     EXPECT_EQ(c.steps(edit), c.endResult);
     EXPECT_TRUE(messages.empty());
@@ -187,7 +192,7 @@ class Lifecycle : public EditTest {
 // Working copies in the layer's own folder would be the layer files: BeginEdit would delete
 // them. However the folder is spelt, the edit is refused before anything is touched.
 TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
-  const std::string layerName = layerFolder.substr(scratch.Path().size());  // "layer1/"
+  const std::string layerName = layerFolder.substr(scratch.Path().size()); // "layer1/"
   std::vector<std::string> spellings = {
       layerFolder,
       layerFolder + "./",
@@ -201,8 +206,7 @@ TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
 #endif
   for (const std::string& folder : spellings) {
     SCOPED_TRACE(folder);
-    gstrWorkFolder = folder;
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem(), folder);
     EXPECT_FALSE(edit.BeginEdit("point", layerFolder));
     EXPECT_FALSE(edit.LoadError().empty());
     EXPECT_TRUE(messages.empty());
@@ -210,8 +214,7 @@ TEST_F(EditTest, RefusesAWorkFolderThatIsTheLayersFolder) {
     EXPECT_TRUE(ReadLayer(Backup()) == None()) << "backups were made";
   }
   // Another folder is no such case.
-  gstrWorkFolder = workFolder;
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   EXPECT_TRUE(edit.BeginEdit("point", layerFolder)) << edit.LoadError();
   EXPECT_TRUE(edit.EndEdit(false));
 }
@@ -224,7 +227,7 @@ TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
   for (const bool changeBytes : {false, true}) {
     SCOPED_TRACE(changeBytes ? "bytes changed in place" : "touched");
     Fresh();
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     ASSERT_TRUE(edit.AddPoint({100, -50}, "TENNAME=P4"));
     for (const char* x : {".shp", ".dbf"}) {
@@ -232,7 +235,7 @@ TEST_F(EditTest, SavesALayerWhoseFilesWereOnlyTouched) {
       if (changeBytes) {
         std::FILE* f = std::fopen(path.c_str(), "r+b");
         ASSERT_NE(f, nullptr);
-        std::fseek(f, 120, SEEK_SET);  // the first .shp record, the .dbf field descriptors
+        std::fseek(f, 120, SEEK_SET); // the first .shp record, the .dbf field descriptors
         std::fputc('~', f);
         std::fclose(f);
       }
@@ -312,7 +315,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        LayerAfter::Original,
        true},
       {"missing work folder",
-       [](EditTest& t, clsEdit&) { gstrWorkFolder = t.layerFolder + "absent/"; },
+       [](EditTest& t, std::string& folder) { folder = t.layerFolder + "absent/"; },
        [&](clsEdit& e) {
          EXPECT_FALSE(begin(e));
          EXPECT_FALSE(e.AddPoint(p, "TENNAME=P4"));
@@ -320,7 +323,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        },
        true, LayerAfter::Original, true},
       {"feature counts that differ refuse the load",
-       [](EditTest& t, clsEdit&) {
+       [](EditTest& t, std::string&) {
          testsupport::WriteBytes(t.Layer() + ".dbf",
                                  *testsupport::ReadBytes(kFixtures + "line.dbf"));
        },
@@ -330,15 +333,13 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
        },
        true, LayerAfter::Original, true},
       {"working copies that cannot be made never let stale ones load",
-       [](EditTest& t, clsEdit&) { testsupport::CopyLayer(kFixtures + "line", t.Work()); },
+       [](EditTest& t, std::string&) { testsupport::CopyLayer(kFixtures + "line", t.Work()); },
        [&](clsEdit& e) {
-         testsupport::FaultInjectingFileSystem files;
          const std::string work = workFolder;
-         files.FailIf([work](const testsupport::FileOperation& op) {
+         twin.FailIf([work](const testsupport::FileOperation& op) {
            return (op.name == "DeleteFile" && op.path.rfind(work, 0) == 0) ||
                   (IsCopy(op) && op.path2.rfind(work, 0) == 0);
          });
-         platform::ScopedFileSystem use(files);
          EXPECT_FALSE(begin(e));
          return e.EndEdit(true);
        },
@@ -346,11 +347,9 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
       {"an edit without backups is refused",
        {},
        [&](clsEdit& e) {
-         testsupport::FaultInjectingFileSystem files;
-         files.FailIf([](const testsupport::FileOperation& op) {
+         twin.FailIf([](const testsupport::FileOperation& op) {
            return IsCopy(op) && op.path2.find("@.") != std::string::npos;
          });
-         platform::ScopedFileSystem use(files);
          EXPECT_FALSE(begin(e));
          return e.EndEdit(true);
        },
@@ -374,7 +373,7 @@ TEST_F(Lifecycle, EndsAsTheEditLeftTheLayer) {
 }
 
 TEST_F(EditTest, AfterEndEditWorkNameIsEmptyAndWorkPathStays) {
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_EQ(edit.WorkName(), "point");
   EXPECT_EQ(edit.WorkPath(), workFolder + "point");
@@ -387,7 +386,7 @@ TEST_F(EditTest, AfterEndEditWorkNameIsEmptyAndWorkPathStays) {
 TEST_F(EditTest, AttributeOnlyLayerNeverTouchesShapeFiles) {
   std::filesystem::remove(Layer() + ".shp");
   std::filesystem::remove(Layer() + ".shx");
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   edit.DbfFlg(true);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.AddPoint({1, 2}, "TENNAME=Q"));
@@ -402,7 +401,7 @@ TEST_F(EditTest, AttributeOnlyLayerNeverTouchesShapeFiles) {
   }
   EXPECT_FALSE(testsupport::Exists(Backup() + ".dbf"));
   EXPECT_EQ(testsupport::ReadBytes(Layer() + ".dbf"), testsupport::ReadBytes(Work() + ".dbf"));
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(dbf.Init(Layer() + ".dbf") && dbf.FileRead());
   ASSERT_EQ(dbf.RecordCount(), 3);
   EXPECT_EQ(Trim(*dbf.Value(2, "TENNAME")), "Q");
@@ -423,54 +422,54 @@ TEST_F(EditTest, MissingOrReadOnlyLayerFileIsReportedAndNothingIsCopied) {
     const char* name;
     bool dbfOnly;
     std::function<void(const std::string& base)> arrange;
-    bool readOnly;     // which of the two warnings
-    std::string text;  // the message's text after the folder
+    bool readOnly;    // which of the two warnings
+    std::string text; // the message's text after the folder
   };
   const Case cases[] = {
-      {"no .shp", false, [&](auto& b) { remove(b + ".shp"); }, false, "point.shp]"},
-      {"no .shx", false, [&](auto& b) { remove(b + ".shx"); }, false, "point.shx]"},
-      {"no .dbf", false, [&](auto& b) { remove(b + ".dbf"); }, false, "point.dbf]"},
-      {".shp is a folder", false,
-       [&](auto& b) {
-         remove(b + ".shp");
-         fs::create_directory(b + ".shp");
-       },
-       false, "point.shp]"},
+    {"no .shp", false, [&](auto& b) { remove(b + ".shp"); }, false, "point.shp]"},
+    {"no .shx", false, [&](auto& b) { remove(b + ".shx"); }, false, "point.shx]"},
+    {"no .dbf", false, [&](auto& b) { remove(b + ".dbf"); }, false, "point.dbf]"},
+    {".shp is a folder", false,
+     [&](auto& b) {
+       remove(b + ".shp");
+       fs::create_directory(b + ".shp");
+     },
+     false, "point.shp]"},
 #if !defined(_WIN32) // no symbolic links under Wine
-      {".shx is a symbolic link", false,
-       [&](auto& b) {
-         fs::rename(b + ".shx", b + "-real.shx");
-         fs::create_symlink(b + "-real.shx", b + ".shx");
-       },
-       false, "point.shx]"},
+    {".shx is a symbolic link", false,
+     [&](auto& b) {
+       fs::rename(b + ".shx", b + "-real.shx");
+       fs::create_symlink(b + "-real.shx", b + ".shx");
+     },
+     false, "point.shx]"},
 #endif
-      {"read-only .dbf", false, [&](auto& b) { lock(b + ".dbf"); }, true, "point.dbf]"},
-      {"read-only .shp and .dbf: the first is named", false,
-       [&](auto& b) {
-         lock(b + ".shp");
-         lock(b + ".dbf");
-       },
-       true, "point.shp]"},
-      {"existence is checked before writability", false,
-       [&](auto& b) {
-         lock(b + ".shp");
-         remove(b + ".dbf");
-       },
-       false, "point.dbf]"},
-      {"attribute-only layer looks at the .dbf alone", true,
-       [&](auto& b) {
-         remove(b + ".shp");
-         lock(b + ".shx");
-         lock(b + ".dbf");
-       },
-       true, "point.dbf]"},
+    {"read-only .dbf", false, [&](auto& b) { lock(b + ".dbf"); }, true, "point.dbf]"},
+    {"read-only .shp and .dbf: the first is named", false,
+     [&](auto& b) {
+       lock(b + ".shp");
+       lock(b + ".dbf");
+     },
+     true, "point.shp]"},
+    {"existence is checked before writability", false,
+     [&](auto& b) {
+       lock(b + ".shp");
+       remove(b + ".dbf");
+     },
+     false, "point.dbf]"},
+    {"attribute-only layer looks at the .dbf alone", true,
+     [&](auto& b) {
+       remove(b + ".shp");
+       lock(b + ".shx");
+       lock(b + ".dbf");
+     },
+     true, "point.dbf]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     c.arrange(Layer());
     const LayerBytes before = ReadLayer(Layer());
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     edit.DbfFlg(c.dbfOnly);
     EXPECT_FALSE(edit.BeginEdit("point", layerFolder));
     ASSERT_EQ(messages.size(), 1u);
@@ -503,20 +502,28 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
     return out;
   };
   {
-    platform::ScopedFileSystem use(files);
-    clsEdit edit;
+    clsEdit edit(files, workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     const std::vector<Step> begin = {
-        {"PlainFileExists", L + ".shp", ""},  {"PlainFileExists", L + ".shx", ""},
-        {"PlainFileExists", L + ".dbf", ""},  {"IsReadOnly", L + ".shp", ""},
-        {"IsReadOnly", L + ".shx", ""},       {"IsReadOnly", L + ".dbf", ""},
+        {"PlainFileExists", L + ".shp", ""},
+        {"PlainFileExists", L + ".shx", ""},
+        {"PlainFileExists", L + ".dbf", ""},
+        {"IsReadOnly", L + ".shp", ""},
+        {"IsReadOnly", L + ".shx", ""},
+        {"IsReadOnly", L + ".dbf", ""},
         // Each working copy's folder against its layer file's: never one and the same.
-        {"SameFolder", LF, WF}, {"SameFolder", LF, WF}, {"SameFolder", LF, WF},
+        {"SameFolder", LF, WF},
+        {"SameFolder", LF, WF},
+        {"SameFolder", LF, WF},
         {"PlainFileExists", L + ".cpg", ""},
-        {"DeleteFile", W + ".shp", ""},       {"DeleteFile", W + ".shx", ""},
-        {"DeleteFile", W + ".dbf", ""},       {"LinkOrCopy", L + ".shp", W + ".shp"},
-        {"LinkOrCopy", L + ".shx", W + ".shx"}, {"LinkOrCopy", L + ".dbf", W + ".dbf"},
-        {"LinkOrCopy", L + ".shp", B + ".shp"}, {"LinkOrCopy", L + ".shx", B + ".shx"},
+        {"DeleteFile", W + ".shp", ""},
+        {"DeleteFile", W + ".shx", ""},
+        {"DeleteFile", W + ".dbf", ""},
+        {"LinkOrCopy", L + ".shp", W + ".shp"},
+        {"LinkOrCopy", L + ".shx", W + ".shx"},
+        {"LinkOrCopy", L + ".dbf", W + ".dbf"},
+        {"LinkOrCopy", L + ".shp", B + ".shp"},
+        {"LinkOrCopy", L + ".shx", B + ".shx"},
         {"LinkOrCopy", L + ".dbf", B + ".dbf"},
     };
     EXPECT_EQ(steps(0, begin.size()), begin) << files.LogText();
@@ -541,7 +548,7 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
   const std::vector<Step> end = {
       {"LinkOrCopy", W + ".shp", L + ".shp"}, {"LinkOrCopy", W + ".shx", L + ".shx"},
       {"LinkOrCopy", W + ".dbf", L + ".dbf"}, {"DeleteFile", B + ".shp", ""},
-      {"DeleteFile", B + ".shx", ""},       {"DeleteFile", B + ".dbf", ""},
+      {"DeleteFile", B + ".shx", ""},         {"DeleteFile", B + ".dbf", ""},
   };
   ASSERT_GE(files.Log().size(), end.size());
   EXPECT_EQ(steps(files.Log().size() - end.size(), end.size()), end) << files.LogText();
@@ -572,12 +579,14 @@ TEST_F(EditTest, OperationsNeedAnOpenEdit) {
       [](clsEdit& e) { return e.Delete(); },
       [](clsEdit& e) { return e.FileWrite(); },
   };
-  clsEdit never, ended;
+  clsEdit never(platform::NativeFileSystem(), workFolder),
+      ended(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(ended.BeginEdit("point", layerFolder));
   EXPECT_TRUE(ended.SelectFeature("TENNAME", "P1"));
   EXPECT_TRUE(ended.EndEdit(false));
   for (clsEdit* edit : {&never, &ended}) {
-    for (size_t i = 0; i < std::size(ops); ++i) EXPECT_FALSE(ops[i](*edit)) << "operation " << i;
+    for (size_t i = 0; i < std::size(ops); ++i)
+      EXPECT_FALSE(ops[i](*edit)) << "operation " << i;
     EXPECT_EQ(edit->GetCurrentRec("TENNAME", "P1"), 0);
     EXPECT_TRUE(edit->EndEdit(true));
   }
@@ -585,7 +594,7 @@ TEST_F(EditTest, OperationsNeedAnOpenEdit) {
 }
 
 TEST_F(EditTest, AddedPointLandsInAllThreeFiles) {
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   ASSERT_TRUE(edit.AddPoint({100, -50}, "TENNAME=P4\tUSER=dave"));
   EXPECT_EQ(edit.GetCurrentRec("TENNAME", "P4"), 4);
@@ -601,13 +610,13 @@ TEST_F(EditTest, AddedPointLandsInAllThreeFiles) {
 }
 
 TEST_F(EditTest, SelectAndDeleteRemoveTheSameFeatureEverywhere) {
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.Delete()) << "nothing selected";
   EXPECT_FALSE(edit.SelectFeature("TENNAME", "nobody"));
   EXPECT_FALSE(edit.Delete());
   ASSERT_TRUE(edit.SelectFeature("TENNAME", "P2"));
-  EXPECT_EQ(edit.GetCurrentRec("TENNAME", "P3"), 3);  // leaves the selection alone
+  EXPECT_EQ(edit.GetCurrentRec("TENNAME", "P3"), 3); // leaves the selection alone
   EXPECT_TRUE(edit.Delete());
   EXPECT_FALSE(edit.Delete()) << "the selection is used up";
   EXPECT_EQ(edit.GetCurrentRec("TENNAME", "P3"), 2);
@@ -616,7 +625,7 @@ TEST_F(EditTest, SelectAndDeleteRemoveTheSameFeatureEverywhere) {
 }
 
 TEST_F(EditTest, EditPointReplacesTheFeatureInPlace) {
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.EditPoint({1, 2}, "TENNAME=Q", 4)) << "past the last feature";
   ASSERT_TRUE(edit.EditPoint({1, 2}, "TENNAME=Q", 2));
@@ -632,7 +641,7 @@ TEST_F(EditTest, LineOperationsKeepIndexLengthsAndOffsets) {
   UseLayer("line");
   const std::vector<MapPoint> three = {{0, 0}, {1, 1}, {2, 0}};
   const std::vector<MapPoint> two = {{7, 7}, {8, 9}};
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   EXPECT_FALSE(edit.AddLine({}, "TENNAME=none"));
   ASSERT_TRUE(edit.EditLine(three, "TENNAME=E1", 1));
@@ -661,7 +670,7 @@ TEST_F(EditTest, LineOperationsKeepIndexLengthsAndOffsets) {
 TEST_F(EditTest, EditPolygonWritesTheWorkingCopiesAtOnce) {
   UseLayer("polygon");
   const std::vector<MapPoint> ring = {{0, 0}, {0, 2}, {2, 0}};
-  clsEdit edit;
+  clsEdit edit(platform::NativeFileSystem(), workFolder);
   ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
   ASSERT_TRUE(edit.EditPolygon(ring, "TENNAME=B1", 1));
 
@@ -760,9 +769,10 @@ TEST_F(EditTest, FailedOperationChangesNothing) {
     SCOPED_TRACE(c.name);
     Fresh();
     UseLayer(c.fixture);
-    if (c.arrange) c.arrange(*this);
+    if (c.arrange)
+      c.arrange(*this);
     const LayerBytes workBefore = ReadLayer(Layer());
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
     ASSERT_TRUE(c.succeeding(edit));
     EXPECT_FALSE(c.failing(edit));
@@ -783,9 +793,8 @@ TEST_F(EditTest, EditPolygonWhoseWriteFailsIsUndone) {
   std::int64_t steps = 0;
   {
     UseLayer("polygon");
-    clsEdit edit;
+    clsEdit edit(files, workFolder);
     ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
-    platform::ScopedFileSystem use(files);
     files.ResetCount();
     ASSERT_TRUE(edit.EditPolygon(ring, "TENNAME=B1", 1));
     steps = files.Calls();
@@ -799,11 +808,10 @@ TEST_F(EditTest, EditPolygonWhoseWriteFailsIsUndone) {
                      (mode == testsupport::FaultMode::FailAfter ? ", after" : ", before"));
         Fresh();
         UseLayer("polygon");
-        clsEdit edit;
+        clsEdit edit(files, workFolder);
         ASSERT_TRUE(edit.BeginEdit("point", layerFolder));
         ASSERT_TRUE(edit.AddPolygon(added, "TENNAME=A3"));
         {
-          platform::ScopedFileSystem use(files);
           files.ResetCount();
           files.FailAt(k, mode);
           EXPECT_FALSE(edit.EditPolygon(ring, "TENNAME=B1", 1));
@@ -829,4 +837,4 @@ TEST_F(EditTest, EditPolygonWhoseWriteFailsIsUndone) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -22,14 +22,15 @@ using shapefile::MapPoint;
 using testing_support::GetBE;
 using testing_support::PutBE;
 using testing_support::ReadBytes;
-using testing_support::WriteBytes;
 using testing_support::TempFolder;
+using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(FIXTURE_DIR) + "/shp/" + name; }
-
+std::string Fixture(const std::string& name) {
+  return std::string(FIXTURE_DIR) + "/shp/" + name;
+}
 
 // An index file whose header claims `fileLength` words, holding `entries` (offset, length)
 // and then `trailing` bytes of 0xEE.
@@ -55,7 +56,9 @@ struct LoadedIndex {
   clsIndexFile file;
   bool ok = false;
 
-  explicit LoadedIndex(const Bytes& bytes) : path(folder.path() + "/layer.shx") {
+  explicit LoadedIndex(const Bytes& bytes,
+                       platform::FileSystem& files = platform::NativeFileSystem())
+      : path(folder.path() + "/layer.shx"), file(files) {
     WriteBytes(path, bytes);
     ok = file.Init(path) && file.FileRead();
   }
@@ -67,11 +70,12 @@ struct LoadedIndex {
 
 std::vector<std::int32_t> Offsets(const clsIndexFile& f) {
   std::vector<std::int32_t> offsets;
-  for (std::int32_t n = 1; n <= f.RecordCount(); ++n) offsets.push_back(f.Record(n)->Offset);
+  for (std::int32_t n = 1; n <= f.RecordCount(); ++n)
+    offsets.push_back(f.Record(n)->Offset);
   return offsets;
 }
 
-}  // namespace
+} // namespace
 
 TEST(IndexFileRoundTrip, FilesOfOtherWritersComeBackByteForByte) {
   for (const char* name : {"empty.shx", "points.shx", "points_null.shx", "lines.shx",
@@ -96,7 +100,8 @@ TEST(IndexFileRoundTrip, EntriesMatchTheMainFileOfTheSameWriter) {
 
 TEST(IndexFileRoundTrip, HeaderOnlyFileLosesItsReservedBytesAndNothingElse) {
   Bytes original = IndexBytes(50);
-  for (std::size_t i = 4; i < 24; ++i) original[i] = 0x5A;
+  for (std::size_t i = 4; i < 24; ++i)
+    original[i] = 0x5A;
   LoadedIndex index(original);
   ASSERT_TRUE(index.ok);
   EXPECT_EQ(index.file.RecordCount(), 0);
@@ -111,11 +116,11 @@ TEST(IndexFileLoad, EntryCountComesFromFileLengthRoundedHalfToEven) {
     std::int32_t entries;
   };
   const Case cases[] = {
-      {50, 0}, {51, 0}, {52, 0},  // 0.5 goes down to 0
-      {53, 1}, {54, 1}, {56, 2},  // 1.5 goes up to 2
-      {58, 2}, {60, 2},           // 2.5 goes down to 2
-      {64, 4},                    // 3.5 goes up to 4
-      {48, 0}, {44, 0}, {0, 0},   // below the header: no entry
+      {50, 0},        {51, 0}, {52, 0}, // 0.5 goes down to 0
+      {53, 1},        {54, 1}, {56, 2}, // 1.5 goes up to 2
+      {58, 2},        {60, 2},          // 2.5 goes down to 2
+      {64, 4},                          // 3.5 goes up to 4
+      {48, 0},        {44, 0}, {0, 0},  // below the header: no entry
       {INT32_MIN, 0},
   };
   for (const auto& c : cases) {
@@ -168,23 +173,23 @@ TEST(IndexFileLoad, MissingPathsAreRefused) {
   for (const std::string& path :
        {std::string(), dir.path() + "/missing.shx", dir.path() + "/folder.shx"}) {
     SCOPED_TRACE(path);
-    clsIndexFile fresh;
+    clsIndexFile fresh(platform::NativeFileSystem());
     EXPECT_FALSE(fresh.Init(path));
     EXPECT_FALSE(fresh.FileRead());
     EXPECT_FALSE(fresh.FileWrite());
 
-    clsIndexFile used;
+    clsIndexFile used(platform::NativeFileSystem());
     ASSERT_TRUE(used.Init(file));
     ASSERT_TRUE(used.FileRead());
     EXPECT_FALSE(used.Init(path));
     EXPECT_EQ(used.Header(), nullptr);
-    EXPECT_TRUE(used.FileRead());  // the earlier path was kept
+    EXPECT_TRUE(used.FileRead()); // the earlier path was kept
   }
   EXPECT_FALSE(testing_support::Exists(dir.path() + "/missing.shx"));
 }
 
 TEST(IndexFileEntries, NothingWorksBeforeALoad) {
-  clsIndexFile index;
+  clsIndexFile index(platform::NativeFileSystem());
   clsMainFileHeader main;
   EXPECT_FALSE(index.Add(10));
   EXPECT_FALSE(index.Edit(10, 1));
@@ -200,7 +205,7 @@ TEST(IndexFileEntries, AddOnAnEmptyIndexWritesTheEntryBigEndian) {
   ASSERT_TRUE(index.ok);
   EXPECT_TRUE(index.file.Add(10));
   EXPECT_EQ(index.file.Header()->FileLength, 54);
-  EXPECT_EQ(index.file.Record(1)->Offset, 0);  // until SetOffset
+  EXPECT_EQ(index.file.Record(1)->Offset, 0); // until SetOffset
   EXPECT_TRUE(index.file.SetOffset());
   const Bytes saved = index.Saved();
   ASSERT_EQ(saved.size(), 108u);
@@ -212,10 +217,11 @@ TEST(IndexFileEntries, OffsetsFollowAddDeleteAndSetOffset) {
   LoadedIndex index(IndexBytes(50));
   ASSERT_TRUE(index.ok);
   clsIndexFile& f = index.file;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.Add(10));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(f.Add(10));
   ASSERT_TRUE(f.SetOffset());
   EXPECT_EQ(Offsets(f), (std::vector<std::int32_t>{50, 64, 78}));
-  EXPECT_TRUE(f.Add(6));  // behind the last entry, before any SetOffset
+  EXPECT_TRUE(f.Add(6)); // behind the last entry, before any SetOffset
   EXPECT_EQ(f.Record(4)->Offset, 92);
 
   EXPECT_TRUE(f.Delete(2));
@@ -223,7 +229,7 @@ TEST(IndexFileEntries, OffsetsFollowAddDeleteAndSetOffset) {
   EXPECT_EQ(Offsets(f), (std::vector<std::int32_t>{50, 78, 92}));
   EXPECT_TRUE(f.Edit(20, 1));
   EXPECT_EQ(f.Record(1)->DataLength, 20);
-  EXPECT_EQ(f.Record(2)->Offset, 78);  // until SetOffset
+  EXPECT_EQ(f.Record(2)->Offset, 78); // until SetOffset
   EXPECT_TRUE(f.SetOffset());
   EXPECT_EQ(Offsets(f), (std::vector<std::int32_t>{50, 74, 88}));
 }
@@ -246,7 +252,7 @@ TEST(IndexFileEntries, RefusedCallsChangeNothing) {
 }
 
 TEST(IndexFileEntries, ArithmeticThatWouldOverflowIsRefused) {
-  LoadedIndex farOff(IndexBytes(54, {{INT32_MAX - 10, 10}}));  // the next offset is past it
+  LoadedIndex farOff(IndexBytes(54, {{INT32_MAX - 10, 10}})); // the next offset is past it
   ASSERT_TRUE(farOff.ok);
   EXPECT_FALSE(farOff.file.Add(10));
   EXPECT_EQ(farOff.file.RecordCount(), 1);
@@ -282,13 +288,14 @@ TEST(IndexFileBound, CopiesTheEightBoundsAndNothingElse) {
   EXPECT_EQ(h->Version, 1000);
   EXPECT_EQ(h->ShapeType, 1);
   const double got[] = {h->Xmin, h->Ymin, h->Xmax, h->Ymax, h->Zmin, h->Zmax, h->Mmin, h->Mmax};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], i + 1) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(got[i], i + 1) << i;
 }
 
 namespace {
 
 class FailingWrites final : public platform::FileSystem {
- public:
+public:
   bool FolderExists(const std::string& p) override { return posix().FolderExists(p); }
   bool CreateFolder(const std::string& p) override { return posix().CreateFolder(p); }
   bool PlainFileExists(const std::string& p) override { return posix().PlainFileExists(p); }
@@ -300,24 +307,21 @@ class FailingWrites final : public platform::FileSystem {
   bool ReadWholeFile(const std::string& p, std::vector<std::uint8_t>& bytes) override {
     return posix().ReadWholeFile(p, bytes);
   }
-  bool WriteWholeFile(const std::string&, std::span<const std::uint8_t>) override {
-    return false;
-  }
+  bool WriteWholeFile(const std::string&, std::span<const std::uint8_t>) override { return false; }
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
- private:
+private:
   static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(IndexFileSeam, AFailedWriteLeavesTheOldFile) {
   const Bytes original = ReadBytes(Fixture("lines.shx"));
-  LoadedIndex index(original);
+  FailingWrites files;
+  LoadedIndex index(original, files);
   ASSERT_TRUE(index.ok);
   ASSERT_TRUE(index.file.Add(40));
-  FailingWrites files;
-  platform::ScopedFileSystem scope(files);
   EXPECT_FALSE(index.file.FileWrite());
   EXPECT_EQ(ReadBytes(index.path), original);
 }
@@ -328,21 +332,22 @@ namespace {
 
 // What a record should read back as after a save and a fresh load.
 struct Expected {
-  std::optional<MapPoint> point;            // a point record
-  std::optional<clsMainRecordLine> loaded;  // a line or polygon as loaded
-  std::vector<MapPoint> built;              // a line or polygon built here (written form)
-  bool raw = false;                         // no geometry the engine models
+  std::optional<MapPoint> point;           // a point record
+  std::optional<clsMainRecordLine> loaded; // a line or polygon as loaded
+  std::vector<MapPoint> built;             // a line or polygon built here (written form)
+  bool raw = false;                        // no geometry the engine models
 };
 
 std::vector<MapPoint> RandomPoints(std::mt19937& rng, std::size_t min) {
   std::uniform_int_distribution<int> count(static_cast<int>(min), 7);
   std::uniform_real_distribution<double> coord(-1000, 1000);
   std::vector<MapPoint> points(static_cast<std::size_t>(count(rng)));
-  for (auto& p : points) p = {coord(rng), coord(rng)};
+  for (auto& p : points)
+    p = {coord(rng), coord(rng)};
   return points;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
   for (const char* name : {"points", "points_null", "lines", "polygons", "gdal_polygons"}) {
@@ -353,8 +358,8 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
     const std::string shx = dir.path() + "/l.shx";
     WriteBytes(shp, ReadBytes(Fixture(layer + ".shp")));
     WriteBytes(shx, ReadBytes(Fixture(layer + ".shx")));
-    clsMainFile main;
-    clsIndexFile index;
+    clsMainFile main(platform::NativeFileSystem());
+    clsIndexFile index(platform::NativeFileSystem());
     ASSERT_TRUE(main.Init(shp) && main.FileRead());
     ASSERT_TRUE(index.Init(shx) && index.FileRead());
     const std::int32_t type = main.FileHeader()->ShapeType;
@@ -377,7 +382,7 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
       const auto count = static_cast<std::int32_t>(model.size());
       const std::int32_t at = std::uniform_int_distribution<std::int32_t>(0, count + 1)(rng);
       const int action = std::uniform_int_distribution<int>(0, 3)(rng);
-      if (action == 0 || action == 3) {  // add, or add and take back
+      if (action == 0 || action == 3) { // add, or add and take back
         std::int32_t length = 0;
         Expected e;
         const auto points = RandomPoints(rng, 1);
@@ -387,7 +392,8 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
         } else {
           length = type == 3 ? main.AddLine(points) : main.AddPolygon(points);
           e.built = points;
-          if (type == 5) e.built.push_back(points[0]);
+          if (type == 5)
+            e.built.push_back(points[0]);
         }
         ASSERT_GT(length, 0);
         ASSERT_TRUE(index.Add(length));
@@ -397,7 +403,7 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
           ASSERT_TRUE(index.Delete(static_cast<std::int32_t>(model.size())));
           model.pop_back();
         }
-      } else if (action == 1) {  // edit, sometimes empty or out of range
+      } else if (action == 1) { // edit, sometimes empty or out of range
         const auto points = RandomPoints(rng, type == 1 ? 1 : 0);
         std::int32_t length = 0;
         if (type == 1) {
@@ -415,20 +421,24 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
           } else {
             e.loaded.reset();
             e.built = points;
-            if (type == 5) e.built.push_back(points[0]);
+            if (type == 5)
+              e.built.push_back(points[0]);
           }
         }
-      } else {  // delete, sometimes out of range
+      } else { // delete, sometimes out of range
         const bool deleted = main.Delete(at);
         ASSERT_EQ(deleted, at >= 1 && at <= count) << "step " << step;
         ASSERT_EQ(index.Delete(at), deleted);
-        if (deleted) model.erase(model.begin() + (at - 1));
+        if (deleted)
+          model.erase(model.begin() + (at - 1));
       }
 
-      if (step % 25 != 24) continue;
+      if (step % 25 != 24)
+        continue;
       // Save as the edit does, then check the files against a fresh load.
       bool anyGeometry = false;
-      for (const auto& e : model) anyGeometry = anyGeometry || !e.raw;
+      for (const auto& e : model)
+        anyGeometry = anyGeometry || !e.raw;
       if (anyGeometry) {
         ASSERT_TRUE(main.GetBound());
       } else {
@@ -441,19 +451,18 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
 
       const Bytes shpBytes = ReadBytes(shp);
       const Bytes shxBytes = ReadBytes(shx);
-      clsMainFile mainAgain;
-      clsIndexFile indexAgain;
+      clsMainFile mainAgain(platform::NativeFileSystem());
+      clsIndexFile indexAgain(platform::NativeFileSystem());
       ASSERT_TRUE(mainAgain.Init(shp) && mainAgain.FileRead());
       ASSERT_TRUE(indexAgain.Init(shx) && indexAgain.FileRead());
-      ASSERT_EQ(2u * static_cast<std::size_t>(mainAgain.FileHeader()->FileLength),
-                shpBytes.size());
+      ASSERT_EQ(2u * static_cast<std::size_t>(mainAgain.FileHeader()->FileLength), shpBytes.size());
       ASSERT_EQ(2u * static_cast<std::size_t>(indexAgain.Header()->FileLength), shxBytes.size());
       ASSERT_EQ(mainAgain.RecordCount(), static_cast<std::int32_t>(model.size()));
       ASSERT_EQ(indexAgain.RecordCount(), mainAgain.RecordCount());
       EXPECT_EQ(indexAgain.Header()->Xmax, mainAgain.FileHeader()->Xmax);
       EXPECT_EQ(indexAgain.Header()->Ymin, mainAgain.FileHeader()->Ymin);
 
-      std::size_t position = 100;  // of each record header in the main file
+      std::size_t position = 100; // of each record header in the main file
       for (std::int32_t n = 1; n <= mainAgain.RecordCount(); ++n) {
         SCOPED_TRACE("record " + std::to_string(n) + " at step " + std::to_string(step));
         const auto header = mainAgain.RecordHeader(n);
@@ -477,7 +486,8 @@ TEST(MainAndIndex, RandomEditsStayConsistentWithAFreshLoad) {
           std::vector<MapPoint> want = e.built;
           if (e.loaded) {
             want.clear();
-            for (const auto& p : e.loaded->Points) want.push_back({p.X, p.Y});
+            for (const auto& p : e.loaded->Points)
+              want.push_back({p.X, p.Y});
             EXPECT_EQ(got->Parts, e.loaded->Parts);
           } else {
             EXPECT_EQ(got->Parts, std::vector<std::int32_t>{0});

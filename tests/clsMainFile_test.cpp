@@ -22,19 +22,25 @@ using shapefile::MapPoint;
 using testing_support::GetBE;
 using testing_support::PutBE;
 using testing_support::ReadBytes;
-using testing_support::WriteBytes;
 using testing_support::TempFolder;
+using testing_support::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(FIXTURE_DIR) + "/shp/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(FIXTURE_DIR) + "/shp/" + name;
+}
 
 std::int32_t GetLE(const Bytes& b, std::size_t at) {
   return shapefile::LoadLE<std::int32_t>(b.data() + at);
 }
-void PutLE(Bytes& b, std::size_t at, std::int32_t v) { shapefile::StoreLE(b.data() + at, v); }
-double GetDouble(const Bytes& b, std::size_t at) { return shapefile::LoadLE<double>(b.data() + at); }
+void PutLE(Bytes& b, std::size_t at, std::int32_t v) {
+  shapefile::StoreLE(b.data() + at, v);
+}
+double GetDouble(const Bytes& b, std::size_t at) {
+  return shapefile::LoadLE<double>(b.data() + at);
+}
 
 // A byte range of one record, its 8-byte header included.
 struct Span {
@@ -77,7 +83,8 @@ void AppendRecord(Bytes& b, std::int32_t recordNo, const Bytes& content) {
 Bytes OtherContent(std::int32_t type, std::size_t tail, std::uint8_t seed) {
   Bytes c(4 + tail);
   PutLE(c, 0, type);
-  for (std::size_t i = 0; i < tail; ++i) c[4 + i] = static_cast<std::uint8_t>(seed + i);
+  for (std::size_t i = 0; i < tail; ++i)
+    c[4 + i] = static_cast<std::uint8_t>(seed + i);
   return c;
 }
 
@@ -96,8 +103,9 @@ struct Loaded {
   clsMainFile file;
   bool ok = false;
 
-  explicit Loaded(const Bytes& bytes, const std::string& name = "layer.shp")
-      : path(folder.path() + "/" + name) {
+  explicit Loaded(const Bytes& bytes, const std::string& name = "layer.shp",
+                  platform::FileSystem& files = platform::NativeFileSystem())
+      : path(folder.path() + "/" + name), file(files) {
     WriteBytes(path, bytes);
     ok = file.Init(path) && file.FileRead();
   }
@@ -110,13 +118,15 @@ struct Loaded {
 // A fresh load of what `file` writes.
 clsMainFile Reloaded(Loaded& layer) {
   EXPECT_TRUE(layer.file.FileWrite());
-  clsMainFile again;
+  clsMainFile again(platform::NativeFileSystem());
   EXPECT_TRUE(again.Init(layer.path));
   EXPECT_TRUE(again.FileRead());
   return again;
 }
 
-std::vector<MapPoint> Pts(std::initializer_list<MapPoint> list) { return list; }
+std::vector<MapPoint> Pts(std::initializer_list<MapPoint> list) {
+  return list;
+}
 
 void ExpectVertices(const std::vector<clsPoint>& got, const std::vector<MapPoint>& want) {
   ASSERT_EQ(got.size(), want.size());
@@ -141,11 +151,11 @@ void ExpectSameHeader(const clsMainFileHeader& a, const clsMainFileHeader& b) {
   EXPECT_EQ(a.Mmax, b.Mmax);
 }
 
-const char* const kFixtures[] = {"empty.shp",    "points.shp",        "points_null.shp",
-                                 "lines.shp",    "polygons.shp",      "gdal_polygons.shp",
+const char* const kFixtures[] = {"empty.shp", "points.shp",   "points_null.shp",
+                                 "lines.shp", "polygons.shp", "gdal_polygons.shp",
                                  "pointz.shp"};
 
-}  // namespace
+} // namespace
 
 // --- Loading and saving -------------------------------------------------------------------
 
@@ -164,8 +174,10 @@ TEST(MainFileRoundTrip, FilesOfOtherWritersComeBackByteForByte) {
 
 TEST(MainFileRoundTrip, HeaderOnlyFileLosesItsReservedBytesAndNothingElse) {
   Bytes original = EmptyLayer(5);
-  for (std::size_t i = 4; i < 24; ++i) original[i] = static_cast<std::uint8_t>(0xA0 + i);
-  for (std::size_t i = 36; i < 100; ++i) original[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 4; i < 24; ++i)
+    original[i] = static_cast<std::uint8_t>(0xA0 + i);
+  for (std::size_t i = 36; i < 100; ++i)
+    original[i] = static_cast<std::uint8_t>(i);
   Loaded layer(original);
   ASSERT_TRUE(layer.ok);
   EXPECT_EQ(layer.file.RecordCount(), 0);
@@ -232,8 +244,8 @@ TEST(MainFileLoad, DecodesMultiPartLinesAndRings) {
   ASSERT_TRUE(ring);
   EXPECT_EQ(ring->PartsCount, 2);
   EXPECT_EQ(ring->PointsCount, 10);
-  EXPECT_EQ(ring->Points.size(), 10u);  // a loaded ring keeps its closing vertex
-  EXPECT_FALSE(gdal.file.LineRecord(3));  // the feature without geometry
+  EXPECT_EQ(ring->Points.size(), 10u);   // a loaded ring keeps its closing vertex
+  EXPECT_FALSE(gdal.file.LineRecord(3)); // the feature without geometry
   EXPECT_FALSE(gdal.file.PointRecord(1));
 }
 
@@ -250,14 +262,14 @@ TEST(MainFileLoad, MissingPathsAreRefused) {
 #endif
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    clsMainFile fresh;
+    clsMainFile fresh(platform::NativeFileSystem());
     EXPECT_FALSE(fresh.Init(path));
     EXPECT_FALSE(fresh.FileRead());
     EXPECT_EQ(fresh.FileHeader(), nullptr);
     EXPECT_FALSE(fresh.FileWrite());
 
     // A failed Init keeps the path taken before, and drops what was loaded.
-    clsMainFile used;
+    clsMainFile used(platform::NativeFileSystem());
     ASSERT_TRUE(used.Init(file));
     ASSERT_TRUE(used.FileRead());
     EXPECT_FALSE(used.Init(path));
@@ -272,9 +284,9 @@ TEST(MainFileLoad, NothingLoadedMeansNothingWritten) {
   const std::string path = dir.path() + "/a.shp";
   const Bytes original = ReadBytes(Fixture("points.shp"));
   WriteBytes(path, original);
-  clsMainFile file;
+  clsMainFile file(platform::NativeFileSystem());
   ASSERT_TRUE(file.Init(path));
-  EXPECT_FALSE(file.FileWrite());  // Init alone holds no header
+  EXPECT_FALSE(file.FileWrite()); // Init alone holds no header
   EXPECT_EQ(file.AddPoint({1, 2}), 0);
   EXPECT_FALSE(file.Delete(1));
   EXPECT_FALSE(file.RemoveLastRecord());
@@ -287,7 +299,7 @@ TEST(MainFileLoad, TruncatedOrInconsistentFilesAreRefused) {
   const auto lineSpans = RecordSpans(lines);
   const auto pointSpans = RecordSpans(points);
   ASSERT_EQ(lineSpans.size(), 3u);
-  const std::size_t line1 = lineSpans[0].at;  // header of the first line record
+  const std::size_t line1 = lineSpans[0].at; // header of the first line record
   const std::size_t line3 = lineSpans[2].at;
   struct Case {
     const char* what;
@@ -299,17 +311,16 @@ TEST(MainFileLoad, TruncatedOrInconsistentFilesAreRefused) {
       {"99 bytes", &points, [](Bytes& b) { b.resize(99); }},
       {"ends inside a point", &points, [](Bytes& b) { b.pop_back(); }},
       {"ends inside a line", &lines, [](Bytes& b) { b.erase(b.end() - 16, b.end()); }},
-      {"negative DataLength", &points,
-       [&](Bytes& b) { PutBE(b, pointSpans[3].at + 4, -10); }},
+      {"negative DataLength", &points, [&](Bytes& b) { PutBE(b, pointSpans[3].at + 4, -10); }},
       {"DataLength past the end", &lines, [&](Bytes& b) { PutBE(b, line3 + 4, 33); }},
-      {"DataLength past the end by far", &lines,
-       [&](Bytes& b) { PutBE(b, line3 + 4, INT32_MAX); }},
+      {"DataLength past the end by far", &lines, [&](Bytes& b) { PutBE(b, line3 + 4, INT32_MAX); }},
       {"point record of 12 words", &points,
        [&](Bytes& b) {
          PutBE(b, pointSpans[3].at + 4, 12);
          b.insert(b.end(), {0, 0, 0, 0});
        }},
-      {"part count disagrees with DataLength", &lines, [&](Bytes& b) { PutLE(b, line1 + 8 + 36, 2); }},
+      {"part count disagrees with DataLength", &lines,
+       [&](Bytes& b) { PutLE(b, line1 + 8 + 36, 2); }},
       {"point count disagrees with DataLength", &lines,
        [&](Bytes& b) { PutLE(b, line1 + 8 + 40, 3); }},
       {"negative part count", &lines, [&](Bytes& b) { PutLE(b, line1 + 8 + 36, -1); }},
@@ -354,7 +365,7 @@ TEST(MainFileLoad, BytesAfterTheLastRecordAreNotKept) {
     const char* what;
     const Bytes* base;
     Bytes tail;
-    bool counted;  // FileLength counts the tail
+    bool counted; // FileLength counts the tail
   };
   const Case cases[] = {
       {"one byte", &points, {0}, false},
@@ -367,7 +378,8 @@ TEST(MainFileLoad, BytesAfterTheLastRecordAreNotKept) {
     const Bytes base = c.base ? *c.base : EmptyLayer(1);
     Bytes file = base;
     file.insert(file.end(), c.tail.begin(), c.tail.end());
-    if (c.counted) PutBE(file, 24, static_cast<std::int32_t>(file.size() / 2));
+    if (c.counted)
+      PutBE(file, 24, static_cast<std::int32_t>(file.size() / 2));
     Loaded layer(file);
     ASSERT_TRUE(layer.ok) << layer.file.LoadError();
     EXPECT_EQ(layer.file.RecordCount(), static_cast<std::int32_t>(RecordSpans(base).size()));
@@ -433,7 +445,7 @@ TEST(MainFilePoints, AddEditAndDeleteKeepNumbersAndLengths) {
   const Bytes saved = layer.Saved();
   ASSERT_EQ(saved.size(), 156u);
   EXPECT_EQ(GetBE(saved, 24), 78);
-  EXPECT_EQ(GetBE(saved, 128), 2);  // second record header
+  EXPECT_EQ(GetBE(saved, 128), 2); // second record header
   EXPECT_EQ(GetLE(saved, 136), 1);
   EXPECT_EQ(GetDouble(saved, 140), 4);
   EXPECT_EQ(GetDouble(saved, 148), -1);
@@ -453,11 +465,13 @@ TEST(MainFilePoints, LoadedRecordNumbersStayUntilADeleteRenumbers) {
   EXPECT_EQ(layer.file.RecordHeader(2)->RecordNo, 2);
   EXPECT_EQ(layer.file.RecordHeader(3)->RecordNo, 3);
   EXPECT_TRUE(layer.file.Delete(4));
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(layer.file.RecordHeader(n)->RecordNo, n);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(layer.file.RecordHeader(n)->RecordNo, n);
 
   Bytes lines = ReadBytes(Fixture("lines.shp"));
   const auto spans = RecordSpans(lines);
-  for (std::size_t i = 0; i < spans.size(); ++i) PutBE(lines, spans[i].at, 20 + static_cast<int>(i));
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    PutBE(lines, spans[i].at, 20 + static_cast<int>(i));
   Loaded lineLayer(lines);
   ASSERT_TRUE(lineLayer.ok);
   EXPECT_GT(lineLayer.file.EditLine(Pts({{0, 0}, {1, 1}}), 2), 0);
@@ -471,7 +485,7 @@ TEST(MainFilePoints, LoadedRecordNumbersStayUntilADeleteRenumbers) {
 TEST(MainFilePoints, DeleteWritesTheNumbersItGives) {
   struct Case {
     const char* what;
-    std::vector<std::int32_t> numbers;  // as read
+    std::vector<std::int32_t> numbers; // as read
     std::int32_t deleted;
   };
   const Case cases[] = {
@@ -494,7 +508,8 @@ TEST(MainFilePoints, DeleteWritesTheNumbersItGives) {
     ASSERT_EQ(spans.size(), c.numbers.size() - 1);
     for (std::size_t i = 0; i < spans.size(); ++i) {
       EXPECT_EQ(GetBE(saved, spans[i].at), static_cast<std::int32_t>(i + 1)) << "record " << i;
-      const double x = static_cast<double>(static_cast<std::int32_t>(i) + 1 < c.deleted ? i : i + 1);
+      const double x =
+          static_cast<double>(static_cast<std::int32_t>(i) + 1 < c.deleted ? i : i + 1);
       EXPECT_EQ(GetDouble(saved, spans[i].at + 12), x) << "record " << i;
     }
   }
@@ -550,8 +565,8 @@ TEST(MainFileLines, BoxCoversEveryVertex) {
       Loaded layer(EmptyLayer(polygon ? 5 : 3));
       ASSERT_TRUE(layer.ok);
       const auto n = static_cast<std::int32_t>(c.points.size());
-      const std::int32_t length = polygon ? layer.file.AddPolygon(c.points)
-                                          : layer.file.AddLine(c.points);
+      const std::int32_t length =
+          polygon ? layer.file.AddPolygon(c.points) : layer.file.AddLine(c.points);
       EXPECT_EQ(length, 22 + 2 + 8 * (polygon ? n + 1 : n));
       const auto r = layer.file.LineRecord(1);
       ASSERT_TRUE(r);
@@ -571,7 +586,7 @@ TEST(MainFileLines, PolygonBuiltHereIsWrittenClosed) {
   const auto held = layer.file.LineRecord(1);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->PointsCount, 4);
-  ExpectVertices(held->Points, ring);  // the closing vertex is made only on writing
+  ExpectVertices(held->Points, ring); // the closing vertex is made only on writing
 
   const clsMainFile again = Reloaded(layer);
   const auto written = again.LineRecord(1);
@@ -634,7 +649,8 @@ TEST(MainFileLines, EditPolygonOnALoadedRingsWritesOneClosedPart) {
   EXPECT_EQ(GetLE(saved, r + 40), 4);
   EXPECT_EQ(GetLE(saved, r + 44), 0);
   const double want[] = {5, 5, 5, 6, 6, 5, 5, 5};
-  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(GetDouble(saved, r + 48 + 8 * k), want[k]) << k;
+  for (std::size_t k = 0; k < 8; ++k)
+    EXPECT_EQ(GetDouble(saved, r + 48 + 8 * k), want[k]) << k;
   // The first and last records come back byte for byte, the last one still open as loaded.
   const auto slice = [](const Bytes& b, Span s) {
     return Bytes(b.begin() + static_cast<std::ptrdiff_t>(s.at),
@@ -645,7 +661,7 @@ TEST(MainFileLines, EditPolygonOnALoadedRingsWritesOneClosedPart) {
 }
 
 TEST(MainFileLines, FailedOperationsChangeNothing) {
-  const Bytes original = ReadBytes(Fixture("gdal_polygons.shp"));  // record 3 has no geometry
+  const Bytes original = ReadBytes(Fixture("gdal_polygons.shp")); // record 3 has no geometry
   Loaded layer(original);
   ASSERT_TRUE(layer.ok);
   const std::vector<MapPoint> none;
@@ -666,12 +682,18 @@ TEST(MainFileLines, EachOperationWorksOnlyOnItsOwnKindOfFile) {
   const auto line = Pts({{0, 0}, {1, 1}});
   struct Op {
     const char* name;
-    std::int32_t type;  // the only file shape type it works on
+    std::int32_t type; // the only file shape type it works on
     std::function<std::int32_t(clsMainFile&)> run;
   };
   const Op ops[] = {
-      {"AddPoint", 1, [](clsMainFile& f) { return f.AddPoint({1, 1}); }},
-      {"EditPoint", 1, [](clsMainFile& f) { return f.EditPoint({1, 1}, 1); }},
+      {"AddPoint", 1,
+       [](clsMainFile& f) {
+         return f.AddPoint({1, 1});
+       }},
+      {"EditPoint", 1,
+       [](clsMainFile& f) {
+         return f.EditPoint({1, 1}, 1);
+       }},
       {"AddLine", 3, [&](clsMainFile& f) { return f.AddLine(line); }},
       {"EditLine", 3, [&](clsMainFile& f) { return f.EditLine(line, 1); }},
       {"AddPolygon", 5, [&](clsMainFile& f) { return f.AddPolygon(line); }},
@@ -708,7 +730,8 @@ TEST(MainFileDelete, RemovesExactlyThatRecordAndRenumbersTheRest) {
   AppendRecord(mixed, 4, OtherContent(11, 32, 100));
   AppendRecord(mixed, 5, PointContent(3, 4));
   std::vector<std::pair<std::string, Bytes>> files = {{"mixed", mixed}};
-  for (const char* name : kFixtures) files.emplace_back(name, ReadBytes(Fixture(name)));
+  for (const char* name : kFixtures)
+    files.emplace_back(name, ReadBytes(Fixture(name)));
 
   for (const auto& [name, original] : files) {
     const auto spans = RecordSpans(original);
@@ -720,7 +743,8 @@ TEST(MainFileDelete, RemovesExactlyThatRecordAndRenumbersTheRest) {
                       original.end());
       PutBE(expected, 24, GetBE(original, 24) - static_cast<std::int32_t>(spans[i].size / 2));
       std::int32_t n = 1;
-      for (const auto& s : RecordSpans(expected)) PutBE(expected, s.at, n++);
+      for (const auto& s : RecordSpans(expected))
+        PutBE(expected, s.at, n++);
 
       Loaded layer(original);
       ASSERT_TRUE(layer.ok);
@@ -737,11 +761,20 @@ TEST(MainFileDelete, RemoveLastRecordUndoesTheLatestAdd) {
     std::function<std::int32_t(clsMainFile&)> add;
   };
   const Case cases[] = {
-      {"points.shp", [](clsMainFile& f) { return f.AddPoint({5, 6}); }},
-      {"points_null.shp", [](clsMainFile& f) { return f.AddPoint({5, 6}); }},
+      {"points.shp",
+       [](clsMainFile& f) {
+         return f.AddPoint({5, 6});
+       }},
+      {"points_null.shp",
+       [](clsMainFile& f) {
+         return f.AddPoint({5, 6});
+       }},
       {"lines.shp", [&](clsMainFile& f) { return f.AddLine(ring); }},
       {"polygons.shp", [&](clsMainFile& f) { return f.AddPolygon(ring); }},
-      {"empty.shp", [](clsMainFile& f) { return f.AddPoint({5, 6}); }},
+      {"empty.shp",
+       [](clsMainFile& f) {
+         return f.AddPoint({5, 6});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -775,15 +808,21 @@ TEST(MainFileLengths, OperationsThatWouldOverflowFileLengthFail) {
     const char* what;
     std::int32_t type;
     bool withPoint;          // the file holds one point record
-    std::int32_t fileLength;  // what its header claims
+    std::int32_t fileLength; // what its header claims
     std::function<std::int32_t(clsMainFile&)> run;
     bool succeeds;
   };
   const Case cases[] = {
       {"AddPoint at the limit", 1, false, INT32_MAX - 14,
-       [](clsMainFile& f) { return f.AddPoint({0, 0}); }, true},
+       [](clsMainFile& f) {
+         return f.AddPoint({0, 0});
+       },
+       true},
       {"AddPoint past the limit", 1, false, INT32_MAX - 13,
-       [](clsMainFile& f) { return f.AddPoint({0, 0}); }, false},
+       [](clsMainFile& f) {
+         return f.AddPoint({0, 0});
+       },
+       false},
       {"AddLine at the limit", 3, false, INT32_MAX - 44,
        [&](clsMainFile& f) { return f.AddLine(two); }, true},
       {"AddLine past the limit", 3, false, INT32_MAX - 43,
@@ -800,7 +839,8 @@ TEST(MainFileLengths, OperationsThatWouldOverflowFileLengthFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes b = EmptyLayer(c.type);
-    if (c.withPoint) AppendRecord(b, 1, PointContent(1, 1));
+    if (c.withPoint)
+      AppendRecord(b, 1, PointContent(1, 1));
     PutBE(b, 24, c.fileLength);
     Loaded layer(b);
     ASSERT_TRUE(layer.ok);
@@ -828,7 +868,8 @@ TEST(MainFileBound, PointBoxCoversEveryModelledPoint) {
   for (const auto& c : cases) {
     Loaded layer(EmptyLayer(1));
     ASSERT_TRUE(layer.ok);
-    for (const auto& p : c.points) ASSERT_EQ(layer.file.AddPoint(p), 10);
+    for (const auto& p : c.points)
+      ASSERT_EQ(layer.file.AddPoint(p), 10);
     clsMainFileHeader* h = layer.file.FileHeader();
     h->Zmin = 7;
     h->Mmax = 8;
@@ -899,14 +940,15 @@ TEST(MainFileBound, ThrowsWithTheHeaderUnchangedWhenThereIsNoRecordToStartFrom) 
   AppendRecord(polygonOnlyNull, 1, OtherContent(0, 0, 0));
   for (const Bytes& b : {EmptyLayer(1), EmptyLayer(3), EmptyLayer(5), onlyNull, polygonOnlyNull}) {
     Bytes withBox = b;
-    for (std::size_t i = 36; i < 100; ++i) withBox[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 36; i < 100; ++i)
+      withBox[i] = static_cast<std::uint8_t>(i);
     Loaded layer(withBox);
     ASSERT_TRUE(layer.ok);
     const clsMainFileHeader before = *layer.file.FileHeader();
     EXPECT_THROW(layer.file.GetBound(), std::runtime_error);
     ExpectSameHeader(*layer.file.FileHeader(), before);
   }
-  clsMainFile nothing;
+  clsMainFile nothing(platform::NativeFileSystem());
   EXPECT_THROW(nothing.GetBound(), std::runtime_error);
 }
 
@@ -924,7 +966,7 @@ TEST(MainFileCopy, ACopyIsAnIndependentSnapshot) {
   EXPECT_EQ(snapshot.LineRecord(2)->PointsCount, 5);
   EXPECT_EQ(snapshot.FileHeader()->FileLength, 200);
 
-  clsMainFile restored;
+  clsMainFile restored(platform::NativeFileSystem());
   restored = snapshot;
   EXPECT_TRUE(restored.FileWrite());
   EXPECT_EQ(ReadBytes(layer.path), ReadBytes(Fixture("lines.shp")));
@@ -934,7 +976,7 @@ namespace {
 
 // Passes everything to the POSIX file system, except the steps told to fail.
 class FailingFiles final : public platform::FileSystem {
- public:
+public:
   bool failRead = false, failWrite = false, failExists = false;
   int writes = 0, deletes = 0;
 
@@ -953,7 +995,7 @@ class FailingFiles final : public platform::FileSystem {
   }
   bool ReadWholeFile(const std::string& p, std::vector<std::uint8_t>& bytes) override {
     if (failRead) {
-      bytes.assign(10, 0);  // a failed read may leave anything behind
+      bytes.assign(10, 0); // a failed read may leave anything behind
       return false;
     }
     return posix().ReadWholeFile(p, bytes);
@@ -964,19 +1006,18 @@ class FailingFiles final : public platform::FileSystem {
   }
   bool Rename(const std::string& a, const std::string& b) override { return posix().Rename(a, b); }
 
- private:
+private:
   static platform::FileSystem& posix() { return platform::NativeFileSystem(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MainFileSeam, AFailedWriteLeavesTheOldFile) {
   const Bytes original = ReadBytes(Fixture("points.shp"));
-  Loaded layer(original);
+  FailingFiles files;
+  Loaded layer(original, "layer.shp", files);
   ASSERT_TRUE(layer.ok);
   ASSERT_EQ(layer.file.AddPoint({1, 1}), 10);
-  FailingFiles files;
-  platform::ScopedFileSystem scope(files);
   files.failWrite = true;
   EXPECT_FALSE(layer.file.FileWrite());
   EXPECT_EQ(ReadBytes(layer.path), original);
@@ -988,10 +1029,9 @@ TEST(MainFileSeam, AFailedWriteLeavesTheOldFile) {
 }
 
 TEST(MainFileSeam, AFailedReadHoldsNothing) {
-  Loaded layer(ReadBytes(Fixture("points.shp")));
-  ASSERT_TRUE(layer.ok);
   FailingFiles files;
-  platform::ScopedFileSystem scope(files);
+  Loaded layer(ReadBytes(Fixture("points.shp")), "layer.shp", files);
+  ASSERT_TRUE(layer.ok);
   for (const bool readFails : {true, false}) {
     files.failRead = readFails;
     files.failExists = !readFails;

@@ -28,7 +28,7 @@ TEST(MainFileWrite, AFileChangedInPlaceSinceItWasReadIsNotWrittenOver) {
   ASSERT_GT(original.size(), 100u);
   platform::NativeFileSystem().WriteWholeFile(path, original);
 
-  clsMainFile file;
+  clsMainFile file(platform::NativeFileSystem());
   ASSERT_TRUE(file.Init(path) && file.FileRead());
   ASSERT_EQ(file.AddPoint({1.5, 2.5}), 10);
   std::ofstream(path, std::ios::binary | std::ios::app) << "tail";
@@ -47,4 +47,4 @@ TEST(MainFileWrite, AFileChangedInPlaceSinceItWasReadIsNotWrittenOver) {
   EXPECT_TRUE(std::equal(original.begin() + 100, original.end(), written.begin() + 100));
 }
 
-}  // namespace
+} // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/basConvert.h"
+#include "platform/FileSystem.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsIndexFile.h"
 #include "shapefile/clsMainFile.h"
@@ -71,7 +72,7 @@ void ExpectOneRegistration(const Installation& installed, const std::string& use
   EXPECT_EQ(testsupport::TemplateRecordsKept(installed.dir.path() + "/NewData/point", base), "")
       << user;
 
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(dbf.Init(base + ".dbf") && dbf.FileRead()) << user;
   const auto name = Trim(dbf.Value(dbf.RecordCount(), "TENNAME").value_or(""));
   const auto run =
@@ -84,7 +85,7 @@ void ExpectOneRegistration(const Installation& installed, const std::string& use
   EXPECT_EQ(std::stod(dbf.Value(dbf.RecordCount(), "Y").value_or("nan")), std::stod(words[2]))
       << user << " " << name;
 
-  clsMainFile shp;
+  clsMainFile shp(platform::NativeFileSystem());
   ASSERT_TRUE(shp.Init(base + ".shp") && shp.FileRead()) << user;
   double B = 0, L = 0, G = 0;
   basConvert::SD0_TKXY2BL(std::stod(words[2]), std::stod(words[3]), B, L, G, 7);
@@ -93,7 +94,7 @@ void ExpectOneRegistration(const Installation& installed, const std::string& use
   EXPECT_EQ(point->X, L) << user << ": the geometry is not that of " << name;
   EXPECT_EQ(point->Y, B) << user << ": the geometry is not that of " << name;
 
-  clsIndexFile shx;
+  clsIndexFile shx(platform::NativeFileSystem());
   ASSERT_TRUE(shx.Init(base + ".shx") && shx.FileRead()) << user;
   const auto* mainHeader = shp.FileHeader();
   const auto* indexHeader = shx.Header();

@@ -53,7 +53,7 @@ struct Workspace {
   testing_support::TempFolder dir;
   Workspace(const std::string& templateFolder) {
     testing_support::CopyFolder(templateFolder, dir.path() + "/NewData");
-    EXPECT_EQ(basMain::Main(dir.path(), kOld), basMain::kRegistered);
+    EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), dir.path(), kOld), basMain::kRegistered);
   }
   std::string user() const { return dir.path() + "/" + kOld[0] + "/"; }
 };
@@ -72,9 +72,8 @@ int RunDyingAfter(const std::string& folder, const std::vector<std::string>& wor
         ::_exit(kDiedStatus);
       return false;
     });
-    platform::ScopedFileSystem installed(dying);
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    ::_exit(basMain::Main(folder, words));
+    ::_exit(basMain::Main(dying, folder, words));
   }
   int raw = 0;
   ::waitpid(pid, &raw, 0);
@@ -147,10 +146,7 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
     Workspace w(templateFolder.path());
     oldState = testsupport::SnapshotLayer(w.user());
     testsupport::FaultInjectingFileSystem counting;
-    {
-      platform::ScopedFileSystem installed(counting);
-      ASSERT_EQ(basMain::Main(w.dir.path(), kNew), basMain::kRegistered);
-    }
+    { ASSERT_EQ(basMain::Main(counting, w.dir.path(), kNew), basMain::kRegistered); }
     steps = counting.Calls();
     newState = testsupport::SnapshotLayer(w.user());
   }
@@ -198,7 +194,7 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
     const bool markedInPlace =
         testing_support::Exists(w.user() + markers[2]) || (!changing && now == newState);
     {
-      registration::Workspace next(w.dir.path());
+      registration::Workspace next(platform::NativeFileSystem(), w.dir.path());
       std::string why;
       ASSERT_TRUE(next.OpenUser(kOld[0], why)) << why;
     }
@@ -209,7 +205,8 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
 
     // And registers again.
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    ASSERT_EQ(basMain::Main(w.dir.path(), kNext), basMain::kRegistered);
+    ASSERT_EQ(basMain::Main(platform::NativeFileSystem(), w.dir.path(), kNext),
+              basMain::kRegistered);
     const auto after = testsupport::InspectLayer(w.user() + "point");
     EXPECT_TRUE(after.WholeAndAgreeing()) << after.Describe();
     EXPECT_EQ(after.shp.features, kTemplatePoints + 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/basConvert.h"
+#include "platform/FileSystem.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsMainFile.h"
 #include "support/ChildProcess.h"
@@ -53,8 +54,8 @@ std::vector<std::string> WordsOfRun(int n) {
 // When the layer's last record and last geometry are both there, they come from the same run:
 // the record's name says which, and that run's point converts to the geometry.
 void ExpectOneRun(const std::string& base, const std::string& when) {
-  clsMainFile shp;
-  clsDbfFile dbf;
+  clsMainFile shp(platform::NativeFileSystem());
+  clsDbfFile dbf(platform::NativeFileSystem());
   if (!(shp.Init(base + ".shp") && shp.FileRead() && dbf.Init(base + ".dbf") && dbf.FileRead()))
     return;
   if (shp.RecordCount() != dbf.RecordCount() || shp.RecordCount() == 0)

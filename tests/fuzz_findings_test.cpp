@@ -8,6 +8,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/basMain.h"
+#include "platform/FileSystem.h"
 #include "shapefile/clsDbfFile.h"
 #include "support/EditLayerFiles.h"
 #include "support/TempFolder.h"
@@ -58,7 +59,7 @@ TEST(FuzzFindings, FieldNamesThatAreNotCodePage932GoBackAsRead) {
   testing_support::TempFolder dir;
   const std::string path = dir.path() + "/names.dbf";
   testsupport::WriteBytes(path, table);
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(dbf.Init(path) && dbf.FileRead());
   ASSERT_EQ(dbf.Fields().size(), 2u);
   ASSERT_TRUE(dbf.FileWrite());
@@ -67,7 +68,7 @@ TEST(FuzzFindings, FieldNamesThatAreNotCodePage932GoBackAsRead) {
   ASSERT_TRUE(written && written->size() == table.size());
   EXPECT_EQ((*written)[32], '?');
   EXPECT_EQ((*written)[64], 0x87);
-  clsDbfFile again;
+  clsDbfFile again(platform::NativeFileSystem());
   EXPECT_TRUE(again.Init(path) && again.FileRead()) << "the written table does not load";
 }
 
@@ -91,7 +92,7 @@ TEST(FuzzFindings, ATableWithAFieldOfWidthZeroTakesNoRecord) {
   testing_support::TempFolder dir;
   const std::string path = dir.path() + "/empty-field.dbf";
   testsupport::WriteBytes(path, table);
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(dbf.Init(path) && dbf.FileRead());
   const auto misfit = dbf.AddMisfit("ID=1", true);
   ASSERT_TRUE(misfit.has_value());

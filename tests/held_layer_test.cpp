@@ -45,9 +45,8 @@ struct HeldWorkspace {
     testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", dir.path() + "/NewData");
     FaultInjectingFileSystem fs;
     fs.ModelFlushes(true);
-    platform::ScopedFileSystem installed(fs);
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    EXPECT_EQ(basMain::Main(dir.path(), kOld), basMain::kRegistered);
+    EXPECT_EQ(basMain::Main(fs, dir.path(), kOld), basMain::kRegistered);
   }
   std::string user() const { return dir.path() + "/" + kOld[0] + "/"; }
   std::string layer(const char* ext) const { return user() + "point" + ext; }
@@ -57,7 +56,6 @@ struct HeldWorkspace {
   int Run(FaultInjectingFileSystem& fs, Program program = Program::RegisterPoint) {
     messages.clear();
     fs.ModelFlushes(true);
-    platform::ScopedFileSystem installed(fs);
     platform::ScopedMessageSink sink(
         [this](const platform::Message& m) { messages.push_back(m.text); });
     const std::string book = dir.path() + "/book.txt";
@@ -65,8 +63,8 @@ struct HeldWorkspace {
     testing::internal::CaptureStderr();
     const int status =
         program == Program::RegisterPoint
-            ? basMain::Main(dir.path(), kNew)
-            : registration::RegisterPointsMain(dir.path(), {"--append", kOld[0], book});
+            ? basMain::Main(fs, dir.path(), kNew)
+            : registration::RegisterPointsMain(fs, dir.path(), {"--append", kOld[0], book});
     messages.push_back(testing::internal::GetCapturedStderr());
     return status;
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/WorkFolder.h"
 #include "edit/clsEdit.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
 #include "support/BigEndian.h"
@@ -109,12 +109,9 @@ protected:
   void SetUp() override {
     platform::SetTodayOverride(platform::CivilDate{2005, 3, 7});
     layerFolder = scratch.Subfolder("layer");
-    gstrWorkFolder = scratch.Subfolder("work");
+    workFolder = scratch.Subfolder("work");
   }
-  void TearDown() override {
-    platform::SetTodayOverride(std::nullopt);
-    gstrWorkFolder.clear();
-  }
+  void TearDown() override { platform::SetTodayOverride(std::nullopt); }
 
   void Put(const Files& f) {
     const std::string base = layerFolder + "point";
@@ -134,7 +131,7 @@ protected:
     Put(before);
     const std::string base = layerFolder + "point";
 
-    clsEdit edit;
+    clsEdit edit(platform::NativeFileSystem(), workFolder);
     const bool opened = edit.BeginEdit("point", layerFolder);
     ASSERT_EQ(opened, c.opens) << edit.LoadError();
     EXPECT_TRUE(messages.empty());
@@ -190,7 +187,7 @@ protected:
   }
 
   testsupport::ScratchFolder scratch;
-  std::string layerFolder;
+  std::string layerFolder, workFolder;
   std::vector<platform::Message> messages;
   platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
 };

@@ -69,7 +69,8 @@ LayerSnapshot NewTemplate() {
 // The names in `folder`, but for the hidden file that holds a folder's lock on Windows (it
 // stays, as in every user's folder, and counts as missing there).
 std::vector<std::string> Names(const std::string& folder) {
-  auto names = platform::Files().ListFolder(folder).value_or(std::vector<std::string>{"?"});
+  auto names =
+      platform::NativeFileSystem().ListFolder(folder).value_or(std::vector<std::string>{"?"});
 #if defined(_WIN32)
   std::erase(names, std::string(platform::FolderLock::kLockFileName));
 #endif
@@ -80,7 +81,7 @@ std::vector<std::string> Names(const std::string& folder) {
 // A run with nothing failing writes the new template and leaves nothing else in the folder.
 void ExpectCleanRunFinishes(const std::string& folder) {
   std::string why;
-  ASSERT_TRUE(maketemplate::WriteTemplate(folder, why)) << why;
+  ASSERT_TRUE(maketemplate::WriteTemplate(platform::NativeFileSystem(), folder, why)) << why;
   EXPECT_TRUE(testsupport::SnapshotLayer(folder) == NewTemplate())
       << testsupport::DescribeDifference(NewTemplate(), testsupport::SnapshotLayer(folder));
   const std::vector<std::string> five = {"point.cpg", "point.dbf", "point.prj", "point.shp",
@@ -92,9 +93,8 @@ std::int64_t StepsOfACleanRun(const Before& before) {
   testing_support::TempFolder dir;
   Prepare(dir.path(), before);
   testsupport::FaultInjectingFileSystem counting;
-  platform::ScopedFileSystem installed(counting);
   std::string why;
-  EXPECT_TRUE(maketemplate::WriteTemplate(dir.path(), why)) << why;
+  EXPECT_TRUE(maketemplate::WriteTemplate(counting, dir.path(), why)) << why;
   return counting.Calls();
 }
 
@@ -111,10 +111,10 @@ TEST(MakeTemplate, WritesTheTemplateAndNothingElse) {
 
 TEST(MakeTemplate, AWorkFolderHoldingSomethingElseStays) {
   testing_support::TempFolder dir;
-  ASSERT_TRUE(platform::Files().CreateFolder(dir.path() + "/Temp"));
+  ASSERT_TRUE(platform::NativeFileSystem().CreateFolder(dir.path() + "/Temp"));
   testing_support::WriteBytes(dir.path() + "/Temp/notes.txt", Bytes("mine"));
   std::string why;
-  ASSERT_TRUE(maketemplate::WriteTemplate(dir.path(), why)) << why;
+  ASSERT_TRUE(maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path(), why)) << why;
   EXPECT_EQ(testing_support::ReadBytes(dir.path() + "/Temp/notes.txt"), Bytes("mine"));
   EXPECT_EQ(Names(dir.path() + "/Temp"), std::vector<std::string>{"notes.txt"});
 }
@@ -122,7 +122,8 @@ TEST(MakeTemplate, AWorkFolderHoldingSomethingElseStays) {
 TEST(MakeTemplate, AMissingFolderIsNotMade) {
   testing_support::TempFolder dir;
   std::string why;
-  EXPECT_FALSE(maketemplate::WriteTemplate(dir.path() + "/missing", why));
+  EXPECT_FALSE(
+      maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path() + "/missing", why));
   EXPECT_NE(why.find("missing"), std::string::npos) << why;
   EXPECT_FALSE(testing_support::Exists(dir.path() + "/missing"));
 }
@@ -143,8 +144,7 @@ TEST(MakeTemplate, AnyFailedStepLeavesTheOldTemplateOrTheNewOne) {
         {
           testsupport::FaultInjectingFileSystem failing;
           failing.FailAt(k, mode);
-          platform::ScopedFileSystem installed(failing);
-          written = maketemplate::WriteTemplate(dir.path(), why);
+          written = maketemplate::WriteTemplate(failing, dir.path(), why);
         }
         const LayerSnapshot now = testsupport::SnapshotLayer(dir.path());
         if (written) {
@@ -178,9 +178,8 @@ int RunDyingAfter(const std::string& folder, std::int64_t step) {
         ::_exit(kDiedStatus);
       return false;
     });
-    platform::ScopedFileSystem installed(dying);
     std::string why;
-    ::_exit(maketemplate::WriteTemplate(folder, why) ? 0 : 1);
+    ::_exit(maketemplate::WriteTemplate(dying, folder, why) ? 0 : 1);
   }
   int raw = 0;
   ::waitpid(pid, &raw, 0);
@@ -214,7 +213,7 @@ TEST(MakeTemplate, DyingAfterAnyStepLeavesOneStateTheNextRunSettles) {
     EXPECT_TRUE(allOld || allNew) << testsupport::DescribeDifference(old, now);
     sawPart += present < 5;
     // The way back that the next run takes first settles it on one whole state.
-    ASSERT_TRUE(registration::LayerSwap(dir.path() + "/").Recover());
+    ASSERT_TRUE(registration::LayerSwap(platform::NativeFileSystem(), dir.path() + "/").Recover());
     const LayerSnapshot settled = testsupport::SnapshotLayer(dir.path());
     EXPECT_TRUE(settled == old || settled == NewTemplate())
         << testsupport::DescribeDifference(old, settled);

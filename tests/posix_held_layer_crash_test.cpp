@@ -35,7 +35,7 @@ struct Workspace {
   Workspace() {
     testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", dir.path() + "/NewData");
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    EXPECT_EQ(basMain::Main(dir.path(), kOld), basMain::kRegistered);
+    EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), dir.path(), kOld), basMain::kRegistered);
   }
   std::string user() const { return dir.path() + "/" + kOld[0] + "/"; }
   // Another program holds every layer file open, letting others read and write it.
@@ -59,10 +59,9 @@ int RunDyingAfter(const Workspace& w, const std::vector<std::string>& words, std
         ::_exit(kDiedStatus);
       return false;
     });
-    platform::ScopedFileSystem installed(dying);
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
     (void)std::freopen("/dev/null", "w", stderr);
-    ::_exit(basMain::Main(w.dir.path(), words));
+    ::_exit(basMain::Main(dying, w.dir.path(), words));
   }
   int raw = 0;
   ::waitpid(pid, &raw, 0);
@@ -77,10 +76,7 @@ TEST(HeldLayerCrash, DyingAfterAnyStepOfTheRewriteIsSettledByTheNextRun) {
     oldState = testsupport::SnapshotLayer(w.user());
     FaultInjectingFileSystem counting;
     w.Hold(counting);
-    {
-      platform::ScopedFileSystem installed(counting);
-      ASSERT_EQ(basMain::Main(w.dir.path(), kNew), basMain::kRegistered);
-    }
+    ASSERT_EQ(basMain::Main(counting, w.dir.path(), kNew), basMain::kRegistered);
     steps = counting.Calls();
     newState = testsupport::SnapshotLayer(w.user());
   }
@@ -112,8 +108,7 @@ TEST(HeldLayerCrash, DyingAfterAnyStepOfTheRewriteIsSettledByTheNextRun) {
     {
       FaultInjectingFileSystem next;
       w.Hold(next);
-      platform::ScopedFileSystem installed(next);
-      registration::Workspace settle(w.dir.path());
+      registration::Workspace settle(next, w.dir.path());
       std::string why;
       ASSERT_TRUE(settle.OpenUser(kOld[0], why)) << why;
     }
@@ -125,9 +120,8 @@ TEST(HeldLayerCrash, DyingAfterAnyStepOfTheRewriteIsSettledByTheNextRun) {
 
     FaultInjectingFileSystem again;
     w.Hold(again);
-    platform::ScopedFileSystem installed(again);
     platform::ScopedMessageSink quiet([](const platform::Message&) {});
-    ASSERT_EQ(basMain::Main(w.dir.path(), kNext), basMain::kRegistered);
+    ASSERT_EQ(basMain::Main(again, w.dir.path(), kNext), basMain::kRegistered);
     const auto after = testsupport::InspectLayer(w.user() + "point");
     EXPECT_TRUE(after.WholeAndAgreeing()) << after.Describe();
   }

@@ -168,14 +168,13 @@ struct Office {
   int Run(FaultInjectingFileSystem& fs, const std::vector<std::string>& pointWords = {}) {
     if (pointWords.empty())
       Hold(fs);
-    platform::ScopedFileSystem installed(fs);
     platform::ScopedMessageSink sink([](const platform::Message&) {});
     testing_support::QuietStderr quiet;
     if (!pointWords.empty())
-      return basMain::Main(root.path(), pointWords);
+      return basMain::Main(fs, root.path(), pointWords);
     if (program == Program::RegisterPoint)
-      return basMain::Main(root.path(), {kUser, "NEW", "-54395.672", "30965.011"});
-    return registration::RegisterPointsMain(root.path(), {"--append", kUser, book});
+      return basMain::Main(fs, root.path(), {kUser, "NEW", "-54395.672", "30965.011"});
+    return registration::RegisterPointsMain(fs, root.path(), {"--append", kUser, book});
   }
   int Run() {
     FaultInjectingFileSystem fast;
@@ -233,8 +232,7 @@ TEST_P(PowerCutSweep, TheNextRunRestoresTheOldLayerOrKeepsTheNew) {
         FaultInjectingFileSystem fast;
         fast.ModelFlushes(true);
         office.Hold(fast);
-        platform::ScopedFileSystem installed(fast);
-        registration::Workspace workspace(office.root.path());
+        registration::Workspace workspace(fast, office.root.path());
         std::string why;
         ASSERT_TRUE(workspace.OpenUser(kUser, why)) << "the user is stuck: " << why;
       }
@@ -299,7 +297,7 @@ struct DiedBeforeTheMark {
   }
   // What the next run leaves, after its settling; false when it could not settle.
   bool Settle() {
-    registration::Workspace workspace(office.root.path());
+    registration::Workspace workspace(platform::NativeFileSystem(), office.root.path());
     std::string why;
     return workspace.OpenUser(kUser, why);
   }

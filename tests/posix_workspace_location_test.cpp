@@ -89,7 +89,7 @@ TEST(WorkspaceLocation, AWritableProgramFolderWithItsTemplateIsTheWorkspace) {
   InstalledTree tree;
   MakeTemplate(tree.bin + "/NewData");
   std::string why;
-  EXPECT_EQ(WorkspaceForProgram(tree.bin, why), tree.bin) << why;
+  EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), tree.bin) << why;
   EXPECT_FALSE(Exists(tree.data)) << "the user's data folder was touched";
 }
 
@@ -98,14 +98,17 @@ TEST(WorkspaceLocation, WithNoTemplateAnywhereTheProgramFolderStays) {
   ScopedVariable xdg("XDG_DATA_HOME", root.path() + "/data");
   fs::create_directories(root.path() + "/bin");
   std::string why;
-  EXPECT_EQ(WorkspaceForProgram(root.path() + "/bin", why), root.path() + "/bin") << why;
+  EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), root.path() + "/bin", why),
+            root.path() + "/bin")
+      << why;
   EXPECT_FALSE(Exists(root.path() + "/data"));
 }
 
 TEST(WorkspaceLocation, AnInstalledProgramWorksInTheUsersDataFolder) {
   InstalledTree tree;
   std::string why;
-  ASSERT_EQ(WorkspaceForProgram(tree.bin, why), tree.userWorkspace) << why;
+  ASSERT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), tree.userWorkspace)
+      << why;
   for (const char* name : kTemplateFiles) {
     EXPECT_EQ(ReadBytes(tree.userWorkspace + "/NewData/" + name),
               ReadBytes(tree.installedTemplate + "/" + name))
@@ -119,7 +122,8 @@ TEST(WorkspaceLocation, AnInstalledProgramWorksInTheUsersDataFolder) {
 
   // Later runs keep the copy they find: the user's own template is theirs to change.
   WriteBytes(tree.userWorkspace + "/NewData/point.prj", {'m', 'i', 'n', 'e'});
-  ASSERT_EQ(WorkspaceForProgram(tree.bin, why), tree.userWorkspace) << why;
+  ASSERT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), tree.userWorkspace)
+      << why;
   EXPECT_EQ(ReadBytes(tree.userWorkspace + "/NewData/point.prj"),
             (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
 }
@@ -131,14 +135,14 @@ TEST(WorkspaceLocation, TheDataFolderComesFromXdgDataHomeElseHome) {
     // A relative XDG_DATA_HOME does not count: HOME/.local/share is used.
     ScopedVariable xdg("XDG_DATA_HOME", std::string("relative/data"));
     ScopedVariable home("HOME", tree.root.path() + "/home");
-    EXPECT_EQ(WorkspaceForProgram(tree.bin, why),
+    EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why),
               tree.root.path() + "/home/.local/share/register-point")
         << why;
   }
   {
     ScopedVariable xdg("XDG_DATA_HOME", std::nullopt);
     ScopedVariable home("HOME", std::nullopt);
-    EXPECT_EQ(WorkspaceForProgram(tree.bin, why), "");
+    EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), "");
     EXPECT_NE(why.find("REGISTER_POINT_WORKSPACE"), std::string::npos) << why;
   }
 }
@@ -179,7 +183,7 @@ TEST(WorkspaceLocation, AWorkspaceOthersCouldChangeIsRefused) {
     fs::create_directories(elsewhere);
     c.arrange(tree, elsewhere);
     std::string why;
-    EXPECT_EQ(WorkspaceForProgram(tree.bin, why), "") << c.what;
+    EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), "") << c.what;
     EXPECT_FALSE(why.empty()) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), {}), 0)
         << c.what << ": something was written through the link";
@@ -190,14 +194,15 @@ TEST(WorkspaceLocation, ATemplateThatCannotBeCopiedLeavesNoHalfMadeWorkspace) {
   InstalledTree tree;
   fs::remove(tree.installedTemplate + "/point.dbf");
   std::string why;
-  EXPECT_EQ(WorkspaceForProgram(tree.bin, why), "");
+  EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), "");
   EXPECT_NE(why.find(tree.installedTemplate), std::string::npos) << why;
   // Neither a NewData/ a later run would take as whole, nor the copy begun aside.
   EXPECT_EQ(std::distance(fs::directory_iterator(tree.userWorkspace), {}), 0);
 
   // Once the template is whole again, the next run makes the copy.
   MakeTemplate(tree.installedTemplate);
-  EXPECT_EQ(WorkspaceForProgram(tree.bin, why), tree.userWorkspace) << why;
+  EXPECT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), tree.userWorkspace)
+      << why;
   EXPECT_TRUE(Exists(tree.userWorkspace + "/NewData/point.dbf"));
 }
 
@@ -213,12 +218,10 @@ TEST(WorkspaceLocation, ARunStoppedAtAnyStepLeavesNoHalfMadeTemplate) {
     faults.FailIf([](const testsupport::FileOperation& op) {
       return op.name == "DeleteFile" || op.name == "DeleteFolder";
     });
-    {
-      platform::ScopedFileSystem scoped(faults);
-      WorkspaceForProgram(tree.bin, why);
-    }
+    { WorkspaceForProgram(faults, tree.bin, why); }
     const bool injected = faults.Calls() >= k;
-    ASSERT_EQ(WorkspaceForProgram(tree.bin, why), tree.userWorkspace) << "step " << k << why;
+    ASSERT_EQ(WorkspaceForProgram(platform::NativeFileSystem(), tree.bin, why), tree.userWorkspace)
+        << "step " << k << why;
     for (const char* name : kTemplateFiles) {
       EXPECT_EQ(ReadBytes(tree.userWorkspace + "/NewData/" + name),
                 ReadBytes(tree.installedTemplate + "/" + name))
@@ -235,7 +238,9 @@ TEST(WorkspaceLocation, TheWorkspaceVariableComesBeforeEverything) {
   TempFolder chosen;
   ScopedVariable variable(registration::kWorkspaceVariable, chosen.path());
   std::string why;
-  EXPECT_EQ(registration::Workspace::Locate(tree.bin, why), chosen.path()) << why;
+  EXPECT_EQ(registration::Workspace::Locate(platform::NativeFileSystem(), tree.bin, why),
+            chosen.path())
+      << why;
   EXPECT_FALSE(Exists(tree.data));
 }
 

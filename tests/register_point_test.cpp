@@ -32,24 +32,30 @@ struct ProgramFolder {
   std::vector<platform::Message> messages;
   platform::ScopedMessageSink sink{[this](const platform::Message& m) { messages.push_back(m); }};
 
-  ProgramFolder() { testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData"); }
+  ProgramFolder() {
+    testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", path() + "/NewData");
+  }
   const std::string& path() const { return dir.path(); }
   std::string user(const std::string& name) const { return path() + "/" + name + "/"; }
 
-  int Run(const std::vector<std::string>& words) { return basMain::Main(path(), words); }
+  int Run(const std::vector<std::string>& words) {
+    return basMain::Main(platform::NativeFileSystem(), path(), words);
+  }
 };
 
 struct Layer {
-  clsMainFile shp;
-  clsIndexFile shx;
-  clsDbfFile dbf;
+  clsMainFile shp{platform::NativeFileSystem()};
+  clsIndexFile shx{platform::NativeFileSystem()};
+  clsDbfFile dbf{platform::NativeFileSystem()};
   bool loaded = false;
 
   explicit Layer(const std::string& base) {
     loaded = shp.Init(base + ".shp") && shp.FileRead() && shx.Init(base + ".shx") &&
              shx.FileRead() && dbf.Init(base + ".dbf") && dbf.FileRead();
   }
-  std::string value(int n, const char* field) const { return dbf.Value(n, field).value_or("<none>"); }
+  std::string value(int n, const char* field) const {
+    return dbf.Value(n, field).value_or("<none>");
+  }
 };
 
 std::string Trim(std::string s) {
@@ -60,7 +66,7 @@ std::string Trim(std::string s) {
 
 const std::vector<std::string> kSample = {"a", "1001A", "-54395.672", "30965.011"};
 
-}  // namespace
+} // namespace
 
 TEST(RegisterPoint, SampleRegistersOnePointWithItsAttributes) {
   ProgramFolder program;
@@ -75,12 +81,12 @@ TEST(RegisterPoint, SampleRegistersOnePointWithItsAttributes) {
   ASSERT_EQ(layer.dbf.RecordCount(), 1);
   const auto p = layer.shp.PointRecord(1);
   ASSERT_TRUE(p.has_value());
-  EXPECT_NEAR(p->X, 137.50802888, 5e-9);  // longitude
-  EXPECT_NEAR(p->Y, 35.50921580, 5e-9);   // latitude
+  EXPECT_NEAR(p->X, 137.50802888, 5e-9); // longitude
+  EXPECT_NEAR(p->Y, 35.50921580, 5e-9);  // latitude
   EXPECT_EQ(layer.value(1, "ID"), "         1");
   EXPECT_EQ(Trim(layer.value(1, "TENNAME")), "1001A");
-  EXPECT_EQ(layer.value(1, "X"), "     30965.011");  // the typed easting
-  EXPECT_EQ(layer.value(1, "Y"), "    -54395.672");  // the typed northing
+  EXPECT_EQ(layer.value(1, "X"), "     30965.011"); // the typed easting
+  EXPECT_EQ(layer.value(1, "Y"), "    -54395.672"); // the typed northing
   EXPECT_EQ(Trim(layer.value(1, "USER")), "a");
 
   // The header's box is the point, the index points at it, and no backup is left behind.
@@ -100,7 +106,8 @@ TEST(RegisterPoint, SampleRegistersOnePointWithItsAttributes) {
 TEST(RegisterPoint, ASecondRunStartsAgainFromTheTemplate) {
   ProgramFolder program;
   ASSERT_EQ(program.Run(kSample), basMain::kRegistered);
-  ASSERT_EQ(program.Run({"a", "1002B", "-54000", "31000", "ignored", "words"}), basMain::kRegistered);
+  ASSERT_EQ(program.Run({"a", "1002B", "-54000", "31000", "ignored", "words"}),
+            basMain::kRegistered);
   Layer layer(program.user("a") + "point");
   ASSERT_TRUE(layer.loaded);
   ASSERT_EQ(layer.dbf.RecordCount(), 1);
@@ -260,10 +267,12 @@ RunResult RunProgram(const std::string& programFolder, const std::string& args) 
   const std::string command = "'" + programFolder + "/register-point' " + args + " 2>&1";
   RunResult result{-1, {}};
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
+  if (pipe == nullptr)
+    return result;
   char buffer[4096];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    result.output.append(buffer, n);
   const int raw = ::pclose(pipe);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
@@ -277,7 +286,7 @@ struct InstalledProgram {
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST(RegisterPointProgram, RegistersSilentlyBesideItself) {
   InstalledProgram program;
@@ -305,7 +314,8 @@ TEST(RegisterPointProgram, ExitStatusSaysWhetherThePointWasRegistered) {
 
 // An independent reader: GDAL sees the point, its attributes and the CRS.
 TEST(RegisterPointInterop, GdalReadsTheLayer) {
-  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo not installed";
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ogrinfo not installed";
   ProgramFolder program;
   ASSERT_EQ(program.Run({"a", "基準点A", "-54395.672", "30965.011"}), basMain::kRegistered);
   const std::string command = "ogrinfo -ro -al '" + program.user("a") + "point.shp' 2>&1";
@@ -314,7 +324,8 @@ TEST(RegisterPointInterop, GdalReadsTheLayer) {
   ASSERT_NE(pipe, nullptr);
   char buffer[4096];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
   ::pclose(pipe);
   EXPECT_NE(out.find("Feature Count: 1"), std::string::npos) << out;
   const auto at = out.find("POINT (");

@@ -33,9 +33,10 @@ namespace {
 
 struct Workspace : testing_support::TemplateWorkspace {
   std::string user(const std::string& name = "u") const { return path() + "/" + name + "/"; }
-  int Run(const std::vector<std::string>& args, std::string* said = nullptr) {
+  int Run(const std::vector<std::string>& args, std::string* said = nullptr,
+          platform::FileSystem& files = platform::NativeFileSystem()) {
     testing::internal::CaptureStderr();
-    const int status = registration::RegisterPointsMain(path(), args);
+    const int status = registration::RegisterPointsMain(files, path(), args);
     const std::string err = testing::internal::GetCapturedStderr();
     if (said)
       *said = err;
@@ -56,8 +57,8 @@ struct Feature {
 };
 
 std::vector<Feature> ReadLayer(const std::string& base) {
-  clsMainFile shp;
-  clsDbfFile dbf;
+  clsMainFile shp(platform::NativeFileSystem());
+  clsDbfFile dbf(platform::NativeFileSystem());
   std::vector<Feature> out;
   if (!(shp.Init(base + ".shp") && shp.FileRead() && dbf.Init(base + ".dbf") && dbf.FileRead()))
     return out;
@@ -96,7 +97,9 @@ TEST(RegisterPoints, RegistersEveryPointInInputOrderAsRegisterPointWould) {
 
   // The same point through register-point gives the same layer record for record.
   Workspace single;
-  ASSERT_EQ(basMain::Main(single.path(), {"u", "A1", "-54395.672", "30965.011"}), 0);
+  ASSERT_EQ(basMain::Main(platform::NativeFileSystem(), single.path(),
+                          {"u", "A1", "-54395.672", "30965.011"}),
+            0);
   Workspace batch;
   const auto one = batch.Write("one.txt", "A1 -54395.672 30965.011\n");
   ASSERT_EQ(batch.Run({"u", one}), 0);
@@ -305,11 +308,7 @@ TEST(RegisterPoints, ABookChangedAfterItsCheckRegistersNothing) {
       return false;
     });
     std::string said;
-    int status;
-    {
-      platform::ScopedFileSystem installed(watching);
-      status = w.Run({"u", book}, &said);
-    }
+    const int status = w.Run({"u", book}, &said, watching);
     EXPECT_TRUE(rewritten);
     EXPECT_EQ(status, 1) << changed;
     EXPECT_NE(said.find("changed"), std::string::npos) << said;
@@ -328,8 +327,7 @@ TEST(RegisterPoints, EveryFailedStepRegistersAllOrNothing) {
     Workspace w;
     const auto args = prepare(w);
     testsupport::FaultInjectingFileSystem counting;
-    platform::ScopedFileSystem installed(counting);
-    ASSERT_EQ(w.Run(args), 0);
+    ASSERT_EQ(w.Run(args, nullptr, counting), 0);
     steps = counting.Calls();
   }
   for (std::int64_t k = 1; k <= steps; ++k) {
@@ -338,11 +336,7 @@ TEST(RegisterPoints, EveryFailedStepRegistersAllOrNothing) {
     const auto before = SnapshotLayer(w.user());
     testsupport::FaultInjectingFileSystem faulty;
     faulty.FailAt(k);
-    int status;
-    {
-      platform::ScopedFileSystem installed(faulty);
-      status = w.Run(args);
-    }
+    const int status = w.Run(args, nullptr, faulty);
     if (status == 0) {
       EXPECT_EQ(ReadLayer(w.user() + "point").size(), 4u) << "step " << k;
     } else {

@@ -42,7 +42,10 @@ const std::vector<std::string> kSecond = {"a", "SECOND", "-54395.672", "30965.01
 // A program folder with the shipped template, and the messages its runs show.
 struct Workspace : testing_support::TemplateWorkspace {
   std::string user(const std::string& name = "a") const { return path() + "/" + name + "/"; }
-  int Run(const std::vector<std::string>& words) { return basMain::Main(path(), words); }
+  int Run(const std::vector<std::string>& words,
+          platform::FileSystem& files = platform::NativeFileSystem()) {
+    return basMain::Main(files, path(), words);
+  }
 };
 
 // Every file under `folder` with its bytes (links as their targets' names), to see that a run
@@ -127,7 +130,8 @@ TEST(RegistrationSafety, WithoutAProgramFolderNothingIsWrittenAnywhere) {
   const auto saved = fs::current_path();
   fs::current_path(cwd.path());
   for (const char* folder : {"", "relative/folder"}) {
-    EXPECT_EQ(basMain::Main(folder, kSecond), basMain::kNotRegistered) << folder;
+    EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), folder, kSecond), basMain::kNotRegistered)
+        << folder;
   }
   fs::current_path(saved);
   EXPECT_TRUE(fs::is_empty(cwd.path()));
@@ -341,10 +345,7 @@ TEST(RegistrationSafety, LeftoversGoneByTheTimeTheyAreDeletedDoNotStopARun) {
   testsupport::FaultInjectingFileSystem goneAlready;
   goneAlready.FailIf([](const testsupport::FileOperation& op) { return op.name == "DeleteFile"; },
                      testsupport::FaultMode::FailAfter);
-  {
-    platform::ScopedFileSystem installed(goneAlready);
-    EXPECT_EQ(w.Run(kSecond), basMain::kRegistered);
-  }
+  EXPECT_EQ(w.Run(kSecond, goneAlready), basMain::kRegistered);
   EXPECT_TRUE(w.messages.empty());
   for (const auto& name : leftovers)
     EXPECT_FALSE(Exists(w.user() + name)) << name;
@@ -380,10 +381,7 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
   WriteBytes(w.user() + "point.cpg", {'U', 'T', 'F', '-', '8'});
   testsupport::FaultInjectingFileSystem logging;
   logging.RecordLog(true);
-  {
-    platform::ScopedFileSystem installed(logging);
-    ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
-  }
+  ASSERT_EQ(w.Run(kSecond, logging), basMain::kRegistered);
   const auto& log = logging.Log();
   const std::string folder = w.user().substr(0, w.user().size() - 1);
   std::size_t lastIntoPlace = 0;

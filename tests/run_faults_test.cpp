@@ -56,11 +56,12 @@ struct Program {
   std::string LayerBase() const { return dir.path() + "/" + kWords[0] + "/point"; }
   std::string UserFolder() const { return dir.path() + "/" + kWords[0] + "/"; }
 
-  int Run(const std::vector<std::string>& words = kWords) {
+  int Run(platform::FileSystem& files = platform::NativeFileSystem(),
+          const std::vector<std::string>& words = kWords) {
     messages.clear();
     platform::ScopedMessageSink sink([this](const platform::Message& m) { messages.push_back(m); });
     testing_support::QuietStderr quiet;
-    return basMain::Main(dir.path(), words);
+    return basMain::Main(files, dir.path(), words);
   }
 };
 
@@ -70,8 +71,8 @@ void ExpectRegistered(const Program& program, const std::string& when) {
   const auto state = testsupport::InspectLayer(base);
   ASSERT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
   ASSERT_EQ(state.shp.features, program.templatePoints + 1) << when;
-  clsMainFile shp;
-  clsDbfFile dbf;
+  clsMainFile shp(platform::NativeFileSystem());
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(shp.Init(base + ".shp") && shp.FileRead()) << when;
   ASSERT_TRUE(dbf.Init(base + ".dbf") && dbf.FileRead()) << when;
   const auto point = shp.PointRecord(shp.RecordCount());
@@ -99,7 +100,7 @@ protected:
   std::unique_ptr<Program> Prepare() {
     auto program = std::make_unique<Program>(GetParam().templatePoints);
     if (GetParam().earlierLayer) {
-      EXPECT_EQ(program->Run(kEarlierWords), basMain::kRegistered);
+      EXPECT_EQ(program->Run(platform::NativeFileSystem(), kEarlierWords), basMain::kRegistered);
     }
     return program;
   }
@@ -112,8 +113,7 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
   {
     auto program = Prepare();
     FaultInjectingFileSystem counting;
-    platform::ScopedFileSystem installed(counting);
-    ASSERT_EQ(program->Run(), basMain::kRegistered);
+    ASSERT_EQ(program->Run(counting), basMain::kRegistered);
     steps = counting.Calls();
   }
   ASSERT_GT(steps, 10);
@@ -131,11 +131,7 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
     } else {
       faulty.FailAt(k, c.mode);
     }
-    int status;
-    {
-      platform::ScopedFileSystem installed(faulty);
-      status = program->Run();
-    }
+    const int status = program->Run(faulty);
     std::string when = "step " + std::to_string(k) + " of " + std::to_string(steps);
     // The one window no run can close: the new layer was marked as in place (the step was
     // carried out, or the flush after it could not be), and the device died before the run
@@ -163,7 +159,7 @@ TEST_P(RunFaultSweep, EveryFailedStepEndsInARegistrationOrAnHonestRefusal) {
       // A single failed step is undone by the run itself. A device that stays broken can
       // undo nothing; then the next run, under the user's lock, must.
       if (c.staysBroken) {
-        registration::Workspace workspace(program->dir.path());
+        registration::Workspace workspace(platform::NativeFileSystem(), program->dir.path());
         std::string why;
         ASSERT_TRUE(workspace.OpenUser(kWords[0], why)) << why;
       }

@@ -11,6 +11,7 @@
 #include "convert/basConvert.h"
 #include "driver/basMain.h"
 #include "platform/CodePage932.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/Today.h"
 #include "shapefile/NumberText.h"
@@ -122,7 +123,8 @@ TEST(SameOutput, ARegisteredLayer) {
   testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData", dir.path() + "/NewData");
   platform::SetTodayOverride(platform::CivilDate{2026, 4, 1});
   const platform::ScopedMessageSink quiet([](const platform::Message&) {});
-  const int status = basMain::Main(dir.path(), {"a", "基準点１", "-54395.672", "30965.011"});
+  const int status = basMain::Main(platform::NativeFileSystem(), dir.path(),
+                                   {"a", "基準点１", "-54395.672", "30965.011"});
   platform::SetTodayOverride(std::nullopt);
   ASSERT_EQ(status, basMain::kRegistered);
   EXPECT_EQ(Hex(testing_support::ReadBytes(dir.path() + "/a/point.shp")),

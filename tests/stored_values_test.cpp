@@ -12,6 +12,7 @@
 
 #include "driver/RegisterPoints.h"
 #include "driver/basMain.h"
+#include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "shapefile/clsDbfFile.h"
 #include "support/BigEndian.h"
@@ -43,11 +44,16 @@ struct Workspace : testing_support::TemplateWorkspace {
   }
   // register-points with `args`; what it wrote to standard error and showed goes to `said`.
   int Points(const std::vector<std::string>& args, std::string* said = nullptr) {
-    return Capture([&] { return registration::RegisterPointsMain(path(), args); }, said);
+    return Capture(
+        [&] {
+          return registration::RegisterPointsMain(platform::NativeFileSystem(), path(), args);
+        },
+        said);
   }
   // register-point with `words`.
   int Point(const std::vector<std::string>& words, std::string* said = nullptr) {
-    return Capture([&] { return basMain::Main(path(), words); }, said);
+    return Capture([&] { return basMain::Main(platform::NativeFileSystem(), path(), words); },
+                   said);
   }
 
 private:
@@ -79,7 +85,7 @@ std::string Trim(std::string s) {
 
 // The TENNAME of every record of the user's layer, in order.
 std::vector<std::string> StoredNames(const std::string& folder) {
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   std::vector<std::string> names;
   if (!dbf.Init(folder + "point.dbf") || !dbf.FileRead())
     return names;
@@ -351,7 +357,7 @@ TEST(StoredValues, ATemplateWhoseFirstFieldCannotTakeTheIdIsRefused) {
     testsupport::SwapFields(dbf, kX, kY);
   });
   ASSERT_EQ(w.Point({"u", "P", "-54395.672", "30965.011"}), 0);
-  clsDbfFile dbf;
+  clsDbfFile dbf(platform::NativeFileSystem());
   ASSERT_TRUE(dbf.Init(w.user() + "point.dbf") && dbf.FileRead());
   EXPECT_EQ(Trim(dbf.Value(1, "NO").value_or("")), "1");
   EXPECT_EQ(Trim(dbf.Value(1, "TENNAME").value_or("")), "P");

@@ -63,7 +63,7 @@ TEST(TemplateLayer, OptionsAndWrongCommandLinesWriteNothing) {
 TEST(TemplateLayer, AFolderNamedLikeAnOptionAfterTheMarker) {
   testing_support::TempFolder work;
   const std::string folder = work.path() + "/-t";
-  ASSERT_TRUE(platform::Files().CreateFolder(folder));
+  ASSERT_TRUE(platform::NativeFileSystem().CreateFolder(folder));
   testsupport::Redirection files;
   files.workingFolder = work.path();
   const std::string program = std::string(BIN_DIR) + "/make-template" + testsupport::kProgramSuffix;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/WindowsApi.h"
 #include "shapefile/clsDbfFile.h"
 #include "support/ChildProcess.h"
@@ -63,7 +64,7 @@ std::string Trimmed(std::string text) {
 
 // The layer's attribute records as "TENNAME USER" texts.
 std::vector<std::string> Records(const std::string& folder) {
-  clsDbfFile table;
+  clsDbfFile table(platform::NativeFileSystem());
   std::vector<std::string> records;
   if (!table.Init(folder + "point.dbf") || !table.FileRead())
     return {"<unreadable>"};

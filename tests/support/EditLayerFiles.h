@@ -1,6 +1,7 @@
 #pragma once
 // Scratch folders and whole-file byte helpers for tests that edit layers on disk. Tests build
-// and inspect their fixtures directly; the code under test goes through platform::Files().
+// and inspect their fixtures directly; the code under test goes through the file system it is
+// given.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 /// A fresh folder under /tmp, removed with everything in it when the object goes.
 class ScratchFolder {
- public:
+public:
   ScratchFolder();
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
@@ -23,7 +24,7 @@ class ScratchFolder {
   /// Creates the subfolder `name` and returns its path, ending with "/".
   std::string Subfolder(const std::string& name) const;
 
- private:
+private:
   std::string path_;
 };
 
@@ -44,4 +45,4 @@ void WriteLayer(const std::string& base, const LayerBytes& layer);
 /// Copies `fromBase` + each extension to `toBase` + the same extension, skipping missing ones.
 void CopyLayer(const std::string& fromBase, const std::string& toBase);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -87,9 +87,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TemplateFiles() {
   };
 }
 
-bool WriteTemplate(const std::string& folder, std::string& why) noexcept {
+bool WriteTemplate(platform::FileSystem& fs, const std::string& folder, std::string& why) noexcept {
   try {
-    auto& fs = platform::Files();
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/')
       root.pop_back();
@@ -103,15 +102,16 @@ bool WriteTemplate(const std::string& folder, std::string& why) noexcept {
       why = texts::Say(texts::Key::CannotLock, {root});
       return false;
     }
-    registration::LayerSwap swap(root + "/");
+    registration::LayerSwap swap(fs, root + "/");
     // A run that died left a change half made: it is settled before anything else is written.
     if (!swap.Recover()) {
       why = texts::Say(texts::Key::CannotRestore, {root});
       return false;
     }
     const std::string staged = swap.StagingFolder();
-    if (!registration::EnsureFolder(swap.WorkFolder(), why) || !registration::ClearFolder(staged) ||
-        !registration::EnsureFolder(staged, why, false)) {
+    if (!registration::EnsureFolder(fs, swap.WorkFolder(), why) ||
+        !registration::ClearFolder(fs, staged) ||
+        !registration::EnsureFolder(fs, staged, why, false)) {
       if (why.empty())
         why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
       return false;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 namespace maketemplate {
 
 /// The template's files, by name (point.shp, .shx, .dbf, .prj, .cpg), with their bytes. The
@@ -17,7 +19,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TemplateFiles();
 /// there, all of them or none: the new files are built in the folder's Temp/ and put in place
 /// by the same swap as a user's layer, so that a failure, or a run that dies, leaves the old
 /// template or the new one (the next run finishes or undoes what one that died left). Temp/ is
-/// removed again when it is left empty. False with `why` set, in the user's language.
-bool WriteTemplate(const std::string& folder, std::string& why) noexcept;
+/// removed again when it is left empty. Writes through `fs`. False with `why` set, in the
+/// user's language.
+bool WriteTemplate(platform::FileSystem& fs, const std::string& folder, std::string& why) noexcept;
 
 } // namespace maketemplate

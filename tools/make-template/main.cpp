@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/Version.h"
+#include "platform/FileSystem.h"
 #include "tools/make-template/TemplateFiles.h"
 
 constexpr const char* kUsage = "usage: make-template FOLDER\n"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why;
-  if (!maketemplate::WriteTemplate(args[at], why)) {
+  if (!maketemplate::WriteTemplate(platform::NativeFileSystem(), args[at], why)) {
     std::fprintf(stderr, "make-template: %s\n", why.c_str());
     return 1;
   }

@@ -7,6 +7,7 @@
 #endif
 
 #include "driver/basMain.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramInfo.h"
 #include "platform/StandardStreams.h"
 
@@ -24,5 +25,5 @@ int main(int argc, char** argv) {
   const std::string argumentText = platform::ArgumentText(argc, argv);
   const auto words =
       argumentText.empty() ? std::vector<std::string>{} : basMain::SplitWords(argumentText);
-  return basMain::Main(platform::ProgramFolder(), words);
+  return basMain::Main(platform::NativeFileSystem(), platform::ProgramFolder(), words);
 }

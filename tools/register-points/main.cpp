@@ -8,6 +8,7 @@
 #endif
 
 #include "driver/RegisterPoints.h"
+#include "platform/FileSystem.h"
 #include "platform/ProgramInfo.h"
 #include "platform/StandardStreams.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
 #endif
   platform::UseBinaryStandardStreams();
   const std::vector<std::string> args = platform::Arguments(argc, argv);
-  return registration::RegisterPointsMain(platform::ProgramFolder(), args);
+  return registration::RegisterPointsMain(platform::NativeFileSystem(), platform::ProgramFolder(),
+                                          args);
 }

@@ -31,7 +31,7 @@ fault 21i "a pipe named as a file opened again for the second reading instead of
   "register_points_test:RegisterPointsProgram.PipesAreReadOnceAndEndlessLinesRefused"
 mutant_21i() {
   subst driver/RegisterPoints.cpp \
-    '  const bool spool = fromStdin || platform::Files().Kind(in.file) != platform::EntryKind::File;' \
+    '  const bool spool = fromStdin || fs.Kind(in.file) != platform::EntryKind::File;' \
     '  const bool spool = fromStdin;'
 }
 

@@ -4,6 +4,6 @@ fault 4 "attributes X=typed X, Y=typed Y (crossed the wrong way)" \
   "register_point_test register_points_test concurrency_test"
 mutant_4() {
   subst driver/Registrar.cpp \
-    $'  text.append("\\tX=").append(point.yText);\n  text.append("\\tY=").append(point.xText);\n' \
-    $'  text.append("\\tX=").append(point.xText);\n  text.append("\\tY=").append(point.yText);\n'
+    '{"X", point_.yText}, {"Y", point_.xText}' \
+    '{"X", point_.xText}, {"Y", point_.yText}'
 }

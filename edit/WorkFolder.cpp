@@ -1,3 +1,0 @@
-#include "edit/WorkFolder.h"
-
-std::string gstrWorkFolder;
