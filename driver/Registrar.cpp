@@ -53,6 +53,9 @@ Outcome Registrar::UseBase(const std::string& base, bool isTemplate, const FitCh
 }
 
 Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
+  // The template is read from the folder the run holds, never again by its path.
+  if (!workspace_.HoldTemplate(why))
+    return Outcome::NotRegistered;
   // A new user gets a folder only once the template and the values are known to be good.
   const std::string folder = workspace_.UserFolder(user_);
   const bool hadFolder = append_ && workspace_.Files().Kind(folder.substr(0, folder.size() - 1)) !=

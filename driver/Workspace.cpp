@@ -42,12 +42,16 @@ Workspace::~Workspace() {
   Release();
 }
 
-void Workspace::Release() noexcept {
+void Workspace::ReleaseUser() noexcept {
   // The change's own folders first, the lock last (with the user's folder).
   swap_.reset();
   workHeld_.reset();
   locked_ = false;
   userHeld_.reset();
+}
+
+void Workspace::Release() noexcept {
+  ReleaseUser();
   templateHeld_.reset();
   rootHeld_.reset();
 }
@@ -111,14 +115,12 @@ bool Workspace::Trusted(const std::string& folder, std::string& why) {
   }
 }
 
-bool Workspace::OpenUser(const std::string& user, std::string& why) {
-  Release();
-  user_ = user;
-  userFolder_ = UserFolder(user);
-  swap_.emplace(fs_, userFolder_);
-  // Each folder is held open before it is trusted or used, and opened through the one above
-  // it: another process that renames one of them, or puts a link in its place, cannot send the
-  // run anywhere else.
+// Each folder is held open before it is trusted or used, and opened through the one above it:
+// another process that renames one of them, or puts a link in its place, cannot send the run
+// anywhere else.
+bool Workspace::HoldTemplate(std::string& why) {
+  if (rootHeld_)
+    return true;
   const auto fail = [&] {
     Release();
     return false;
@@ -132,6 +134,20 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
     if (!templateHeld_ || !Trusted(templateFolder, why))
       return fail();
   }
+  return true;
+}
+
+bool Workspace::OpenUser(const std::string& user, std::string& why) {
+  ReleaseUser();
+  user_ = user;
+  userFolder_ = UserFolder(user);
+  swap_.emplace(fs_, userFolder_);
+  const auto fail = [&] {
+    Release();
+    return false;
+  };
+  if (!HoldTemplate(why))
+    return fail();
   if (!EnsureFolder(fs_, userFolder_, why))
     return fail();
   userHeld_ = HoldOwnFolder(fs_, userFolder_, why);

@@ -58,6 +58,14 @@ public:
   /// The template layer's files without extension: root + "/NewData/point".
   std::string TemplateBase() const;
 
+  /// Holds the workspace and its template folder (when there) open for the rest of the run,
+  /// the template folder opened through the workspace, and refuses either when it belongs to
+  /// someone other than this process's user or root or others may write in it. From then on
+  /// the template is read from the folder that was there when the run took hold of it, whatever
+  /// another process renames meanwhile. False, with `why` set, when they cannot be held or
+  /// trusted. OpenUser does it too; calling it again changes nothing.
+  bool HoldTemplate(std::string& why);
+
   /// Opens the folder of `user` for one change of its layer: holds the workspace, the template
   /// folder and the user's folder and its Temp folder open for the rest of the run, each
   /// opened through the one above it (platform::HeldFolder), so that every later step works in
@@ -125,6 +133,7 @@ private:
   bool locked_ = false;
 
   void Release() noexcept;
+  void ReleaseUser() noexcept;
 };
 
 } // namespace registration

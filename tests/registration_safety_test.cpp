@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/RegisterPoints.h"
 #include "driver/Workspace.h"
 #include "driver/basMain.h"
 #include "platform/FileSystem.h"
@@ -407,5 +408,51 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
   EXPECT_NE(folderFlush, log.end()) << logging.LogText();
   EXPECT_EQ(ReadBytes(w.user() + "point.cpg"), ReadBytes(w.templateFile(".cpg")));
 }
+
+#if !defined(_WIN32) // a held folder cannot be renamed on Windows
+// The template a run reads is the one in the folder it took hold of: another process that
+// renames NewData/ and puts another template in its place once the run has begun cannot give it
+// that one, whether the layer starts from the template or points are added to a user who has
+// none yet.
+TEST(RegistrationSafety, TheTemplateIsReadFromTheFolderTheRunHolds) {
+  struct Case {
+    const char* name;
+    std::function<int(Workspace&, platform::FileSystem&)> run;
+  };
+  const Case cases[] = {
+      {"register-point",
+       [](Workspace& w, platform::FileSystem& files) { return w.Run(kFirst, files); }},
+      {"register-points --append, new user",
+       [](Workspace& w, platform::FileSystem& files) {
+         const std::string book = w.Write("book.csv", "NAME,X,Y\nP1,-54000,31000\n");
+         return registration::RegisterPointsMain(files, w.path(),
+                                                 {"--quiet", "--append", "a", book});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace w;
+    const std::string templateFolder = w.path() + "/NewData";
+    const auto realPrj = ReadBytes(w.templateFile(".prj"));
+    testsupport::FaultInjectingFileSystem files;
+    bool swapped = false;
+    // At the first look at a template file, the folder is swapped for an impostor that differs
+    // in its .prj only.
+    files.Observe([&](const testsupport::FileOperation& op) {
+      if (swapped || !op.path.starts_with(templateFolder + "/point"))
+        return;
+      swapped = true;
+      fs::rename(templateFolder, w.path() + "/NewData-real");
+      fs::create_directory(templateFolder);
+      for (const char* ext : {".shp", ".shx", ".dbf", ".cpg"})
+        fs::copy_file(w.path() + "/NewData-real/point" + ext, templateFolder + "/point" + ext);
+      WriteBytes(templateFolder + "/point.prj", {'I', 'M', 'P', 'O', 'S', 'T', 'O', 'R'});
+    });
+    ASSERT_EQ(c.run(w, files), 0);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(ReadBytes(w.user() + "point.prj"), realPrj);
+  }
+}
+#endif
 
 } // namespace

@@ -19,3 +19,11 @@ mutant_23i() {
     '      place.refused = true;' \
     '      place.refused = false;'
 }
+
+fault 23v "the template is read by its path before its folder is held" \
+  "registration_safety_test:*TemplateIsReadFromTheFolderTheRunHolds*"
+mutant_23v() {
+  subst driver/Registrar.cpp \
+    '  if (!workspace_.HoldTemplate(why))' \
+    '  if (false)'
+}
