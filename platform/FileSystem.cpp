@@ -1,11 +1,20 @@
-// What every file system shares: the defaults of the optional operations.
+// What every file system shares: the defaults of the optional operations, and the policies
+// built on the file primitives.
 
 #include "platform/FileSystem.h"
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
+
+#if defined(_WIN32)
+#include "platform/WindowsApi.h"
+#else
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -42,7 +51,155 @@ private:
   std::optional<FolderLock> lock_;
 };
 
+unsigned long ProcessNumber() {
+#if defined(_WIN32)
+  return ::GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+// ".tmp-" and six letters or digits, different from one call to the next and from one
+// process to another. The tail is what a later run recognises as a leftover.
+std::string TempSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mutex mutex;
+  static std::uint64_t state = 0;
+  std::uint64_t x;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (state == 0) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      state = static_cast<std::uint64_t>(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+              (static_cast<std::uint64_t>(ProcessNumber()) << 32) ^ 0x9E3779B97F4A7C15ull;
+    }
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    x = state;
+  }
+  std::string suffix = ".tmp-";
+  for (int i = 0; i < 6; ++i, x >>= 6)
+    suffix += kLetters[(x >> 16) % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// ".lnk-", the process number, "-" and a count: a second name being made.
+std::string LinkSuffix() {
+  static std::mutex mutex;
+  static unsigned counter = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return ".lnk-" + std::to_string(ProcessNumber()) + "-" + std::to_string(++counter);
+}
+
 } // namespace
+
+class FileSystem::PolicyScope {
+public:
+  PolicyScope(FileSystem& fs, const char* name, const std::string& path,
+              const std::string& path2 = {})
+      : fs_(fs) {
+    fs_.PolicyBegins(name, path, path2);
+  }
+  ~PolicyScope() { fs_.PolicyEnds(); }
+  PolicyScope(const PolicyScope&) = delete;
+  PolicyScope& operator=(const PolicyScope&) = delete;
+
+private:
+  FileSystem& fs_;
+};
+
+// The target is never left half-written: the new content is whole under the temporary name
+// before that name is renamed over it. A read-only target is left alone by that rename. Whatever fails, the temporary name is removed again,
+// a create that reported failure included (its answer may be all that was lost).
+bool FileSystem::ReplaceThroughTemp(const std::string& target, std::span<const WritePiece> pieces) {
+  std::unique_ptr<WritableFile> file;
+  std::string temp;
+  try {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      temp = target + TempSuffix();
+      const NewName made = CreateNewFile(temp, file);
+      if (made == NewName::Made && file != nullptr)
+        break;
+      file.reset();
+      if (made != NewName::Taken) {
+        DeleteFile(temp);
+        return false;
+      }
+    }
+  } catch (...) {
+    return false;
+  }
+  if (file == nullptr)
+    return false;
+  bool ok = file->Write(pieces);
+  ok = file->Close() && ok;
+  file.reset();
+  ok = ok && Rename(temp, target);
+  if (!ok)
+    DeleteFile(temp);
+  return ok;
+}
+
+bool FileSystem::WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const PolicyScope scope(*this, "WriteWholeFile", path);
+  if (path.empty() || !HasFilePrimitives())
+    return false;
+  const WritePiece piece{bytes};
+  return ReplaceThroughTemp(path, {&piece, 1});
+}
+
+bool FileSystem::CopyFile(const std::string& from, const std::string& to) {
+  const PolicyScope scope(*this, "CopyFile", from, to);
+  if (from.empty() || to.empty() || !HasFilePrimitives())
+    return false;
+  const auto source = OpenForReading(from);
+  if (source == nullptr)
+    return false;
+  const WritePiece piece{{}, source.get(), 0, source->Size()};
+  return ReplaceThroughTemp(to, {&piece, 1});
+}
+
+// The second name is made beside `to` and renamed over it, so `to` is never missing.
+bool FileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
+  const PolicyScope scope(*this, "LinkOrCopy", from, to);
+  if (from.empty() || to.empty())
+    return false;
+  if (HasFilePrimitives()) {
+    // Already one file: renaming one of its names over another would do nothing and leave the
+    // temporary name behind.
+    if (SameFile(from, to))
+      return true;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string temp;
+      try {
+        temp = to + LinkSuffix();
+      } catch (...) {
+        return false;
+      }
+      const NewName made = LinkToNew(from, temp);
+      if (made == NewName::Made) {
+        if (Rename(temp, to))
+          return true;
+        DeleteFile(temp);
+        return false;
+      }
+      if (made != NewName::Taken) {
+        DeleteFile(temp); // in case only the answer was lost
+        break;
+      }
+    }
+  }
+  // Another volume, no second names there, or not allowed: copy.
+  return CopyFile(from, to);
+}
+
+bool FileSystem::RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) {
+  const PolicyScope scope(*this, "RewriteInPlace", path);
+  if (path.empty() || !HasFilePrimitives())
+    return false;
+  const auto file = OpenForRewrite(path);
+  return file != nullptr && file->Write(pieces) && file->SetEnd() && file->Flush() && file->Close();
+}
 
 EntryKind FileSystem::Kind(const std::string& path) {
   if (PlainFileExists(path))
@@ -75,6 +232,10 @@ std::shared_ptr<const ReadableFile> FileSystem::OpenForReading(const std::string
 }
 
 bool FileSystem::WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) {
+  if (HasFilePrimitives()) {
+    const PolicyScope scope(*this, "WriteWholeFilePieces", path);
+    return !path.empty() && ReplaceThroughTemp(path, pieces);
+  }
   std::vector<std::uint8_t> joined;
   try {
     std::uint64_t total = 0;

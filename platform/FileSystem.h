@@ -47,6 +47,30 @@ struct WritePiece {
   BlockSource* made = nullptr;
 };
 
+/// A file open for writing, made by CreateNewFile or opened by OpenForRewrite. No call throws;
+/// each reports success by its result. One destroyed without Close is closed all the same.
+class WritableFile {
+public:
+  virtual ~WritableFile() = default;
+  /// Writes `pieces` one after the other at the current position: file pieces copied by the
+  /// kernel where it can, made pieces a block at a time.
+  virtual bool Write(std::span<const WritePiece> pieces) noexcept = 0;
+  /// Cuts the file at the current position.
+  virtual bool SetEnd() noexcept = 0;
+  /// Makes what was written reach stable storage.
+  virtual bool Flush() noexcept = 0;
+  /// Closes the file. A new file gets its lasting mode here (the process's umask, with the
+  /// owner's write permission added); until then it is its owner's alone.
+  virtual bool Close() noexcept = 0;
+};
+
+/// What became of a new name asked for.
+enum class NewName {
+  Made,   ///< made
+  Taken,  ///< something is already there: another name may be tried
+  Failed, ///< not made for another reason
+};
+
 /// What a path names, looked at without following a symbolic link at it.
 enum class EntryKind {
   Missing, ///< nothing (or nothing this system may use: a hidden or system file on Windows)
@@ -91,6 +115,12 @@ public:
 
 /// File operations on exact paths. No operation throws; each reports success by its result.
 /// A read-only file (IsReadOnly) is never deleted, replaced or renamed over.
+///
+/// A platform implements the primitives, single steps on the disk; the policies that take
+/// several (CopyFile, WriteWholeFile, WriteWholeFilePieces, LinkOrCopy, RewriteInPlace) are
+/// built on them here, once for every platform, so that a stand-in that fails one primitive
+/// fails one step of a policy. They stay virtual only for stand-ins without the file
+/// primitives (HasFilePrimitives false), which answer them directly.
 class FileSystem {
 public:
   virtual ~FileSystem() = default;
@@ -109,13 +139,14 @@ public:
   virtual bool DeleteFile(const std::string& path) = 0;
   /// Copies `from` over `to`: the copy is made in a temporary file beside `to` and renamed over
   /// it only when complete, so `to` is never left half-written. `from` must be a plain file.
-  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  /// The bytes are copied by the kernel where it can.
+  virtual bool CopyFile(const std::string& from, const std::string& to);
   /// Reads the whole plain file at `path` (never through a symbolic link) into `bytes`.
   virtual bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) = 0;
   /// Writes `bytes` as the whole new content of `path`, through a temporary file beside it
   /// that is renamed over `path` only when complete; a symbolic link at `path` is replaced, not
   /// followed.
-  virtual bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) = 0;
+  virtual bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
   /// Renames `from` to `to`, replacing `to` atomically.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
 
@@ -159,9 +190,7 @@ public:
   /// bytes: `to` becomes a second name of the file `from` (put in place atomically, as a copy
   /// is). Only for files that are always replaced whole and never written in place, for as
   /// long as both names exist: then a second name is as good as a copy. The default copies.
-  virtual bool LinkOrCopy(const std::string& from, const std::string& to) {
-    return CopyFile(from, to);
-  }
+  virtual bool LinkOrCopy(const std::string& from, const std::string& to);
   /// Opens the plain file at `path` (never through a symbolic link) for reading; nullptr when
   /// it cannot. Lets a caller that needs a large file's bytes only here and there, or only to
   /// write them out again, do without a copy of all of them in memory. The default reads the
@@ -186,7 +215,7 @@ public:
   /// WriteWholeFile does; large unchanged stretches can so be written from where they lie,
   /// in memory or in a file, and long made ones a block at a time. False, with `path` as it
   /// was, when a file piece cannot be read or a made piece cannot be made.
-  /// The default joins the pieces in memory and calls WriteWholeFile.
+  /// Without the file primitives, the pieces are joined in memory for WriteWholeFile.
   virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
 
   /// Whether another program holds the plain file at `path` open so that it cannot be renamed,
@@ -206,12 +235,56 @@ public:
   /// a symbolic link): truncated, written with `pieces` one after the other, and flushed to
   /// stable storage before the result. For a file another program holds open and that cannot
   /// be replaced; not all-or-nothing (a failure leaves it in any state), so callers keep a
-  /// flushed copy of the old content first. The default cannot (false).
-  virtual bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) {
+  /// flushed copy of the old content first. Without the file primitives it cannot (false).
+  virtual bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces);
+
+  // The file primitives. A file system without them (the defaults) has only what the policies
+  // above answer themselves.
+
+  /// Whether the file primitives below are there.
+  virtual bool HasFilePrimitives() const noexcept { return false; }
+  /// Makes a new plain file at `path`, never one that exists and never through a link (O_EXCL),
+  /// open for writing in `file`; Taken when something is at `path` already.
+  virtual NewName CreateNewFile(const std::string& path, std::unique_ptr<WritableFile>& file) {
     (void)path;
-    (void)pieces;
+    file.reset();
+    return NewName::Failed;
+  }
+  /// Opens the existing plain file at `path` (never through a link, never a read-only one) for
+  /// writing over from its start; nullptr when it cannot.
+  virtual std::unique_ptr<WritableFile> OpenForRewrite(const std::string& path) {
+    (void)path;
+    return nullptr;
+  }
+  /// Gives the plain file `from` the new name `to` as well (a hard link); Taken when something
+  /// is at `to` already, Failed when no second name can be made there (another volume, a file
+  /// system without them, not a plain file).
+  virtual NewName LinkToNew(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return NewName::Failed;
+  }
+  /// True when `a` and `b` both name plain files and they are one file.
+  virtual bool SameFile(const std::string& a, const std::string& b) {
+    (void)a;
+    (void)b;
     return false;
   }
+
+protected:
+  /// Called as a policy begins (with its name and paths) and ends, for a stand-in that logs
+  /// which policy a primitive step belongs to. Policies called from a policy are nested.
+  virtual void PolicyBegins(const char* name, const std::string& path, const std::string& path2) {
+    (void)name;
+    (void)path;
+    (void)path2;
+  }
+  virtual void PolicyEnds() {}
+
+private:
+  class PolicyScope;
+  // Writes `pieces` into a new temporary file beside `target` and renames it over `target`.
+  bool ReplaceThroughTemp(const std::string& target, std::span<const WritePiece> pieces);
 };
 
 #if defined(_WIN32)

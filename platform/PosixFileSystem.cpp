@@ -387,52 +387,6 @@ int OpenAt(const Place& place, int flags) {
   return ::openat(place.dir, place.c_str(), flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
 
-// A new temporary file in the folder of `target`, made with O_EXCL so nothing is followed or
-// clobbered. On success `temp` names it (in the same folder as `target`).
-int CreateTempBeside(const Place& target, Place& temp) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::mutex mutex;
-  static std::uint64_t state = 0;
-  temp = target;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t x;
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (state == 0) {
-        struct timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        state = static_cast<std::uint64_t>(now.tv_nsec) ^
-                (static_cast<std::uint64_t>(::getpid()) << 32) ^ 0x9E3779B97F4A7C15ull;
-      }
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      x = state;
-    }
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 6; ++i, x >>= 6)
-      suffix += kLetters[(x >> 16) % (sizeof kLetters - 1)];
-    temp.name = target.name + suffix;
-    const int fd = OpenAt(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd >= 0 || errno != EEXIST)
-      return fd;
-  }
-  return -1;
-}
-
-// Fills a new temporary file beside `target` with `fill(fd)` and renames it over `target`.
-template <typename Fill> bool ReplaceThroughTemp(const Place& target, mode_t mode, Fill fill) {
-  Place temp;
-  FileDescriptor fd(CreateTempBeside(target, temp));
-  if (fd.get() < 0)
-    return false;
-  bool ok = fill(fd.get());
-  ok = ok && ::fchmod(fd.get(), mode) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::renameat(temp.dir, temp.c_str(), target.dir, target.c_str()) == 0;
-  if (!ok)
-    ::unlinkat(temp.dir, temp.c_str(), 0);
-  return ok;
-}
-
 // A file that carries no write permission bit is read-only: like the read-only attribute,
 // it may be neither deleted nor replaced (even by root, who could).
 bool IsReadOnlyFile(const Place& place) {
@@ -460,6 +414,44 @@ bool FsyncDescriptor(int fd) {
   } while (rc != 0 && errno == EINTR);
   return rc == 0;
 }
+
+// A file open for writing. A new one (CreateNewFile) is its owner's alone until Close gives it
+// the mode every file this system makes has.
+class PosixWritableFile final : public WritableFile {
+public:
+  PosixWritableFile(int fd, bool made) : fd_(fd), made_(made) {}
+  ~PosixWritableFile() override {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  PosixWritableFile(const PosixWritableFile&) = delete;
+  PosixWritableFile& operator=(const PosixWritableFile&) = delete;
+
+  bool Write(std::span<const WritePiece> pieces) noexcept override {
+    try {
+      return fd_ >= 0 && WriteAllPieces(fd_, pieces);
+    } catch (...) {
+      return false;
+    }
+  }
+  bool SetEnd() noexcept override {
+    const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    return end >= 0 && ::ftruncate(fd_, end) == 0;
+  }
+  bool Flush() noexcept override { return fd_ >= 0 && FsyncDescriptor(fd_); }
+  bool Close() noexcept override {
+    if (fd_ < 0)
+      return false;
+    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+private:
+  int fd_;
+  bool made_;
+};
 
 // Flushes what `path` names to stable storage: a file's content, or a folder's entries.
 bool Flush(const std::string& path, int flags) {
@@ -544,34 +536,6 @@ public:
            ::unlinkat(place.dir, place.c_str(), 0) == 0;
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    const Place target = Resolve(to);
-    if (from.empty() || to.empty() || target.refused || IsReadOnlyFile(target))
-      return false;
-    FileDescriptor in(OpenAt(Resolve(from), O_RDONLY | O_NOFOLLOW));
-    if (in.get() < 0)
-      return false;
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-      return false;
-    return ReplaceThroughTemp(target, DefaultFileMode(), [&](int out) {
-      off_t left = st.st_size;
-      while (left > 0) {
-        const ssize_t n =
-            ::copy_file_range(in.get(), nullptr, out, nullptr, static_cast<size_t>(left), 0);
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) {
-          return CopyByReading(in.get(), out);
-        }
-        if (n <= 0)
-          return false;
-        left -= n;
-      }
-      return true;
-    });
-  }
-
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
     if (path.empty())
       return false;
@@ -604,14 +568,6 @@ public:
     }
     bytes.resize(done);
     return true;
-  }
-
-  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    const Place target = Resolve(path);
-    if (path.empty() || target.refused || IsReadOnlyFile(target))
-      return false;
-    return ReplaceThroughTemp(target, DefaultFileMode(),
-                              [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
@@ -724,41 +680,6 @@ public:
 
   bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
 
-  bool LinkOrCopy(const std::string& from, const std::string& to) override {
-    const Place source = Resolve(from);
-    const Place target = Resolve(to);
-    if (from.empty() || to.empty() || source.refused || target.refused)
-      return false;
-    struct stat sourceStat {};
-    if (!StatAt(source, sourceStat) || !S_ISREG(sourceStat.st_mode))
-      return false;
-    struct stat targetStat {};
-    if (StatAt(target, targetStat)) {
-      if (S_ISREG(targetStat.st_mode) && (targetStat.st_mode & 0222) == 0)
-        return false; // read-only
-      // Already the same file: renaming one of its names over another would do nothing and
-      // leave the temporary name behind.
-      if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino)
-        return true;
-    }
-    // The new name is made beside `to` and renamed over it, so `to` is never missing.
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      Place temp = target;
-      temp.name += ".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      if (::linkat(source.dir, source.c_str(), temp.dir, temp.c_str(), 0) == 0) {
-        if (::renameat(temp.dir, temp.c_str(), target.dir, target.c_str()) == 0)
-          return true;
-        ::unlinkat(temp.dir, temp.c_str(), 0);
-        return false;
-      }
-      if (errno != EEXIST)
-        break;
-    }
-    // Another file system, no hard links there, or not allowed: copy.
-    return CopyFile(from, to);
-  }
-
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     if (path.empty())
       return nullptr;
@@ -778,37 +699,64 @@ public:
     }
   }
 
-  bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
+  bool HasFilePrimitives() const noexcept override { return true; }
+
+  NewName CreateNewFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    file.reset();
+    if (path.empty())
+      return NewName::Failed;
+    const int fd = OpenAt(Resolve(path), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0)
+      return errno == EEXIST ? NewName::Taken : NewName::Failed;
+    try {
+      file = std::make_unique<PosixWritableFile>(fd, true);
+    } catch (...) {
+      ::close(fd);
+      return NewName::Failed;
+    }
+    return NewName::Made;
+  }
+
+  // An open file never stops a rename here, so HeldOpen keeps its default; a rewrite serves the
+  // rare folder where a rename cannot be done.
+  std::unique_ptr<WritableFile> OpenForRewrite(const std::string& path) override {
     const Place target = Resolve(path);
     if (path.empty() || target.refused || IsReadOnlyFile(target))
-      return false;
+      return nullptr;
+    const int fd = OpenAt(target, O_WRONLY | O_NOFOLLOW);
+    struct stat st {};
+    if (fd < 0)
+      return nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
     try {
-      return ReplaceThroughTemp(target, DefaultFileMode(),
-                                [&](int fd) { return WriteAllPieces(fd, pieces); });
+      return std::make_unique<PosixWritableFile>(fd, false);
     } catch (...) {
-      return false;
+      ::close(fd);
+      return nullptr;
     }
   }
 
-  // An open file never stops a rename here, so HeldOpen keeps its default; this serves the
-  // rare folder where a rename cannot be done. Written over from the start and then cut at its
-  // new end, as on Windows.
-  bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) override {
-    const Place target = Resolve(path);
-    if (path.empty() || target.refused || IsReadOnlyFile(target))
-      return false;
-    FileDescriptor fd(OpenAt(target, O_WRONLY | O_NOFOLLOW));
+  NewName LinkToNew(const std::string& from, const std::string& to) override {
+    const Place source = Resolve(from);
+    const Place target = Resolve(to);
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-      return false;
-    try {
-      if (!WriteAllPieces(fd.get(), pieces))
-        return false;
-      const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
-      return end >= 0 && ::ftruncate(fd.get(), end) == 0 && ::fsync(fd.get()) == 0 && fd.Close();
-    } catch (...) {
-      return false;
-    }
+    if (from.empty() || to.empty() || source.refused || target.refused || !StatAt(source, st) ||
+        !S_ISREG(st.st_mode))
+      return NewName::Failed;
+    if (::linkat(source.dir, source.c_str(), target.dir, target.c_str(), 0) == 0)
+      return NewName::Made;
+    return errno == EEXIST ? NewName::Taken : NewName::Failed;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && !b.empty() && StatAt(Resolve(a), sa) && StatAt(Resolve(b), sb) &&
+           S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
   }
 
   // A folder whose parent is held is opened through it, never through a link, and must still
@@ -844,23 +792,6 @@ private:
     const int held = HeldDescriptor(path);
     const bool found = held >= 0 ? ::fstat(held, &st) == 0 : StatAt(Resolve(path), st, true);
     return found && S_ISDIR(st.st_mode);
-  }
-
-  static bool CopyByReading(int in, int out) {
-    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) != 0)
-      return false;
-    std::vector<std::uint8_t> buffer(1 << 16);
-    for (;;) {
-      const ssize_t n = ::read(in, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0)
-        return false;
-      if (n == 0)
-        return true;
-      if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
-        return false;
-    }
   }
 };
 

@@ -6,8 +6,8 @@
 //   and opening one for reading or copying fails;
 // - every file is opened with the share modes that let another program read, rename or replace
 //   it meanwhile, as a file that is open can be on Linux;
-// - a whole-file write goes to a temporary file beside the target that is renamed over it with
-//   MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) only when complete;
+// - a rename over a file is MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+//   one to a new name leaves out MOVEFILE_REPLACE_EXISTING;
 // - a folder the run holds is open, without FILE_SHARE_DELETE, for as long as it is held: no
 //   other program can rename it or put something else in its place meanwhile, so its path
 //   keeps naming it. One whose parent is held is never a reparse point.
@@ -249,25 +249,6 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
-// A new temporary file beside `target`, named target + ".tmp-" + six letters or digits, made
-// only if no file of that name exists. On success `tempPath` names it.
-Handle CreateTempBeside(const std::string& target, std::string& tempPath) {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    tempPath = target + ".tmp-" + UniqueSuffix();
-    const auto wide = NativePath(tempPath);
-    if (!wide)
-      return Handle();
-    Handle h(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h.valid())
-      return h;
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-      return Handle();
-  }
-  return Handle();
-}
-
 bool RemoveFile(const std::string& path) {
   const auto wide = NativePath(path);
   return wide && ::DeleteFileW(wide->c_str());
@@ -341,35 +322,27 @@ bool Replace(const std::string& from, const std::string& to) {
   return ReplaceOpenTarget(*wideFrom, *wideTo) || ReplaceInTwoSteps(from, to);
 }
 
-// Fills a new temporary file beside `target` with `fill(handle)` and renames it over `target`.
-template <typename Fill> bool ReplaceThroughTemp(const std::string& target, Fill fill) {
-  std::string tempPath;
-  Handle h = CreateTempBeside(target, tempPath);
-  if (!h.valid())
-    return false;
-  bool ok = fill(h.get());
-  ok = h.Close() && ok;
-  ok = ok && Replace(tempPath, target);
-  if (!ok)
-    RemoveFile(tempPath);
-  return ok;
-}
-
-bool CopyByReading(HANDLE in, HANDLE out) {
-  std::vector<std::uint8_t> buffer(1 << 16);
-  for (;;) {
-    DWORD read = 0;
-    if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+// A file open for writing through its handle.
+class WindowsWritableFile final : public WritableFile {
+public:
+  explicit WindowsWritableFile(Handle h) : h_(std::move(h)) {}
+  bool Write(std::span<const WritePiece> pieces) noexcept override {
+    try {
+      return h_.valid() && WritePieces(h_.get(), pieces);
+    } catch (...) {
       return false;
-    if (read == 0)
-      return true;
-    if (!WriteAll(out, buffer.data(), read))
-      return false;
+    }
   }
-}
+  bool SetEnd() noexcept override { return h_.valid() && ::SetEndOfFile(h_.get()); }
+  bool Flush() noexcept override { return h_.valid() && ::FlushFileBuffers(h_.get()); }
+  bool Close() noexcept override { return h_.valid() && h_.Close(); }
+
+private:
+  Handle h_;
+};
 
 // Whether two open files are one file under two names.
-bool SameFile(HANDLE a, HANDLE b) {
+bool OneFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x{}, y{};
   return ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
          x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
@@ -459,15 +432,6 @@ public:
     return !Has(a, kUntouchable) && RemoveFile(path);
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (to.empty() || IsUntouchableFile(to))
-      return false;
-    Handle in = OpenPlainFile(from, GENERIC_READ);
-    if (!in.valid())
-      return false;
-    return ReplaceThroughTemp(to, [&](HANDLE out) { return CopyByReading(in.get(), out); });
-  }
-
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
     Handle h = OpenPlainFile(path, GENERIC_READ);
     if (!h.valid())
@@ -499,15 +463,72 @@ public:
     return true;
   }
 
-  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
-    if (path.empty() || IsUntouchableFile(path))
-      return false;
-    return ReplaceThroughTemp(path,
-                              [&](HANDLE h) { return WriteAll(h, bytes.data(), bytes.size()); });
-  }
-
   bool Rename(const std::string& from, const std::string& to) override {
     return !from.empty() && !to.empty() && !IsUntouchableFile(to) && Replace(from, to);
+  }
+
+  bool RenameToNew(const std::string& from, const std::string& to) override {
+    const auto wideFrom = NativePath(from);
+    const auto wideTo = NativePath(to);
+    return !from.empty() && !to.empty() && wideFrom && wideTo &&
+           ::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+
+  bool HasFilePrimitives() const noexcept override { return true; }
+
+  NewName CreateNewFile(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    file.reset();
+    const auto wide = NativePath(path);
+    if (path.empty() || !wide)
+      return NewName::Failed;
+    Handle h(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewName::Taken
+                                                                         : NewName::Failed;
+    }
+    try {
+      file = std::make_unique<WindowsWritableFile>(std::move(h));
+    } catch (...) {
+      return NewName::Failed;
+    }
+    return NewName::Made;
+  }
+
+  // Written over from the start and then cut at its new end, rather than emptied first: a file
+  // that a reader has mapped into memory may be extended but not cut below the mapping.
+  std::unique_ptr<WritableFile> OpenForRewrite(const std::string& path) override {
+    if (path.empty() || IsUntouchableFile(path))
+      return nullptr;
+    Handle h = OpenPlainFile(path, GENERIC_WRITE);
+    if (!h.valid())
+      return nullptr;
+    try {
+      return std::make_unique<WindowsWritableFile>(std::move(h));
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  NewName LinkToNew(const std::string& from, const std::string& to) override {
+    if (from.empty() || to.empty() || !OpenPlainFile(from, GENERIC_READ).valid())
+      return NewName::Failed;
+    const auto wideFrom = NativePath(from);
+    const auto wideTo = NativePath(to);
+    if (!wideFrom || !wideTo)
+      return NewName::Failed;
+    if (::CreateHardLinkW(wideTo->c_str(), wideFrom->c_str(), nullptr))
+      return NewName::Made;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewName::Taken
+                                                                       : NewName::Failed;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    const Handle x = OpenPlainFile(a, GENERIC_READ);
+    const Handle y = OpenPlainFile(b, GENERIC_READ);
+    return x.valid() && y.valid() && OneFile(x.get(), y.get());
   }
 
   EntryKind Kind(const std::string& path) override {
@@ -545,7 +566,7 @@ public:
     return x.valid() && y.valid() && ::GetFileInformationByHandle(x.get(), &ix) &&
            ::GetFileInformationByHandle(y.get(), &iy) &&
            Has(ix.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) &&
-           Has(iy.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) && SameFile(x.get(), y.get());
+           Has(iy.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) && OneFile(x.get(), y.get());
   }
 
   std::unique_ptr<HeldFolder> HoldFolder(const std::string& path, bool wholeTree) override {
@@ -620,45 +641,6 @@ public:
   // is left to make sure of is that the folder is there.
   bool FlushFolder(const std::string& path) override { return IsFolder(Attributes(path)); }
 
-  bool LinkOrCopy(const std::string& from, const std::string& to) override {
-    if (from.empty() || to.empty())
-      return false;
-    Handle source = OpenPlainFile(from, GENERIC_READ);
-    if (!source.valid())
-      return false;
-    const DWORD target = Attributes(to);
-    if (target != INVALID_FILE_ATTRIBUTES) {
-      if (!Has(target, FILE_ATTRIBUTE_DIRECTORY) && Has(target, kUntouchable))
-        return false;
-      // Already the same file: renaming one of its names over another would do nothing and
-      // leave the temporary name behind.
-      if (Handle existing = OpenPlainFile(to, GENERIC_READ);
-          existing.valid() && SameFile(source.get(), existing.get()))
-        return true;
-    }
-    source.Close();
-    const auto wideFrom = NativePath(from);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const std::string temp =
-          to + ".lnk-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
-      const auto wideTemp = NativePath(temp);
-      if (!wideFrom || !wideTemp)
-        return false;
-      if (::CreateHardLinkW(wideTemp->c_str(), wideFrom->c_str(), nullptr)) {
-        if (Replace(temp, to))
-          return true;
-        RemoveFile(temp);
-        return false;
-      }
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
-        break;
-    }
-    // Another volume, a file system without hard links (FAT), or not allowed: copy.
-    return CopyFile(from, to);
-  }
-
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     Handle h = OpenPlainFile(path, GENERIC_READ);
     if (!h.valid())
@@ -694,33 +676,6 @@ public:
   std::vector<std::string> ProgramsUsing(const std::string& path) override {
     const auto wide = NativePath(path);
     return wide ? ProgramsUsingFile(*wide) : std::vector<std::string>{};
-  }
-
-  // Written over from the start and then cut at its new end, rather than emptied first: a file
-  // that a reader has mapped into memory may be extended but not cut below the mapping.
-  bool RewriteInPlace(const std::string& path, std::span<const WritePiece> pieces) override {
-    if (path.empty() || IsUntouchableFile(path))
-      return false;
-    Handle h = OpenPlainFile(path, GENERIC_WRITE);
-    if (!h.valid())
-      return false;
-    try {
-      if (!WritePieces(h.get(), pieces))
-        return false;
-    } catch (...) {
-      return false;
-    }
-    return ::SetEndOfFile(h.get()) && ::FlushFileBuffers(h.get()) && h.Close();
-  }
-
-  bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces) override {
-    if (path.empty() || IsUntouchableFile(path))
-      return false;
-    try {
-      return ReplaceThroughTemp(path, [&](HANDLE h) { return WritePieces(h, pieces); });
-    } catch (...) {
-      return false;
-    }
   }
 };
 

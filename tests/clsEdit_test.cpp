@@ -33,9 +33,10 @@ using testsupport::ReadLayer;
 
 const std::string kFixtures = std::string(FIXTURE_DIR) + "/edit/";
 
-// A copy step, whether made as a copy or as a second name of the file.
+// The step that puts a copy in place (its path2 is the copy), whether made as a copy or as a
+// second name of the file.
 bool IsCopy(const testsupport::FileOperation& op) {
-  return op.name == "CopyFile" || op.name == "LinkOrCopy";
+  return (op.policy == "CopyFile" || op.policy == "LinkOrCopy") && op.name == "Rename";
 }
 
 std::string Trim(std::string s) {
@@ -493,12 +494,24 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
   const std::string L = Layer(), B = Layer() + "@", W = Work();
   const std::string LF = L.substr(0, L.rfind('/') + 1), WF = W.substr(0, W.rfind('/') + 1);
   using Step = std::tuple<std::string, std::string, std::string>;
-  const auto steps = [&](size_t from, size_t count) {
+  // The log with the primitive steps of each policy call shown as that one call.
+  const auto policySteps = [&] {
     std::vector<Step> out;
-    for (size_t i = from; i < from + count && i < files.Log().size(); ++i) {
-      const auto& op = files.Log()[i];
-      out.emplace_back(op.name, op.path, op.path2);
+    std::int64_t lastPolicy = 0;
+    for (const auto& op : files.Log()) {
+      if (op.policyCall == 0)
+        out.emplace_back(op.name, op.path, op.path2);
+      else if (op.policyCall != lastPolicy)
+        out.emplace_back(op.policy, op.policyPath, op.policyPath2);
+      lastPolicy = op.policyCall;
     }
+    return out;
+  };
+  const auto steps = [&](size_t from, size_t count) {
+    const std::vector<Step> all = policySteps();
+    std::vector<Step> out;
+    for (size_t i = from; i < from + count && i < all.size(); ++i)
+      out.push_back(all[i]);
     return out;
   };
   {
@@ -528,8 +541,9 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
     };
     EXPECT_EQ(steps(0, begin.size()), begin) << files.LogText();
     // Nothing but the working copies is read to load the layer.
-    for (size_t i = begin.size(); i < files.Log().size(); ++i) {
-      EXPECT_EQ(files.Log()[i].path.rfind(W, 0), 0u) << files.LogText();
+    const std::vector<Step> all = policySteps();
+    for (size_t i = begin.size(); i < all.size(); ++i) {
+      EXPECT_EQ(std::get<1>(all[i]).rfind(W, 0), 0u) << files.LogText();
     }
 
     ASSERT_TRUE(edit.AddPoint({1, 2}, "TENNAME=P4"));
@@ -538,9 +552,9 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
   }
   // The working copies are written .shp, .shx, .dbf; then put in place; then the backups go.
   std::vector<std::string> written;
-  for (const auto& op : files.Log()) {
-    if (op.name == "WriteWholeFile" || op.name == "WriteWholeFilePieces" || op.name == "Rename")
-      written.push_back(op.path);
+  for (const auto& [name, path, path2] : policySteps()) {
+    if (name == "WriteWholeFile" || name == "WriteWholeFilePieces" || name == "Rename")
+      written.push_back(path);
   }
   ASSERT_FALSE(written.empty());
   EXPECT_THAT(written.front(), ::testing::StartsWith(W + ".shp"));
@@ -550,8 +564,8 @@ TEST_F(EditTest, FileStepsFollowTheLayerOrder) {
       {"LinkOrCopy", W + ".dbf", L + ".dbf"}, {"DeleteFile", B + ".shp", ""},
       {"DeleteFile", B + ".shx", ""},         {"DeleteFile", B + ".dbf", ""},
   };
-  ASSERT_GE(files.Log().size(), end.size());
-  EXPECT_EQ(steps(files.Log().size() - end.size(), end.size()), end) << files.LogText();
+  ASSERT_GE(policySteps().size(), end.size());
+  EXPECT_EQ(steps(policySteps().size() - end.size(), end.size()), end) << files.LogText();
   for (const auto& op : files.Log()) {
     if (op.name == "DeleteFile") {
       EXPECT_NE(op.path.rfind(L + ".", 0), 0u) << "deleted " << op.path;

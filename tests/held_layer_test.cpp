@@ -171,7 +171,8 @@ TEST(HeldLayer, ARenameRefusedMidwayTurnsToTheRewrite) {
   FaultInjectingFileSystem fs;
   bool opened = false;
   fs.FailIf([&](const testsupport::FileOperation& op) {
-    if (!opened && op.name == "Rename" && op.path == w.layer(".dbf")) {
+    if (!opened && (op.name == "Rename" || op.name == "RenameToNew") &&
+        op.path == w.layer(".dbf")) {
       opened = true;
       fs.HoldOpen(w.layer(".dbf"), Holder::ShareReadWrite);
     }
@@ -262,11 +263,21 @@ TEST(HeldLayer, TheRewriteFlushesTheJournalAndTheMarkerBeforeItNeedsThem) {
     }
     return log.size();
   };
-  const std::size_t markerWritten = find("WriteWholeFile", marker);
+  // A file written whole is there once the rename of its temporary file over it is done.
+  const auto putInPlace = [&](const testsupport::FileOperation& op, const char* policy) {
+    return op.policy == policy && op.name == "Rename" && op.result;
+  };
+  std::size_t markerWritten = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (putInPlace(log[i], "WriteWholeFile") && log[i].path2 == marker) {
+      markerWritten = i;
+      break;
+    }
+  }
   ASSERT_LT(markerWritten, log.size()) << fs.LogText();
   std::size_t firstRewrite = log.size();
   for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].name == "RewriteInPlace") {
+    if (log[i].policy == "RewriteInPlace") {
       firstRewrite = i;
       break;
     }
@@ -274,7 +285,7 @@ TEST(HeldLayer, TheRewriteFlushesTheJournalAndTheMarkerBeforeItNeedsThem) {
   ASSERT_LT(firstRewrite, log.size()) << fs.LogText();
   int copies = 0;
   for (std::size_t i = 0; i < markerWritten; ++i) {
-    if (log[i].name != "CopyFile" || !log[i].path2.starts_with(temp + "/point-journal"))
+    if (!putInPlace(log[i], "CopyFile") || !log[i].path2.starts_with(temp + "/point-journal"))
       continue;
     ++copies;
     const std::size_t flushed = find("FlushFile", log[i].path2, i);

@@ -60,7 +60,11 @@ std::string Files(const std::string& root) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(root)) {
     const auto bytes = ReadBytes(e.path().string());
-    names.push_back(e.path().filename().string() + "=" + std::string(bytes.begin(), bytes.end()));
+    std::string name = e.path().filename().string();
+    // A temporary file's name ends in six letters made up for it.
+    if (const auto at = name.rfind(".tmp-"); at != std::string::npos)
+      name = name.substr(0, at) + ".tmp-*";
+    names.push_back(name + "=" + std::string(bytes.begin(), bytes.end()));
   }
   std::sort(names.begin(), names.end());
   std::string joined;
@@ -90,7 +94,14 @@ const ModelCase kModelCases[] = {
      [](platform::FileSystem& fs, const std::string& root) {
        fs.WriteWholeFile(root + "/new", Bytes("n"));
      },
-     {"old=o", "new= old=o"}},
+     {"old=o", "new.tmp-*= old=o", "new= old=o"}},
+    {"ARewriteInPlaceIsFlushedThroughItsOpenFile",
+     [](platform::FileSystem& fs, const std::string& root) {
+       const std::vector<std::uint8_t> bytes = {'r', 'r'};
+       const platform::WritePiece piece{bytes};
+       fs.RewriteInPlace(root + "/old", {&piece, 1});
+     },
+     {"old=rr"}},
     {"FlushedContentAndFolderStay",
      [](platform::FileSystem& fs, const std::string& root) {
        fs.WriteWholeFile(root + "/new", Bytes("n"));

@@ -389,7 +389,8 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
   for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
     const std::string target = w.user() + "point" + ext;
     const auto rename = std::find_if(log.begin(), log.end(), [&](const auto& op) {
-      return op.name == "Rename" && op.path2 == target && op.result;
+      return (op.name == "Rename" || op.name == "RenameToNew") && op.policy.empty() &&
+             op.path2 == target && op.result;
     });
     if (std::string(ext) == ".prj") {
       EXPECT_EQ(rename, log.end()) << "an unchanged .prj was replaced";

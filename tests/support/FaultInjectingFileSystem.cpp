@@ -47,6 +47,8 @@ std::string FaultInjectingFileSystem::LogText() const {
     text += op.result ? "true" : "false";
     if (op.injected)
       text += " [injected]";
+    if (!op.policy.empty())
+      text += "  (" + op.policy + ")";
     text += "\n";
   }
   return text;
@@ -55,7 +57,16 @@ std::string FaultInjectingFileSystem::LogText() const {
 template <typename Call>
 bool FaultInjectingFileSystem::Run(const char* name, const std::string& path,
                                    const std::string& path2, Call call) {
-  FileOperation op{++calls_, name, path, path2, false, false};
+  FileOperation op{++calls_,
+                   name,
+                   path,
+                   path2,
+                   false,
+                   false,
+                   policy_.policy,
+                   policy_.policyPath,
+                   policy_.policyPath2,
+                   policy_.policyCall};
   op.injected = (failAt_ > 0 && (op.number == failAt_ || (failOnward_ && op.number > failAt_))) ||
                 (failIf_ && failIf_(op));
   bool ran = !op.injected;
@@ -128,12 +139,6 @@ std::vector<std::string> FaultInjectingFileSystem::ProgramsUsing(const std::stri
   return programs;
 }
 
-bool FaultInjectingFileSystem::RewriteInPlace(const std::string& path,
-                                              std::span<const platform::WritePiece> pieces) {
-  return Run("RewriteInPlace", path, {},
-             [&] { return !Unwritable(path) && inner_.RewriteInPlace(path, pieces); });
-}
-
 bool FaultInjectingFileSystem::FolderExists(const std::string& path) {
   return Run("FolderExists", path, {}, [&] { return inner_.FolderExists(path); });
 }
@@ -154,11 +159,6 @@ bool FaultInjectingFileSystem::DeleteFile(const std::string& path) {
   return Run("DeleteFile", path, {}, [&] { return !Unmovable(path) && inner_.DeleteFile(path); });
 }
 
-bool FaultInjectingFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  return Run("CopyFile", from, to,
-             [&] { return !Unreadable(from) && !Unmovable(to) && inner_.CopyFile(from, to); });
-}
-
 bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
                                              std::vector<std::uint8_t>& bytes) {
   // A failed read hands back nothing, as the real one may leave the buffer in any state.
@@ -167,12 +167,6 @@ bool FaultInjectingFileSystem::ReadWholeFile(const std::string& path,
   if (!ok)
     bytes.clear();
   return ok;
-}
-
-bool FaultInjectingFileSystem::WriteWholeFile(const std::string& path,
-                                              std::span<const std::uint8_t> bytes) {
-  return Run("WriteWholeFile", path, {},
-             [&] { return !Unmovable(path) && inner_.WriteWholeFile(path, bytes); });
 }
 
 bool FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -240,11 +234,6 @@ bool FaultInjectingFileSystem::FlushFolder(const std::string& path) {
   return Run("FlushFolder", path, {}, [&] { return modelFlushes_ || inner_.FlushFolder(path); });
 }
 
-bool FaultInjectingFileSystem::LinkOrCopy(const std::string& from, const std::string& to) {
-  return Run("LinkOrCopy", from, to,
-             [&] { return !Unreadable(from) && !Unmovable(to) && inner_.LinkOrCopy(from, to); });
-}
-
 std::shared_ptr<const platform::ReadableFile>
 FaultInjectingFileSystem::OpenForReading(const std::string& path) {
   std::shared_ptr<const platform::ReadableFile> file;
@@ -257,10 +246,100 @@ FaultInjectingFileSystem::OpenForReading(const std::string& path) {
   return ok ? file : nullptr;
 }
 
-bool FaultInjectingFileSystem::WriteWholeFilePieces(const std::string& path,
-                                                    std::span<const platform::WritePiece> pieces) {
-  return Run("WriteWholeFilePieces", path, {},
-             [&] { return !Unmovable(path) && inner_.WriteWholeFilePieces(path, pieces); });
+// An open file of the inner file system whose every call is counted, logged and may fail,
+// as a call of the file system is.
+class FaultInjectingFileSystem::File final : public platform::WritableFile {
+public:
+  File(FaultInjectingFileSystem& twin, std::unique_ptr<platform::WritableFile> inner,
+       std::string path)
+      : twin_(twin), inner_(std::move(inner)), path_(std::move(path)) {}
+
+  bool Write(std::span<const platform::WritePiece> pieces) noexcept override {
+    return twin_.Run("WriteFile", path_, {}, [&] { return inner_->Write(pieces); });
+  }
+  bool SetEnd() noexcept override {
+    return twin_.Run("SetFileEnd", path_, {}, [&] { return inner_->SetEnd(); });
+  }
+  bool Flush() noexcept override {
+    return twin_.Run("FlushOpenFile", path_, {},
+                     [&] { return twin_.modelFlushes_ || inner_->Flush(); });
+  }
+  bool Close() noexcept override {
+    return twin_.Run("CloseFile", path_, {}, [&] { return inner_->Close(); });
+  }
+
+private:
+  FaultInjectingFileSystem& twin_;
+  std::unique_ptr<platform::WritableFile> inner_;
+  std::string path_;
+};
+
+platform::NewName
+FaultInjectingFileSystem::CreateNewFile(const std::string& path,
+                                        std::unique_ptr<platform::WritableFile>& file) {
+  std::unique_ptr<platform::WritableFile> made;
+  auto answer = platform::NewName::Failed;
+  const bool ok = Run("CreateNewFile", path, {}, [&] {
+    answer = inner_.CreateNewFile(path, made);
+    return answer == platform::NewName::Made;
+  });
+  file.reset();
+  if (!ok) {
+    // A failure injected after the file was made loses only the answer: the file is there.
+    return answer == platform::NewName::Taken ? answer : platform::NewName::Failed;
+  }
+  file = std::make_unique<File>(*this, std::move(made), path);
+  return answer;
+}
+
+std::unique_ptr<platform::WritableFile>
+FaultInjectingFileSystem::OpenForRewrite(const std::string& path) {
+  std::unique_ptr<platform::WritableFile> opened;
+  const bool ok = Run("OpenForRewrite", path, {}, [&] {
+    if (Unwritable(path))
+      return false;
+    opened = inner_.OpenForRewrite(path);
+    return opened != nullptr;
+  });
+  if (!ok)
+    return nullptr;
+  return std::make_unique<File>(*this, std::move(opened), path);
+}
+
+platform::NewName FaultInjectingFileSystem::LinkToNew(const std::string& from,
+                                                      const std::string& to) {
+  auto answer = platform::NewName::Failed;
+  const bool ok = Run("LinkToNew", from, to, [&] {
+    if (Unreadable(from))
+      return false;
+    answer = inner_.LinkToNew(from, to);
+    return answer == platform::NewName::Made;
+  });
+  return ok || answer == platform::NewName::Taken ? answer : platform::NewName::Failed;
+}
+
+bool FaultInjectingFileSystem::SameFile(const std::string& a, const std::string& b) {
+  return Run("SameFile", a, b, [&] { return inner_.SameFile(a, b); });
+}
+
+bool FaultInjectingFileSystem::RenameToNew(const std::string& from, const std::string& to) {
+  return Run("RenameToNew", from, to,
+             [&] { return !Unmovable(from) && inner_.RenameToNew(from, to); });
+}
+
+void FaultInjectingFileSystem::PolicyBegins(const char* name, const std::string& path,
+                                            const std::string& path2) {
+  if (policyDepth_++ > 0)
+    return;
+  policy_.policy = name;
+  policy_.policyPath = path;
+  policy_.policyPath2 = path2;
+  policy_.policyCall = ++policyCalls_;
+}
+
+void FaultInjectingFileSystem::PolicyEnds() {
+  if (policyDepth_ > 0 && --policyDepth_ == 0)
+    policy_ = {};
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,19 @@ enum class FaultMode {
 /// One call as the log records it.
 struct FileOperation {
   std::int64_t number = 0; ///< 1-based position among all counted calls
-  std::string name;        ///< method name, e.g. "CopyFile"
-  std::string path;        ///< first path argument
-  std::string path2;       ///< second path argument (CopyFile, Rename), else empty
+  std::string name;        ///< method name, e.g. "CreateNewFile"; on an open file "WriteFile",
+                           ///< "SetFileEnd", "FlushOpenFile" or "CloseFile"
+  std::string path;        ///< first path argument (the file's path, for an open file)
+  std::string path2;       ///< second path argument (Rename, LinkToNew), else empty
   bool result = false;     ///< what the caller was told
   bool injected = false;   ///< true for the call that was made to fail
+  /// The policy the call is a step of (the outermost one: "CopyFile", "WriteWholeFile",
+  /// "WriteWholeFilePieces", "LinkOrCopy", "RewriteInPlace"), else empty; with its paths, and
+  /// a number that tells one call of a policy from the next (0 outside any).
+  std::string policy;
+  std::string policyPath;
+  std::string policyPath2;
+  std::int64_t policyCall = 0;
 };
 
 /// How another program holds a file open, as the share mode of a Windows handle without
@@ -38,8 +47,9 @@ enum class Holder {
   ShareNone,      ///< others may do nothing with it (opened exclusively)
 };
 
-/// Counts every call of every method (each counts as one operation, queries included) and
-/// fails the k-th one when asked.
+/// Counts every call of every primitive (each counts as one operation, queries and the calls
+/// on an open file included) and fails the k-th one when asked. The policies of
+/// platform::FileSystem run above it, so each of their steps is a call of its own.
 class FaultInjectingFileSystem final : public platform::FileSystem {
 public:
   explicit FaultInjectingFileSystem(platform::FileSystem& inner = platform::NativeFileSystem());
@@ -88,12 +98,17 @@ public:
   bool PlainFileExists(const std::string& path) override;
   bool IsReadOnly(const std::string& path) override;
   bool DeleteFile(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to) override;
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override;
-  bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
   bool Rename(const std::string& from, const std::string& to) override;
-  // The fast paths are forwarded as themselves, so a sweep fails the steps the programs really
-  // take (a second name instead of a copy, a file kept open, a write from pieces).
+  bool RenameToNew(const std::string& from, const std::string& to) override;
+  // The file primitives are forwarded as themselves, so a sweep fails the steps the programs
+  // really take (a second name instead of a copy, a file kept open, a write from pieces).
+  bool HasFilePrimitives() const noexcept override { return inner_.HasFilePrimitives(); }
+  platform::NewName CreateNewFile(const std::string& path,
+                                  std::unique_ptr<platform::WritableFile>& file) override;
+  std::unique_ptr<platform::WritableFile> OpenForRewrite(const std::string& path) override;
+  platform::NewName LinkToNew(const std::string& from, const std::string& to) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
   /// A failed Kind answers Unknown.
   platform::EntryKind Kind(const std::string& path) override;
   bool DeleteFolder(const std::string& path) override;
@@ -103,18 +118,18 @@ public:
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override;
   bool FlushFile(const std::string& path) override;
   bool FlushFolder(const std::string& path) override;
-  bool LinkOrCopy(const std::string& from, const std::string& to) override;
   std::shared_ptr<const platform::ReadableFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<platform::HeldFolder> HoldFolder(const std::string& path,
                                                    bool wholeTree) override;
-  bool WriteWholeFilePieces(const std::string& path,
-                            std::span<const platform::WritePiece> pieces) override;
   platform::OpenElsewhere HeldOpen(const std::string& path) override;
   std::vector<std::string> ProgramsUsing(const std::string& path) override;
-  bool RewriteInPlace(const std::string& path,
-                      std::span<const platform::WritePiece> pieces) override;
+
+protected:
+  void PolicyBegins(const char* name, const std::string& path, const std::string& path2) override;
+  void PolicyEnds() override;
 
 private:
+  class File;
   struct Hold {
     std::string path;
     Holder how;
@@ -143,6 +158,9 @@ private:
   std::function<void(const FileOperation&)> observe_;
   std::vector<FileOperation> log_;
   std::vector<Hold> holds_;
+  int policyDepth_ = 0;
+  std::int64_t policyCalls_ = 0;
+  FileOperation policy_; // the policy running now: its name, paths and number
 };
 
 } // namespace testsupport

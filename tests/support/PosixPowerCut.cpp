@@ -16,9 +16,9 @@ namespace {
 
 // The calls that make, rename or delete names (and so may change the tree).
 bool ChangesNames(const std::string& name) {
-  static const std::set<std::string> kChanging = {
-      "CreateFolder", "DeleteFile",   "CopyFile",   "WriteWholeFile",
-      "Rename",       "DeleteFolder", "LinkOrCopy", "WriteWholeFilePieces"};
+  static const std::set<std::string> kChanging = {"CreateFolder", "DeleteFile",   "Rename",
+                                                  "RenameToNew",  "DeleteFolder", "LinkToNew",
+                                                  "CreateNewFile"};
   return kChanging.count(name) != 0;
 }
 
@@ -91,8 +91,8 @@ std::string PowerCut::Relative(const std::string& path) const {
 
 void PowerCut::After(const FileOperation& op) {
   const bool done = op.result || op.injected;
-  // A rewrite in place flushes the file it wrote before it answers.
-  if ((op.name == "FlushFile" && done) || (op.name == "RewriteInPlace" && op.result)) {
+  // A flush through the open file makes its content durable as a flush by name does.
+  if ((op.name == "FlushFile" || op.name == "FlushOpenFile") && done) {
     const auto it = trees_.back().find(Relative(op.path));
     if (it != trees_.back().end() && !it->second.folder)
       flushed_[{it->second.inode, it->second.generation}] = testing_support::ReadBytes(op.path);

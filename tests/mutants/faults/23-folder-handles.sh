@@ -20,9 +20,9 @@ mutant_23i() {
     '      place.refused = false;'
 }
 
-fault 23v "the template is read by its path before its folder is held" \
+fault 23j "the template is read by its path before its folder is held" \
   "registration_safety_test:*TemplateIsReadFromTheFolderTheRunHolds*"
-mutant_23v() {
+mutant_23j() {
   subst driver/Registrar.cpp \
     '  if (!workspace_.HoldTemplate(why))' \
     '  if (false)'

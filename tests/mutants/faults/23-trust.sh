@@ -22,10 +22,10 @@ mutant_23f() {
     '    return FolderTrust::Trusted;'
 }
 
-fault 23g "a copied file keeps the mode of the file it was copied from" \
+fault 23g "a copied file keeps the mode of the file it was copied from (0666), not the umask's" \
   "posix_ownership_test:Ownership.FilesTheRunMakesTakeItsUmask"
 mutant_23g() {
   subst platform/PosixFileSystem.cpp \
-    '    return ReplaceThroughTemp(target, DefaultFileMode(), [&](int out) {' \
-    '    return ReplaceThroughTemp(target, (st.st_mode & 0777) | S_IWUSR, [&](int out) {'
+    '    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0;' \
+    '    bool ok = !made_ || ::fchmod(fd_, 0666) == 0;'
 }

@@ -1,0 +1,50 @@
+# The file seam as primitives: the write policies built once on them, the twin that fails each
+# primitive step, and the power-cut model that follows them.
+
+fault 23v "the replace policy renames even when a write failed" \
+  "file_policies_test:FilePolicies.EveryFailedStep*"
+mutant_23v() {
+  subst platform/FileSystem.cpp \
+    '  bool ok = file->Write(pieces);' \
+    '  bool ok = (file->Write(pieces), true);'
+}
+
+fault 23w "the temporary is not removed on failure" \
+  "file_policies_test:FilePolicies.EveryFailedStep*"
+mutant_23w() {
+  subst platform/FileSystem.cpp \
+    '  ok = ok && Rename(temp, target);
+  if (!ok)
+    DeleteFile(temp);' \
+    '  ok = ok && Rename(temp, target);'
+}
+
+fault 23x "a create whose answer was lost leaves its file behind" \
+  "file_policies_test:FilePolicies.EveryFailedStep*"
+mutant_23x() {
+  subst platform/FileSystem.cpp \
+    '      if (made != NewName::Taken) {
+        DeleteFile(temp);
+        return false;' \
+    '      if (made != NewName::Taken) {
+        return false;'
+}
+
+fault 23y "the twin does not forward RenameToNew" \
+  "file_policies_test:FilePolicies.TheTwinRenames*"
+mutant_23y() {
+  subst tests/support/FaultInjectingFileSystem.h \
+    '  bool RenameToNew(const std::string& from, const std::string& to) override;' \
+    '  bool RenameToNewUnused(const std::string& from, const std::string& to);'
+  subst tests/support/FaultInjectingFileSystem.cpp \
+    'bool FaultInjectingFileSystem::RenameToNew(' \
+    'bool FaultInjectingFileSystem::RenameToNewUnused('
+}
+
+fault 23z "the power-cut model takes no flush through an open file" \
+  "posix_power_cut_test:Model/*"
+mutant_23z() {
+  subst tests/support/PosixPowerCut.cpp \
+    '  if ((op.name == "FlushFile" || op.name == "FlushOpenFile") && done) {' \
+    '  if (op.name == "FlushFile" && done) {'
+}
