@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -107,17 +108,67 @@ struct Input {
   std::uint64_t size = 0;   // bytes, when the first look read them all
 };
 
-// A digest of a stream of bytes (FNV-1a), to tell that a file read twice held the same bytes.
+// A digest of a stream of bytes, to tell that a file read twice held the same bytes. It only
+// ever meets digests of the same run, so it is built for speed: eight bytes at a time in four
+// lanes that do not wait on each other (a byte at a time, one multiplication after another,
+// cost as much as converting the points). Each step is a bijection of the lane, so two streams
+// of one length that differ in one word always end in different lanes. The value does not
+// depend on how the stream was cut into pieces.
 class Digest {
 public:
   void Feed(const char* data, std::size_t size) noexcept {
-    for (std::size_t i = 0; i < size; ++i)
-      value_ = (value_ ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ull;
+    size_ += size;
+    if (pendingSize_ > 0) {
+      const std::size_t take = std::min(size, kBlock - pendingSize_);
+      std::memcpy(pending_ + pendingSize_, data, take);
+      pendingSize_ += take;
+      data += take;
+      size -= take;
+      if (pendingSize_ < kBlock)
+        return;
+      Block(pending_);
+      pendingSize_ = 0;
+    }
+    for (; size >= kBlock; data += kBlock, size -= kBlock)
+      Block(data);
+    std::memcpy(pending_, data, size);
+    pendingSize_ = size;
   }
-  std::uint64_t value() const noexcept { return value_; }
+  std::uint64_t value() const noexcept {
+    char last[kBlock] = {};
+    std::memcpy(last, pending_, pendingSize_);
+    std::uint64_t lanes[kLanes];
+    std::copy_n(lanes_, kLanes, lanes);
+    for (std::size_t i = 0; i < kLanes; ++i)
+      lanes[i] = Mix(lanes[i], Word(last + 8 * i));
+    std::uint64_t value = Mix(kSeed, size_);
+    for (const std::uint64_t lane : lanes)
+      value = Mix(value, lane);
+    return value;
+  }
 
 private:
-  std::uint64_t value_ = 0xCBF29CE484222325ull;
+  static constexpr std::size_t kLanes = 4;
+  static constexpr std::size_t kBlock = 8 * kLanes;
+  static constexpr std::uint64_t kSeed = 0xCBF29CE484222325ull;
+  static std::uint64_t Word(const char* p) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) noexcept {
+    lane = (lane ^ word) * 0x100000001B3ull;
+    return lane ^ (lane >> 32);
+  }
+  void Block(const char* p) noexcept {
+    for (std::size_t i = 0; i < kLanes; ++i)
+      lanes_[i] = Mix(lanes_[i], Word(p + 8 * i));
+  }
+
+  std::uint64_t lanes_[kLanes] = {kSeed, kSeed + 1, kSeed + 2, kSeed + 3};
+  char pending_[kBlock] = {};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 // The bytes of an input from its start, once per pass: the file opened anew, or the spool
