@@ -582,11 +582,17 @@ bool clsDbfFile::AppendRecord(std::span<const shapefile::AttributePair> values,
   try {
     if (!mHeadOnly)
       return false;
+    // Nearly every name and value is ASCII, which is valid UTF-8 without decoding it.
+    const auto utf8 = [](std::string_view text) {
+      return IsAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ||
+             platform::IsValidUtf8(text);
+    };
     for (const shapefile::AttributePair& pair : values) {
-      if (!platform::IsValidUtf8(pair.name) || !platform::IsValidUtf8(pair.value))
+      if (!utf8(pair.name) || !utf8(pair.value))
         return false;
     }
-    MemoryRecord record;
+    // Kept between records, so that its room is made once and not for every record.
+    MemoryRecord& record = mAppendRecord;
     clsDbfMisfit misfit;
     double newId = 0;
     if (!BuildAddRecord(values, false, record, misfit, &newId) || record.empty())
