@@ -352,10 +352,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// Why the line's point cannot be registered, or empty when `point` holds it converted (and
-// `x`, `y` the plane coordinates read, metres north and east).
-std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point, double& x,
-                      double& y) {
+// Why the line's texts make no point (its name, X or Y), or empty with `x` and `y` read from
+// them (metres north and east).
+std::string CheckTexts(const FieldBookLine& line, double& x, double& y) {
   if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
     return why;
   const auto readX = shapefile::ParsePlainDecimal(line.xText);
@@ -366,6 +365,13 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return texts::Say(texts::Key::NotPlainDecimal, {"Y", texts::Quote(line.yText)});
   x = *readX;
   y = *readY;
+  return {};
+}
+
+// Why the point of a line whose texts passed CheckTexts cannot be registered, or empty when
+// `point` holds it converted.
+std::string ConvertLine(const FieldBookLine& line, int zone, double x, double y,
+                        SurveyedPoint& point) {
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(x, y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
@@ -374,6 +380,15 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return texts::Say(texts::Key::OffTheGlobe);
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};
+}
+
+// Why the line's point cannot be registered, or empty when `point` holds it converted (and
+// `x`, `y` the plane coordinates read, metres north and east).
+std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point, double& x,
+                      double& y) {
+  if (auto why = CheckTexts(line, x, y); !why.empty())
+    return why;
+  return ConvertLine(line, zone, x, y, point);
 }
 
 // The widest values of a field book: the values of a numeric field, written with any fixed
@@ -466,7 +481,8 @@ struct ReadLine {
   FieldBookReader::Result result = FieldBookReader::Result::End;
   std::int64_t number = 0;
   std::string name, xText, yText;
-  std::string error;           // why a bad line is no point
+  std::string error;           // why a bad line is no point (for a point: why its texts are not)
+  double x = 0, y = 0;         // a point's plane coordinates, read from its texts
   std::uint64_t bytesRead = 0; // of the input, once the line was read
 };
 
@@ -486,6 +502,9 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       read.name = line.name;
       read.xText = line.xText;
       read.yText = line.yText;
+      // The texts are read here and the point converted by the thread that takes the line:
+      // that way the two threads share the work about evenly.
+      read.error = CheckTexts(line, read.x, read.y);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -526,7 +545,9 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     const FieldBookLine line{read->number, read->name, read->xText, read->yText};
     switch (read->result) {
     case FieldBookReader::Result::Point:
-      error = CheckLine(line, zone, point, x, y);
+      x = read->x;
+      y = read->y;
+      error = read->error.empty() ? ConvertLine(line, zone, x, y, point) : read->error;
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;
