@@ -76,3 +76,13 @@ mutant_25h() {
     '  if (size > width)' \
     '  if (size > width + 1)'
 }
+
+# Decimals of more significant digits than a double holds exactly are read the quick way: some
+# come out a last bit off what from_chars reads.
+fault 25i "plain decimals of 16 and 17 significant digits are read without from_chars" \
+  "MapPoint_test:ParsePlainDecimal.*"
+mutant_25i() {
+  subst shapefile/DecimalText.cpp \
+    '  if (digits > 15 || decimals > 22)' \
+    '  if (digits > 17 || decimals > 22)'
+}
