@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -30,10 +32,17 @@ bool IsNumericType(std::uint8_t fieldType) {
 }
 
 bool IsAscii(const std::uint8_t* bytes, std::size_t size) {
-  std::uint8_t seen = 0;
-  for (std::size_t i = 0; i < size; ++i)
+  // Eight bytes at a time: every value of every record appended is looked at, more than once.
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < size; ++i)
     seen |= bytes[i];
-  return seen < 0x80;
+  return (seen & 0x8080808080808080ull) == 0;
 }
 
 std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
