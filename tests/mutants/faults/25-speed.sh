@@ -86,3 +86,21 @@ mutant_25i() {
     '  if (digits > 15 || decimals > 22)' \
     '  if (digits > 17 || decimals > 22)'
 }
+
+# The batch converters read decimals of 17 significant digits the quick way too.
+fault 25j "xy2bl reads decimals of 16 and 17 significant digits without from_chars" \
+  "xy2bl_numbers_test:Xy2blNumbers.ReadsEveryFormAsFromChars"
+mutant_25j() {
+  subst tools/batch/Numbers.cpp \
+    '  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)' \
+    '  if (digitChars == 0 || digitChars - leadingZeros > 17 || decimals > 22)'
+}
+
+# Whole degrees of three digits written without to_chars lose their hundreds.
+fault 25k "whole numbers of three digits are written one hundred short" \
+  "xy2bl_numbers_test:Xy2blNumbers.WritesEveryAngleAsToChars"
+mutant_25k() {
+  subst tools/batch/Numbers.cpp \
+    "    *p++ = static_cast<char>('0' + integer / 100);" \
+    "    *p++ = static_cast<char>('0' + integer / 100 - 1);"
+}
