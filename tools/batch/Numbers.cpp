@@ -190,4 +190,20 @@ void AppendFixed(std::string& out, double value, int decimals) {
   out.append(text, WriteFixed(text, text + sizeof text, value, decimals));
 }
 
+void AppendFixedLine(std::string& out, const double* values, const int* decimals, std::size_t count,
+                     char separator) {
+  // Made in one buffer and appended at once: a line's appends cost as much as its digits.
+  constexpr std::size_t kMost = 4;
+  constexpr std::size_t kRoom = 400; // as AppendFixed's
+  char text[kMost * (kRoom + 1)];
+  char* p = text;
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    if (i > 0)
+      *p++ = separator;
+    p = WriteFixed(p, p + kRoom, values[i], decimals[i]);
+  }
+  *p++ = '\n';
+  out.append(text, p);
+}
+
 } // namespace batch
