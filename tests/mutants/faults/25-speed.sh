@@ -83,8 +83,8 @@ fault 25i "plain decimals of 16 and 17 significant digits are read without from_
   "MapPoint_test:ParsePlainDecimal.*"
 mutant_25i() {
   subst shapefile/DecimalText.cpp \
-    '  if (digits > 15 || decimals > 22)' \
-    '  if (digits > 17 || decimals > 22)'
+    '  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)' \
+    '  if (digitChars == 0 || digitChars - leadingZeros > 17 || decimals > 22)'
 }
 
 # The batch converters read decimals of 17 significant digits the quick way too.
