@@ -467,12 +467,88 @@ private:
   std::int64_t more_ = 0;
 };
 
-// What the first pass over the book found: nothing per point is kept.
+// Where the check found each good point, in book order, kept aside for the registration to
+// take instead of converting every point again: in a scratch file, so that memory does not
+// grow with the book. A scratch file that cannot be had, written or read back only means that
+// the points are converted again.
+class ConvertedAside {
+public:
+  void Put(double latitude, double longitude) {
+    if (!usable_)
+      return;
+    if (!file_) {
+      file_ = std::make_unique<platform::ScratchFile>();
+      if (!file_->is_open())
+        return Drop();
+    }
+    buffer_.push_back(latitude);
+    buffer_.push_back(longitude);
+    if (buffer_.size() >= kBuffered && !Flush())
+      Drop();
+  }
+  /// Every point was put: afterwards Take gives them from the first, if usable().
+  void Done() {
+    if (!usable_ || !file_ || !Flush() || !file_->Rewind())
+      return Drop();
+    next_ = 0;
+  }
+  bool usable() const noexcept { return usable_ && file_ != nullptr; }
+  /// The next point put; false when there is none (or it cannot be read).
+  bool Take(double& latitude, double& longitude) {
+    if (next_ == buffer_.size() && !Refill())
+      return false;
+    latitude = buffer_[next_++];
+    longitude = buffer_[next_++];
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kBuffered = 1 << 14; // numbers: 128 KiB
+
+  bool Flush() {
+    const bool written = file_->Write(reinterpret_cast<const char*>(buffer_.data()),
+                                      buffer_.size() * sizeof(double));
+    buffer_.clear();
+    return written;
+  }
+  bool Refill() {
+    buffer_.resize(kBuffered);
+    char* bytes = reinterpret_cast<char*>(buffer_.data());
+    const std::size_t want = kBuffered * sizeof(double);
+    std::size_t got = 0;
+    while (got < want) {
+      const std::ptrdiff_t n = file_->Read(bytes + got, want - got);
+      if (n < 0) {
+        Drop(); // the points left are converted again
+        return false;
+      }
+      if (n == 0)
+        break;
+      got += static_cast<std::size_t>(n);
+    }
+    buffer_.resize(got / (2 * sizeof(double)) * 2);
+    next_ = 0;
+    return !buffer_.empty();
+  }
+  void Drop() {
+    usable_ = false;
+    file_.reset();
+    buffer_ = {};
+  }
+
+  bool usable_ = true;
+  std::unique_ptr<platform::ScratchFile> file_;
+  std::vector<double> buffer_;
+  std::size_t next_ = 0;
+};
+
+// What the first pass over the book found: nothing per point is kept in memory.
 struct FieldBook {
   std::vector<Input> inputs;
   std::int64_t points = 0;
   Extremes extremes;
   Problems problems;
+  ConvertedAside converted;
 };
 
 // A line of a field book as read, its texts copied out of the reader's buffer so that it can
@@ -612,6 +688,7 @@ bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& b
           } else {
             ++book.points;
             book.extremes.Take(point, x, y);
+            book.converted.Put(point.latitude, point.longitude);
           }
           ++lines;
           if (sizesKnown && total > 0)
@@ -629,6 +706,7 @@ bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& b
     before += in.size;
     in.digest = digest.value();
   }
+  book.converted.Done();
   progress.Clear();
   if (book.problems.empty() && book.points == 0)
     book.problems.Add(texts::Say(texts::Key::NoPoints));
@@ -649,12 +727,11 @@ public:
         return Changed();
       FieldBookLine line;
       std::string error;
-      double x = 0, y = 0;
       for (;;) {
         const auto result = reader_->Next(line, error);
         if (result == FieldBookReader::Result::Point) {
           // The lines were all good when checked: one that is not now is a changed book.
-          if (!CheckLine(line, zone_, point, x, y).empty())
+          if (!Point(line, point))
             return Changed();
           ++given_;
           progress_.Update(adding_, given_, book_.points);
@@ -709,6 +786,21 @@ private:
   bool Changed() {
     changed_ = true;
     return false;
+  }
+  // The point of a line that was good when checked, with where the check found it (converted
+  // again when that was not kept). False when the line is no good point now. A line whose
+  // numbers changed but still read is found out by the digest of its input.
+  bool Point(const FieldBookLine& line, SurveyedPoint& point) {
+    double x = 0, y = 0;
+    if (!book_.converted.usable())
+      return CheckLine(line, zone_, point, x, y).empty();
+    if (!CheckTexts(line, x, y).empty())
+      return false;
+    double latitude = 0, longitude = 0;
+    if (!book_.converted.Take(latitude, longitude))
+      return !book_.converted.usable() && CheckLine(line, zone_, point, x, y).empty();
+    point = SurveyedPoint{line.name, line.xText, line.yText, latitude, longitude};
+    return true;
   }
   // Reads what is left of every input, and true when each held what the check read.
   bool RestUnchanged() {

@@ -104,3 +104,22 @@ mutant_25k() {
     "    *p++ = static_cast<char>('0' + integer / 100);" \
     "    *p++ = static_cast<char>('0' + integer / 100 - 1);"
 }
+
+# With no scratch file to keep the check's conversions in, the registration looks for them
+# there all the same instead of converting again.
+fault 25l "the registration takes kept conversions when none could be kept" \
+  "register_points_test:RegisterPoints.RegistersTheSameLayerWithNoScratchFile"
+mutant_25l() {
+  subst driver/RegisterPoints.cpp \
+    $'    if (!book_.converted.usable())\n      return CheckLine(line, zone_, point, x, y).empty();\n' \
+    $'\n'
+}
+
+# The conversions kept by the check come back latitude for longitude.
+fault 25m "the check keeps each point's latitude and longitude the wrong way round" \
+  "register_points_test:RegisterPoints.RegistersEveryPointInInputOrderAsRegisterPointWould"
+mutant_25m() {
+  subst driver/RegisterPoints.cpp \
+    '            book.converted.Put(point.latitude, point.longitude);' \
+    '            book.converted.Put(point.longitude, point.latitude);'
+}
