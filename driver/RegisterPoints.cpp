@@ -352,11 +352,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// Why the line's texts make no point (its name, X or Y), or empty with `x` and `y` read from
-// them (metres north and east).
-std::string CheckTexts(const FieldBookLine& line, double& x, double& y) {
-  if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
-    return why;
+// Why the line's X or Y is no number, or empty with `x` and `y` read (metres north and east).
+std::string ReadNumbers(const FieldBookLine& line, double& x, double& y) {
   const auto readX = shapefile::ParsePlainDecimal(line.xText);
   if (!readX)
     return texts::Say(texts::Key::NotPlainDecimal, {"X", texts::Quote(line.xText)});
@@ -366,6 +363,14 @@ std::string CheckTexts(const FieldBookLine& line, double& x, double& y) {
   x = *readX;
   y = *readY;
   return {};
+}
+
+// Why the line's texts make no point (its name, X or Y), or empty with `x` and `y` read from
+// them (metres north and east).
+std::string CheckTexts(const FieldBookLine& line, double& x, double& y) {
+  if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
+    return why;
+  return ReadNumbers(line, x, y);
 }
 
 // Why the point of a line whose texts passed CheckTexts cannot be registered, or empty when
@@ -557,7 +562,7 @@ struct ReadLine {
   FieldBookReader::Result result = FieldBookReader::Result::End;
   std::int64_t number = 0;
   std::string name, xText, yText;
-  std::string error;           // why a bad line is no point (for a point: why its texts are not)
+  std::string error;           // why a bad line is no point (for a point: why its numbers are not)
   double x = 0, y = 0;         // a point's plane coordinates, read from its texts
   std::uint64_t bytesRead = 0; // of the input, once the line was read
 };
@@ -578,9 +583,9 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       read.name = line.name;
       read.xText = line.xText;
       read.yText = line.yText;
-      // The texts are read here and the point converted by the thread that takes the line:
-      // that way the two threads share the work about evenly.
-      read.error = CheckTexts(line, read.x, read.y);
+      // The numbers are read here, and the name checked and the point converted by the
+      // thread that takes the line: that way the two threads share the work about evenly.
+      read.error = ReadNumbers(line, read.x, read.y);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -623,7 +628,12 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     case FieldBookReader::Result::Point:
       x = read->x;
       y = read->y;
-      error = read->error.empty() ? ConvertLine(line, zone, x, y, point) : read->error;
+      // In the order CheckLine finds them: the name, the numbers, the conversion.
+      error = basMain::PointNameProblem(std::string(line.name));
+      if (error.empty())
+        error = read->error;
+      if (error.empty())
+        error = ConvertLine(line, zone, x, y, point);
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;

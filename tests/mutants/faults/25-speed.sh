@@ -58,14 +58,13 @@ mutant_25f() {
     $'    sine = c;\n    cosine = s;\n'
 }
 
-# The reading thread's verdict on a line's name and numbers is dropped: a bad name or number
-# passes the check.
-fault 25g "a line's name and numbers read ahead are not checked" \
+# The reading thread's verdict on a line's numbers is dropped: a bad number passes the check.
+fault 25g "a line's numbers read ahead are not checked" \
   "register_points_test:RegisterPoints.OneBadLine*"
 mutant_25g() {
   subst driver/RegisterPoints.cpp \
-    '      read.error = CheckTexts(line, read.x, read.y);' \
-    '      CheckTexts(line, read.x, read.y);'
+    '      read.error = ReadNumbers(line, read.x, read.y);' \
+    '      ReadNumbers(line, read.x, read.y);'
 }
 
 # A plain decimal one character wider than its field is taken.
