@@ -66,7 +66,12 @@ double CosKernel(double r) noexcept {
 
 // x = k pi/2 + r with |r| <= pi/4 (a little more at worst); the quadrant k mod 4.
 double Reduce(double x, int& quadrant) noexcept {
-  const double k = std::floor(x * kTwoOverPi + 0.5);
+  // floor(v) for |v| below 2^20, without a call to floor (the baseline x86-64 instruction set
+  // has no instruction for it): the integer part, one less for a negative fraction.
+  const double v = x * kTwoOverPi + 0.5;
+  double k = static_cast<double>(static_cast<long long>(v));
+  if (k > v)
+    k -= 1;
   quadrant = static_cast<int>(static_cast<long long>(k) & 3);
   return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
@@ -146,8 +151,28 @@ void SinCos(double x, double& sine, double& cosine) noexcept {
   }
   int quadrant = 0;
   const double r = Reduce(x, quadrant);
-  sine = SinInQuadrant(quadrant, r);
-  cosine = SinInQuadrant(quadrant + 1, r);
+  // Both series at once, side by side; then placed as SinInQuadrant(quadrant) and
+  // SinInQuadrant(quadrant + 1) would place them.
+  const double s = SinKernel(r);
+  const double c = CosKernel(r);
+  switch (quadrant & 3) {
+  case 0:
+    sine = s;
+    cosine = c;
+    break;
+  case 1:
+    sine = c;
+    cosine = -s;
+    break;
+  case 2:
+    sine = -s;
+    cosine = -c;
+    break;
+  default:
+    sine = -c;
+    cosine = s;
+    break;
+  }
 }
 
 double Atan(double x) noexcept {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -107,17 +108,67 @@ struct Input {
   std::uint64_t size = 0;   // bytes, when the first look read them all
 };
 
-// A digest of a stream of bytes (FNV-1a), to tell that a file read twice held the same bytes.
+// A digest of a stream of bytes, to tell that a file read twice held the same bytes. It only
+// ever meets digests of the same run, so it is built for speed: eight bytes at a time in four
+// lanes that do not wait on each other (a byte at a time, one multiplication after another,
+// cost as much as converting the points). Each step is a bijection of the lane, so two streams
+// of one length that differ in one word always end in different lanes. The value does not
+// depend on how the stream was cut into pieces.
 class Digest {
 public:
   void Feed(const char* data, std::size_t size) noexcept {
-    for (std::size_t i = 0; i < size; ++i)
-      value_ = (value_ ^ static_cast<unsigned char>(data[i])) * 0x100000001B3ull;
+    size_ += size;
+    if (pendingSize_ > 0) {
+      const std::size_t take = std::min(size, kBlock - pendingSize_);
+      std::memcpy(pending_ + pendingSize_, data, take);
+      pendingSize_ += take;
+      data += take;
+      size -= take;
+      if (pendingSize_ < kBlock)
+        return;
+      Block(pending_);
+      pendingSize_ = 0;
+    }
+    for (; size >= kBlock; data += kBlock, size -= kBlock)
+      Block(data);
+    std::memcpy(pending_, data, size);
+    pendingSize_ = size;
   }
-  std::uint64_t value() const noexcept { return value_; }
+  std::uint64_t value() const noexcept {
+    char last[kBlock] = {};
+    std::memcpy(last, pending_, pendingSize_);
+    std::uint64_t lanes[kLanes];
+    std::copy_n(lanes_, kLanes, lanes);
+    for (std::size_t i = 0; i < kLanes; ++i)
+      lanes[i] = Mix(lanes[i], Word(last + 8 * i));
+    std::uint64_t value = Mix(kSeed, size_);
+    for (const std::uint64_t lane : lanes)
+      value = Mix(value, lane);
+    return value;
+  }
 
 private:
-  std::uint64_t value_ = 0xCBF29CE484222325ull;
+  static constexpr std::size_t kLanes = 4;
+  static constexpr std::size_t kBlock = 8 * kLanes;
+  static constexpr std::uint64_t kSeed = 0xCBF29CE484222325ull;
+  static std::uint64_t Word(const char* p) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static std::uint64_t Mix(std::uint64_t lane, std::uint64_t word) noexcept {
+    lane = (lane ^ word) * 0x100000001B3ull;
+    return lane ^ (lane >> 32);
+  }
+  void Block(const char* p) noexcept {
+    for (std::size_t i = 0; i < kLanes; ++i)
+      lanes_[i] = Mix(lanes_[i], Word(p + 8 * i));
+  }
+
+  std::uint64_t lanes_[kLanes] = {kSeed, kSeed + 1, kSeed + 2, kSeed + 3};
+  char pending_[kBlock] = {};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 // The bytes of an input from its start, once per pass: the file opened anew, or the spool
@@ -301,12 +352,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-// Why the line's point cannot be registered, or empty when `point` holds it converted (and
-// `x`, `y` the plane coordinates read, metres north and east).
-std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point, double& x,
-                      double& y) {
-  if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
-    return why;
+// Why the line's X or Y is no number, or empty with `x` and `y` read (metres north and east).
+std::string ReadNumbers(const FieldBookLine& line, double& x, double& y) {
   const auto readX = shapefile::ParsePlainDecimal(line.xText);
   if (!readX)
     return texts::Say(texts::Key::NotPlainDecimal, {"X", texts::Quote(line.xText)});
@@ -315,6 +362,21 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return texts::Say(texts::Key::NotPlainDecimal, {"Y", texts::Quote(line.yText)});
   x = *readX;
   y = *readY;
+  return {};
+}
+
+// Why the line's texts make no point (its name, X or Y), or empty with `x` and `y` read from
+// them (metres north and east).
+std::string CheckTexts(const FieldBookLine& line, double& x, double& y) {
+  if (auto why = basMain::PointNameProblem(std::string(line.name)); !why.empty())
+    return why;
+  return ReadNumbers(line, x, y);
+}
+
+// Why the point of a line whose texts passed CheckTexts cannot be registered, or empty when
+// `point` holds it converted.
+std::string ConvertLine(const FieldBookLine& line, int zone, double x, double y,
+                        SurveyedPoint& point) {
   double B = 0, L = 0, Gamma = 0;
   const auto status = basConvert::SD0_TKXY2BL(x, y, B, L, Gamma, zone);
   if (status != basConvert::ConversionStatus::Converted)
@@ -323,6 +385,15 @@ std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point,
     return texts::Say(texts::Key::OffTheGlobe);
   point = SurveyedPoint{line.name, line.xText, line.yText, B, L};
   return {};
+}
+
+// Why the line's point cannot be registered, or empty when `point` holds it converted (and
+// `x`, `y` the plane coordinates read, metres north and east).
+std::string CheckLine(const FieldBookLine& line, int zone, SurveyedPoint& point, double& x,
+                      double& y) {
+  if (auto why = CheckTexts(line, x, y); !why.empty())
+    return why;
+  return ConvertLine(line, zone, x, y, point);
 }
 
 // The widest values of a field book: the values of a numeric field, written with any fixed
@@ -401,12 +472,88 @@ private:
   std::int64_t more_ = 0;
 };
 
-// What the first pass over the book found: nothing per point is kept.
+// Where the check found each good point, in book order, kept aside for the registration to
+// take instead of converting every point again: in a scratch file, so that memory does not
+// grow with the book. A scratch file that cannot be had, written or read back only means that
+// the points are converted again.
+class ConvertedAside {
+public:
+  void Put(double latitude, double longitude) {
+    if (!usable_)
+      return;
+    if (!file_) {
+      file_ = std::make_unique<platform::ScratchFile>();
+      if (!file_->is_open())
+        return Drop();
+    }
+    buffer_.push_back(latitude);
+    buffer_.push_back(longitude);
+    if (buffer_.size() >= kBuffered && !Flush())
+      Drop();
+  }
+  /// Every point was put: afterwards Take gives them from the first, if usable().
+  void Done() {
+    if (!usable_ || !file_ || !Flush() || !file_->Rewind())
+      return Drop();
+    next_ = 0;
+  }
+  bool usable() const noexcept { return usable_ && file_ != nullptr; }
+  /// The next point put; false when there is none (or it cannot be read).
+  bool Take(double& latitude, double& longitude) {
+    if (next_ == buffer_.size() && !Refill())
+      return false;
+    latitude = buffer_[next_++];
+    longitude = buffer_[next_++];
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kBuffered = 1 << 14; // numbers: 128 KiB
+
+  bool Flush() {
+    const bool written = file_->Write(reinterpret_cast<const char*>(buffer_.data()),
+                                      buffer_.size() * sizeof(double));
+    buffer_.clear();
+    return written;
+  }
+  bool Refill() {
+    buffer_.resize(kBuffered);
+    char* bytes = reinterpret_cast<char*>(buffer_.data());
+    const std::size_t want = kBuffered * sizeof(double);
+    std::size_t got = 0;
+    while (got < want) {
+      const std::ptrdiff_t n = file_->Read(bytes + got, want - got);
+      if (n < 0) {
+        Drop(); // the points left are converted again
+        return false;
+      }
+      if (n == 0)
+        break;
+      got += static_cast<std::size_t>(n);
+    }
+    buffer_.resize(got / (2 * sizeof(double)) * 2);
+    next_ = 0;
+    return !buffer_.empty();
+  }
+  void Drop() {
+    usable_ = false;
+    file_.reset();
+    buffer_ = {};
+  }
+
+  bool usable_ = true;
+  std::unique_ptr<platform::ScratchFile> file_;
+  std::vector<double> buffer_;
+  std::size_t next_ = 0;
+};
+
+// What the first pass over the book found: nothing per point is kept in memory.
 struct FieldBook {
   std::vector<Input> inputs;
   std::int64_t points = 0;
   Extremes extremes;
   Problems problems;
+  ConvertedAside converted;
 };
 
 // A line of a field book as read, its texts copied out of the reader's buffer so that it can
@@ -415,7 +562,8 @@ struct ReadLine {
   FieldBookReader::Result result = FieldBookReader::Result::End;
   std::int64_t number = 0;
   std::string name, xText, yText;
-  std::string error;           // why a bad line is no point
+  std::string error;           // why a bad line is no point (for a point: why its numbers are not)
+  double x = 0, y = 0;         // a point's plane coordinates, read from its texts
   std::uint64_t bytesRead = 0; // of the input, once the line was read
 };
 
@@ -435,6 +583,9 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       read.name = line.name;
       read.xText = line.xText;
       read.yText = line.yText;
+      // The numbers are read here, and the name checked and the point converted by the
+      // thread that takes the line: that way the two threads share the work about evenly.
+      read.error = ReadNumbers(line, read.x, read.y);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -475,7 +626,14 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     const FieldBookLine line{read->number, read->name, read->xText, read->yText};
     switch (read->result) {
     case FieldBookReader::Result::Point:
-      error = CheckLine(line, zone, point, x, y);
+      x = read->x;
+      y = read->y;
+      // In the order CheckLine finds them: the name, the numbers, the conversion.
+      error = basMain::PointNameProblem(std::string(line.name));
+      if (error.empty())
+        error = read->error;
+      if (error.empty())
+        error = ConvertLine(line, zone, x, y, point);
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;
@@ -540,6 +698,7 @@ bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& b
           } else {
             ++book.points;
             book.extremes.Take(point, x, y);
+            book.converted.Put(point.latitude, point.longitude);
           }
           ++lines;
           if (sizesKnown && total > 0)
@@ -557,6 +716,7 @@ bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& b
     before += in.size;
     in.digest = digest.value();
   }
+  book.converted.Done();
   progress.Clear();
   if (book.problems.empty() && book.points == 0)
     book.problems.Add(texts::Say(texts::Key::NoPoints));
@@ -577,12 +737,11 @@ public:
         return Changed();
       FieldBookLine line;
       std::string error;
-      double x = 0, y = 0;
       for (;;) {
         const auto result = reader_->Next(line, error);
         if (result == FieldBookReader::Result::Point) {
           // The lines were all good when checked: one that is not now is a changed book.
-          if (!CheckLine(line, zone_, point, x, y).empty())
+          if (!Point(line, point))
             return Changed();
           ++given_;
           progress_.Update(adding_, given_, book_.points);
@@ -637,6 +796,21 @@ private:
   bool Changed() {
     changed_ = true;
     return false;
+  }
+  // The point of a line that was good when checked, with where the check found it (converted
+  // again when that was not kept). False when the line is no good point now. A line whose
+  // numbers changed but still read is found out by the digest of its input.
+  bool Point(const FieldBookLine& line, SurveyedPoint& point) {
+    double x = 0, y = 0;
+    if (!book_.converted.usable())
+      return CheckLine(line, zone_, point, x, y).empty();
+    if (!CheckTexts(line, x, y).empty())
+      return false;
+    double latitude = 0, longitude = 0;
+    if (!book_.converted.Take(latitude, longitude))
+      return !book_.converted.usable() && CheckLine(line, zone_, point, x, y).empty();
+    point = SurveyedPoint{line.name, line.xText, line.yText, latitude, longitude};
+    return true;
   }
   // Reads what is left of every input, and true when each held what the check read.
   bool RestUnchanged() {

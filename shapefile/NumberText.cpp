@@ -212,8 +212,11 @@ namespace {
 // what reading it as a double and writing that with exact rounding gives: a plain decimal
 // ("-54395.672", "12", "0.5") with no more decimals than asked for and at most 15 significant
 // digits once written (a double then lies within a tenth of the last written digit of the
-// text, so rounding it gives the text back). std::nullopt for any other text.
-std::optional<std::string> FormatPlainDecimal(std::string_view value, int decimals) {
+// text, so rounding it gives the text back). Written right-aligned in `width` into `out`, in
+// one string: this runs for every number of every record a batch appends.
+enum class Plain { Written, TooWide, NotPlain };
+Plain FormatPlainDecimal(std::string_view value, int decimals, std::size_t width,
+                         std::string& out) {
   std::string_view digits = value;
   const bool negative = !digits.empty() && digits.front() == '-';
   if (negative)
@@ -228,18 +231,23 @@ std::optional<std::string> FormatPlainDecimal(std::string_view value, int decima
   if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
       (point != std::string_view::npos && fraction.empty()) ||
       fraction.size() > static_cast<std::size_t>(decimals) || decimals < 0 || decimals > 15)
-    return std::nullopt;
+    return Plain::NotPlain;
   while (whole.size() > 1 && whole.front() == '0')
     whole.remove_prefix(1);
   const std::size_t significant =
       (whole == "0" ? 0 : whole.size()) + static_cast<std::size_t>(decimals);
   if (significant > 15)
-    return std::nullopt;
+    return Plain::NotPlain;
   const bool zero = whole == "0" &&
                     std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
-  std::string out;
-  out.reserve(whole.size() + static_cast<std::size_t>(decimals) + 2);
-  if (negative && !zero)
+  const bool sign = negative && !zero;
+  const std::size_t size =
+      (sign ? 1 : 0) + whole.size() + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  if (size > width)
+    return Plain::TooWide;
+  out.reserve(width);
+  out.assign(width - size, ' ');
+  if (sign)
     out += '-';
   out.append(whole);
   if (decimals > 0) {
@@ -247,17 +255,21 @@ std::optional<std::string> FormatPlainDecimal(std::string_view value, int decima
     out.append(fraction);
     out.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
   }
-  return out;
+  return Plain::Written;
 }
 
 } // namespace
 
 std::optional<std::string> FormatNumericField(std::string_view value, int decimals,
                                               std::size_t width) {
-  if (auto quick = FormatPlainDecimal(value, decimals)) {
-    if (quick->size() > width)
-      return std::nullopt;
-    return RightAlign(*quick, width);
+  std::string quick;
+  switch (FormatPlainDecimal(value, decimals, width, quick)) {
+  case Plain::Written:
+    return quick;
+  case Plain::TooWide:
+    return std::nullopt;
+  case Plain::NotPlain:
+    break;
   }
   const std::optional<double> number = ReadLeadingNumber(value);
   if (!number)

@@ -26,6 +26,9 @@ constexpr std::size_t kEntryBytes = 8;
 constexpr std::int64_t kEntryWords = 4;
 constexpr std::uint8_t kEndOfFile = 0x1A;
 constexpr std::size_t kEntriesPerRead = 8192; // 64 KiB of .shx entries at a time
+// From this many points on the table's records are made ahead on a thread of their own: a
+// thread costs less than the time it saves for about a megabyte of records.
+constexpr std::int64_t kRecordsMadeAhead = 4096;
 
 std::int32_t LoadBE(const std::uint8_t* p) noexcept {
   return basCommon::SwapLong(LoadLE<std::int32_t>(p));
@@ -238,14 +241,19 @@ bool AppendPoints(platform::FileSystem& files, const std::string& from, const st
     std::span<const AttributePair> values;
     MapPoint at;
     PointsAside aside(count);
-    RecordBlocks newRecords(
-        0, static_cast<std::size_t>(count), [&](std::size_t) { return recordBytes; },
-        [&](std::size_t, std::uint8_t* out) {
-          if (!points.Next(at, values) || !table.AppendRecord(values, out))
-            return false;
-          box.Take(at);
-          return aside.Put(at);
-        });
+    // Made on a thread of their own while the records before them are written, once there
+    // are many: making a record costs about as much as writing it.
+    const auto newRecord = [&](std::size_t, std::uint8_t* out) {
+      if (!points.Next(at, values) || !table.AppendRecord(values, out))
+        return false;
+      box.Take(at);
+      return aside.Put(at);
+    };
+    const auto newRecordBytes = [&](std::size_t) { return recordBytes; };
+    RecordBlocks fewRecords(0, static_cast<std::size_t>(count), newRecordBytes, newRecord);
+    RecordBlocksAhead manyRecords(0, static_cast<std::size_t>(count), newRecordBytes, newRecord);
+    platform::BlockSource& newRecords =
+        count >= kRecordsMadeAhead ? static_cast<platform::BlockSource&>(manyRecords) : fewRecords;
     static constexpr std::uint8_t kEnd[] = {kEndOfFile};
     const auto tableFile = table.File();
     std::vector<platform::WritePiece> pieces;

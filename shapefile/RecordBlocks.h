@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -19,18 +21,29 @@ public:
       : next_(first), end_(end), size_(size), encode_(encode) {}
 
   bool NextBlock(std::span<const std::uint8_t>& block) noexcept override {
+    if (!MakeInto(buffer_))
+      return false;
+    block = buffer_;
+    return true;
+  }
+
+  /// Makes the next block into `buffer` (empty once every record is made); false when a record
+  /// cannot be made.
+  bool MakeInto(std::vector<std::uint8_t>& buffer) noexcept {
     try {
-      buffer_.clear();
-      while (next_ < end_ && buffer_.size() < kBlockBytes) {
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + size_(next_));
-        if (!encode_(next_, buffer_.data() + at))
+      buffer.clear();
+      while (next_ < end_ && buffer.size() < kBlockBytes) {
+        const std::size_t at = buffer.size();
+        buffer.resize(at + size_(next_));
+        if (!encode_(next_, buffer.data() + at)) {
+          next_ = end_; // once one cannot be made, none after it is
           return false;
+        }
         ++next_;
       }
-      block = buffer_;
       return true;
     } catch (...) {
+      next_ = end_;
       return false;
     }
   }
@@ -42,6 +55,64 @@ private:
   Size size_;
   Encode encode_;
   std::vector<std::uint8_t> buffer_;
+};
+
+/// As RecordBlocks, but each block is made on a thread of its own while the one made before it
+/// is written: for many records that cost about as much to make as to write, so that making
+/// and writing them take the longer of the two instead of both. `encode` runs on that thread,
+/// one record after the other, never at the same time as anything else of the caller's that
+/// runs while the file is written; nothing runs there any more once this object is gone.
+template <typename Size, typename Encode>
+class RecordBlocksAhead final : public platform::BlockSource {
+public:
+  RecordBlocksAhead(std::size_t first, std::size_t end, Size size, Encode encode)
+      : making_(first, end, size, encode) {}
+  ~RecordBlocksAhead() override { Settle(); }
+  RecordBlocksAhead(const RecordBlocksAhead&) = delete;
+  RecordBlocksAhead& operator=(const RecordBlocksAhead&) = delete;
+
+  bool NextBlock(std::span<const std::uint8_t>& block) noexcept override {
+    if (!started_) {
+      started_ = true;
+      Start();
+    }
+    // The block handed over last is written: its buffer takes the one after the next.
+    if (!Settle())
+      return false;
+    std::swap(ready_, writing_);
+    block = writing_;
+    if (!writing_.empty())
+      Start();
+    return true;
+  }
+
+private:
+  void Start() noexcept {
+    try {
+      future_ = std::async(std::launch::async, [this] { return making_.MakeInto(ready_); });
+    } catch (...) {
+      // No thread to be had: made here, in turn.
+      madeHere_ = making_.MakeInto(ready_);
+    }
+  }
+  // Waits for the block being made; whether it was.
+  bool Settle() noexcept {
+    if (!future_.valid())
+      return madeHere_;
+    try {
+      madeHere_ = future_.get();
+    } catch (...) {
+      madeHere_ = false;
+    }
+    return madeHere_;
+  }
+
+  RecordBlocks<Size, Encode> making_;
+  std::vector<std::uint8_t> ready_;   // made, or being made, on the other thread
+  std::vector<std::uint8_t> writing_; // handed over to be written
+  std::future<bool> future_;
+  bool madeHere_ = true; // the last block's outcome once it is settled
+  bool started_ = false;
 };
 
 } // namespace shapefile

@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
+// Every ASCII character is itself in both encodings a table may use.
+bool IsAscii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text)
+    seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -149,6 +157,8 @@ std::string EncodeTableTextReplacing(TableEncoding encoding, std::string_view te
 }
 
 bool CanHoldText(TableEncoding encoding, std::string_view text) noexcept {
+  if (IsAscii(text))
+    return true;
   if (encoding == TableEncoding::Cp932)
     return platform::IsCp932Representable(text);
   return platform::IsValidUtf8(text);

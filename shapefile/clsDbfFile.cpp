@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -30,10 +32,17 @@ bool IsNumericType(std::uint8_t fieldType) {
 }
 
 bool IsAscii(const std::uint8_t* bytes, std::size_t size) {
-  std::uint8_t seen = 0;
-  for (std::size_t i = 0; i < size; ++i)
+  // Eight bytes at a time: every value of every record appended is looked at, more than once.
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    seen |= word;
+  }
+  for (; i < size; ++i)
     seen |= bytes[i];
-  return seen < 0x80;
+  return (seen & 0x8080808080808080ull) == 0;
 }
 
 std::string_view AsText(const std::uint8_t* bytes, std::size_t size) {
@@ -582,11 +591,17 @@ bool clsDbfFile::AppendRecord(std::span<const shapefile::AttributePair> values,
   try {
     if (!mHeadOnly)
       return false;
+    // Nearly every name and value is ASCII, which is valid UTF-8 without decoding it.
+    const auto utf8 = [](std::string_view text) {
+      return IsAscii(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ||
+             platform::IsValidUtf8(text);
+    };
     for (const shapefile::AttributePair& pair : values) {
-      if (!platform::IsValidUtf8(pair.name) || !platform::IsValidUtf8(pair.value))
+      if (!utf8(pair.name) || !utf8(pair.value))
         return false;
     }
-    MemoryRecord record;
+    // Kept between records, so that its room is made once and not for every record.
+    MemoryRecord& record = mAppendRecord;
     clsDbfMisfit misfit;
     double newId = 0;
     if (!BuildAddRecord(values, false, record, misfit, &newId) || record.empty())

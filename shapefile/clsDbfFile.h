@@ -225,4 +225,5 @@ private:
   std::int64_t mAppended = 0;                  ///< records made by AppendRecord
   std::string mLastAppendedId;                 ///< the ID the latest of them holds
   std::optional<double> mLastAppendedIdNumber; ///< its number, when that reads back exactly
+  MemoryRecord mAppendRecord;                  ///< AppendRecord's record, its room kept
 };

@@ -162,6 +162,30 @@ TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
   }
 }
 
+// A point that cannot be made fails the append, whether it comes first, in the first block of
+// records or in the last, and whether the records are made on the writing thread (few) or
+// ahead of it on another (many).
+TEST(PointLayerAppend, APointThatCannotBeMadeFailsTheAppend) {
+  struct Case {
+    std::int64_t count;
+    std::int64_t made; // points the source gives before it fails
+  };
+  const Case cases[] = {{1, 0}, {3, 2}, {70000, 0}, {70000, 10}, {70000, 69999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.made) + " of " + std::to_string(c.count));
+    testsupport::ScratchFolder scratch;
+    const std::string from = scratch.Subfolder("from") + "point";
+    WriteLayer(from, ReadLayer(kFixtures + "layouts/gdal_cp932"));
+    const std::string to = scratch.Subfolder("to") + "point";
+    Generated points(c.made);
+    std::string why;
+    EXPECT_FALSE(
+        shapefile::AppendPoints(platform::NativeFileSystem(), from, to, c.count, points, why));
+    EXPECT_NE(why.find(".dbf"), std::string::npos) << why;
+    EXPECT_EQ(points.given(), c.made);
+  }
+}
+
 TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
   using shapefile::LayerFault;
   const auto entry = [](Layer& l, std::size_t n, std::size_t field, std::int32_t delta) {

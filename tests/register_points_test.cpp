@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +106,28 @@ TEST(RegisterPoints, RegistersEveryPointInInputOrderAsRegisterPointWould) {
   ASSERT_EQ(batch.Run({"u", one}), 0);
   EXPECT_EQ(SnapshotLayer(batch.user()), SnapshotLayer(single.user()));
 }
+
+#if !defined(_WIN32)
+// Where the check found the points is kept in a scratch file for the registration; with no
+// scratch file to be had the points are converted again, to the same layer.
+TEST(RegisterPoints, RegistersTheSameLayerWithNoScratchFile) {
+  const std::string book = "NAME X Y\nA1 -54395.672 30965.011\n点2 0 0\nA3 1000.5 -2000.25\n";
+  Workspace kept;
+  ASSERT_EQ(kept.Run({"u", kept.Write("book.txt", book)}), 0);
+  Workspace none;
+  const char* const before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", (none.path() + "/no such folder").c_str(), 1);
+  const int status = none.Run({"u", none.Write("book.txt", book)});
+  if (before)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(SnapshotLayer(none.user()), SnapshotLayer(kept.user()));
+  EXPECT_EQ(ReadLayer(none.user() + "point").size(), 3u);
+}
+#endif
 
 TEST(RegisterPoints, TheZoneOptionChoosesTheZone) {
   for (int zone : {1, 9, 19}) {

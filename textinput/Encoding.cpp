@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/CodePage932.h"
 
@@ -26,6 +28,30 @@ std::string Lower(std::string_view text) {
   for (char& c : out)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+// Whether `text` is valid UTF-8, stepping over ASCII eight bytes at a time: a field book is
+// nearly all ASCII. No character of more than one byte holds an ASCII byte, so each stretch of
+// other bytes between ASCII ones is valid or not on its own.
+bool IsValidUtf8Quickly(std::string_view text) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  while (p != end) {
+    for (std::uint64_t word = 0; end - p >= 8; p += 8) {
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) != 0)
+        break;
+    }
+    while (p != end && ascii(*p))
+      ++p;
+    const char* const stretch = p;
+    while (p != end && !ascii(*p))
+      ++p;
+    if (!platform::IsValidUtf8(std::string_view(stretch, static_cast<std::size_t>(p - stretch))))
+      return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -74,7 +100,7 @@ void Utf8Check::Feed(std::string_view bytes) noexcept {
       break;
     }
   }
-  valid_ = platform::IsValidUtf8(bytes.substr(0, cut));
+  valid_ = IsValidUtf8Quickly(bytes.substr(0, cut));
   pendingSize_ = bytes.size() - cut;
   std::copy_n(bytes.data() + cut, pendingSize_, pending_);
 }

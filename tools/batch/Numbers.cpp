@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace batch {
 namespace {
@@ -33,26 +34,26 @@ bool ParsePlainDecimal(std::string_view text, double& value) noexcept {
   const bool negative = p != end && *p == '-';
   if (negative)
     ++p;
+  const char* const first = p;
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool point = false;
+  const char* point = nullptr;
   for (; p != end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-      if (mantissa != 0)
-        ++digits; // leading zeros do not count
-      if (point)
-        ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+    } else if (*p == '.' && point == nullptr) {
+      point = p;
     } else {
       return false;
     }
   }
-  const bool anyDigit = text.size() > static_cast<std::size_t>(negative) + (point ? 1 : 0);
-  if (!anyDigit || digits > 15 || decimals > 22)
+  const auto digitChars = static_cast<std::size_t>(end - first) - (point != nullptr ? 1 : 0);
+  const std::size_t decimals = point != nullptr ? static_cast<std::size_t>(end - point) - 1 : 0;
+  // Leading zeros do not count among the digits.
+  std::size_t leadingZeros = 0;
+  for (const char* q = first; q != end && (*q == '0' || *q == '.'); ++q)
+    leadingZeros += *q == '0' ? 1 : 0;
+  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)
     return false;
   double magnitude = static_cast<double>(mantissa);
   if (decimals > 0)
@@ -94,7 +95,19 @@ char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
   char* p = first;
   if (value < 0 && (integer != 0 || decimal != 0))
     *p++ = '-';
-  p = std::to_chars(p, p + 24, integer).ptr;
+  // The whole degrees of an angle without to_chars's general machinery.
+  if (integer < 10) {
+    *p++ = static_cast<char>('0' + integer);
+  } else if (integer < 100) {
+    std::memcpy(p, kDigitPairs + 2 * integer, 2);
+    p += 2;
+  } else if (integer < 1000) {
+    *p++ = static_cast<char>('0' + integer / 100);
+    std::memcpy(p, kDigitPairs + 2 * (integer % 100), 2);
+    p += 2;
+  } else {
+    p = std::to_chars(p, p + 24, integer).ptr;
+  }
   if (decimals == 0)
     return p;
   *p++ = '.';
@@ -175,6 +188,22 @@ void AppendFixed(std::string& out, double value, int decimals) {
   // decimals (at most 21 here).
   char text[400];
   out.append(text, WriteFixed(text, text + sizeof text, value, decimals));
+}
+
+void AppendFixedLine(std::string& out, const double* values, const int* decimals, std::size_t count,
+                     char separator) {
+  // Made in one buffer and appended at once: a line's appends cost as much as its digits.
+  constexpr std::size_t kMost = 4;
+  constexpr std::size_t kRoom = 400; // as AppendFixed's
+  char text[kMost * (kRoom + 1)];
+  char* p = text;
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    if (i > 0)
+      *p++ = separator;
+    p = WriteFixed(p, p + kRoom, values[i], decimals[i]);
+  }
+  *p++ = '\n';
+  out.append(text, p);
 }
 
 } // namespace batch

@@ -2,6 +2,7 @@
 // Numbers as the batch converters read and write them: exactly what std::from_chars and
 // std::to_chars give, but without their general machinery wherever the result is certain.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,10 @@ char* WriteFixed(char* first, char* last, double value, int decimals) noexcept;
 
 /// Appends WriteFixed's text to `out`.
 void AppendFixed(std::string& out, double value, int decimals);
+
+/// Appends a line of `count` (at most 4) numbers: each as AppendFixed appends `values[i]` with
+/// `decimals[i]` decimals, `separator` between them and a newline after the last.
+void AppendFixedLine(std::string& out, const double* values, const int* decimals, std::size_t count,
+                     char separator);
 
 } // namespace batch

@@ -83,13 +83,9 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
 }
 
 void AppendResult(std::string& out, double X, double Y, double Gamma, const OutputStyle& style) {
-  const char separator = style.csv ? ',' : ' ';
-  batch::AppendFixed(out, X, style.decimals);
-  out += separator;
-  batch::AppendFixed(out, Y, style.decimals);
-  out += separator;
-  batch::AppendFixed(out, Gamma, style.decimals + 6);
-  out += '\n';
+  const double values[] = {X, Y, Gamma};
+  const int decimals[] = {style.decimals, style.decimals, style.decimals + 6};
+  batch::AppendFixedLine(out, values, decimals, 3, style.csv ? ',' : ' ');
 }
 
 } // namespace bl2xy

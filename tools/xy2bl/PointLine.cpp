@@ -59,13 +59,16 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
 bool AppendResult(std::string& out, double B, double L, double Gamma, const OutputStyle& style) {
   const std::size_t before = out.size();
   const double angles[] = {style.lonlat ? L : B, style.lonlat ? B : L, Gamma};
+  if (!style.dms) {
+    const int decimals[] = {style.decimals, style.decimals, style.decimals};
+    batch::AppendFixedLine(out, angles, decimals, 3, style.csv ? ',' : ' ');
+    return true;
+  }
   const int secondsDecimals = std::max(style.decimals - 5, 0);
   for (int i = 0; i < 3; ++i) {
     if (i > 0)
       out += style.csv ? ',' : ' ';
-    if (!style.dms) {
-      batch::AppendFixed(out, angles[i], style.decimals);
-    } else if (!batch::AppendDms(out, angles[i], secondsDecimals)) {
+    if (!batch::AppendDms(out, angles[i], secondsDecimals)) {
       out.resize(before);
       return false;
     }
