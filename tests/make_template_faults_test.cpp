@@ -78,10 +78,19 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
+// The sweeps' runs reach the disk but do not wait for it: a flush changes nothing that a
+// process going on, or one dying, can see (a power cut can; these sweeps cut none), and waiting
+// on the device for each of their hundreds of runs took most of their time. The flush calls are
+// still made, counted and failed like every other step.
+void ModelFlushes(testsupport::FaultInjectingFileSystem& fs) {
+  fs.ModelFlushes(true);
+}
+
 // A run with nothing failing writes the new template and leaves nothing else in the folder.
-void ExpectCleanRunFinishes(const std::string& folder) {
+void ExpectCleanRunFinishes(const std::string& folder,
+                            platform::FileSystem& fs = platform::NativeFileSystem()) {
   std::string why;
-  ASSERT_TRUE(maketemplate::WriteTemplate(platform::NativeFileSystem(), folder, why)) << why;
+  ASSERT_TRUE(maketemplate::WriteTemplate(fs, folder, why)) << why;
   EXPECT_TRUE(testsupport::SnapshotLayer(folder) == NewTemplate())
       << testsupport::DescribeDifference(NewTemplate(), testsupport::SnapshotLayer(folder));
   const std::vector<std::string> five = {"point.cpg", "point.dbf", "point.prj", "point.shp",
@@ -93,6 +102,7 @@ std::int64_t StepsOfACleanRun(const Before& before) {
   testing_support::TempFolder dir;
   Prepare(dir.path(), before);
   testsupport::FaultInjectingFileSystem counting;
+  ModelFlushes(counting);
   std::string why;
   EXPECT_TRUE(maketemplate::WriteTemplate(counting, dir.path(), why)) << why;
   return counting.Calls();
@@ -143,6 +153,7 @@ TEST(MakeTemplate, AnyFailedStepLeavesTheOldTemplateOrTheNewOne) {
         std::string why;
         {
           testsupport::FaultInjectingFileSystem failing;
+          ModelFlushes(failing);
           failing.FailAt(k, mode);
           written = maketemplate::WriteTemplate(failing, dir.path(), why);
         }
@@ -156,7 +167,9 @@ TEST(MakeTemplate, AnyFailedStepLeavesTheOldTemplateOrTheNewOne) {
               << testsupport::DescribeDifference(old, now);
           keptOld += now == old && old != NewTemplate();
         }
-        ExpectCleanRunFinishes(dir.path());
+        testsupport::FaultInjectingFileSystem clean;
+        ModelFlushes(clean);
+        ExpectCleanRunFinishes(dir.path(), clean);
       }
     }
     if (!before.files.empty()) {
@@ -173,6 +186,7 @@ int RunDyingAfter(const std::string& folder, std::int64_t step) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     testsupport::FaultInjectingFileSystem dying;
+    ModelFlushes(dying);
     dying.FailIf([step](const testsupport::FileOperation& op) {
       if (op.number == step + 1)
         ::_exit(kDiedStatus);
@@ -217,7 +231,9 @@ TEST(MakeTemplate, DyingAfterAnyStepLeavesOneStateTheNextRunSettles) {
     const LayerSnapshot settled = testsupport::SnapshotLayer(dir.path());
     EXPECT_TRUE(settled == old || settled == NewTemplate())
         << testsupport::DescribeDifference(old, settled);
-    ExpectCleanRunFinishes(dir.path());
+    testsupport::FaultInjectingFileSystem clean;
+    ModelFlushes(clean);
+    ExpectCleanRunFinishes(dir.path(), clean);
   }
   // The window in which the old files are out and the new ones not yet in was hit.
   EXPECT_GT(sawPart, 0);

@@ -142,8 +142,9 @@ TEST(Xy2blNumbers, WritesAnyNumberOfDecimalsAsToChars) {
   };
   for (int decimals = 0; decimals <= 21; ++decimals) {
     const double power = std::pow(10.0, decimals);
+    // Bounded in double: from 19 decimals on, 10^decimals does not fit in an int64_t.
     std::uniform_int_distribution<std::int64_t> lastDigits(
-        0, std::min<std::int64_t>(1000000, std::llround(power) - 1));
+        0, static_cast<std::int64_t>(std::min(1000000.0, power - 1)));
     for (int i = 0; i < 20000; ++i) {
       for (const double scale : {1e-3, 1.0, 180.0, 3e5, 1e7, 1e15})
         check(unit(random) * scale, decimals);
