@@ -42,12 +42,14 @@ bool HasPlainDecimalShape(std::string_view text) {
   return i == n;
 }
 
+} // namespace
+
 // The value of `text`, digits (one at least) with at most one "." and no sign or exponent,
 // exactly as from_chars reads it, where that is certain without it: up to 15 significant
 // digits make a whole number below 2^53 and up to 22 decimals a power of ten that doubles hold
 // exactly, so one correctly rounded division gives the correctly rounded value. False for any
 // other text.
-bool ReadShortDecimal(std::string_view text, double& value) {
+bool ReadShortDecimal(std::string_view text, double& value) noexcept {
   constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -77,8 +79,6 @@ bool ReadShortDecimal(std::string_view text, double& value) {
     value /= kPowersOfTen[decimals];
   return true;
 }
-
-} // namespace
 
 std::optional<double> ParsePlainDecimal(std::string_view text) noexcept {
   // A field book's coordinates nearly all take the quick way.

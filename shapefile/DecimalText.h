@@ -12,4 +12,9 @@ namespace shapefile {
 /// such a number or its value does not fit a finite double.
 std::optional<double> ParsePlainDecimal(std::string_view text) noexcept;
 
-}  // namespace shapefile
+/// Reads `digits` (decimal digits with at most one ".", at least one digit, no sign) into
+/// `value` exactly as std::from_chars would, where that is certain without it: up to 15
+/// significant digits and 22 decimals. False for any other text, which from_chars must read.
+bool ReadShortDecimal(std::string_view digits, double& value) noexcept;
+
+} // namespace shapefile

@@ -1,5 +1,7 @@
 #include "tools/batch/Numbers.h"
 
+#include "shapefile/DecimalText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,40 +26,14 @@ std::string_view WithoutPlus(std::string_view text) {
   return text;
 }
 
-// Plain decimals such as "-54395.672" read exactly as std::from_chars reads them, but faster:
-// up to 15 digits make a whole number below 2^53 and at most 22 decimals a power of ten that
-// doubles hold exactly, so one correctly rounded division gives the correctly rounded value.
-// Anything else (more digits, an exponent, no digit at all) returns false for from_chars.
+// Plain decimals such as "-54395.672" read exactly as std::from_chars reads them, but faster
+// (shapefile::ReadShortDecimal). Anything else (more digits, an exponent, no digit at all)
+// returns false for from_chars.
 bool ParsePlainDecimal(std::string_view text, double& value) noexcept {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p != end && *p == '-';
-  if (negative)
-    ++p;
-  const char* const first = p;
-  std::uint64_t mantissa = 0;
-  const char* point = nullptr;
-  for (; p != end; ++p) {
-    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-    if (digit < 10) {
-      mantissa = mantissa * 10 + digit;
-    } else if (*p == '.' && point == nullptr) {
-      point = p;
-    } else {
-      return false;
-    }
-  }
-  const auto digitChars = static_cast<std::size_t>(end - first) - (point != nullptr ? 1 : 0);
-  const std::size_t decimals = point != nullptr ? static_cast<std::size_t>(end - point) - 1 : 0;
-  // Leading zeros do not count among the digits.
-  std::size_t leadingZeros = 0;
-  for (const char* q = first; q != end && (*q == '0' || *q == '.'); ++q)
-    leadingZeros += *q == '0' ? 1 : 0;
-  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)
+  const bool negative = !text.empty() && text.front() == '-';
+  double magnitude = 0;
+  if (!shapefile::ReadShortDecimal(text.substr(negative ? 1 : 0), magnitude))
     return false;
-  double magnitude = static_cast<double>(mantissa);
-  if (decimals > 0)
-    magnitude /= kPowersOfTen[decimals];
   value = negative ? -magnitude : magnitude;
   return true;
 }

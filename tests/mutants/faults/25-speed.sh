@@ -76,21 +76,13 @@ mutant_25h() {
     '  if (size > width + 1)'
 }
 
-# Decimals of more significant digits than a double holds exactly are read the quick way: some
-# come out a last bit off what from_chars reads.
+# Decimals of more significant digits than a double holds exactly are read the quick way, by
+# the layer's checks and the batch converters alike: some come out a last bit off what from_chars
+# reads.
 fault 25i "plain decimals of 16 and 17 significant digits are read without from_chars" \
-  "MapPoint_test:ParsePlainDecimal.*"
+  "MapPoint_test:ParsePlainDecimal.* xy2bl_numbers_test:Xy2blNumbers.ReadsEveryFormAsFromChars"
 mutant_25i() {
   subst shapefile/DecimalText.cpp \
-    '  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)' \
-    '  if (digitChars == 0 || digitChars - leadingZeros > 17 || decimals > 22)'
-}
-
-# The batch converters read decimals of 17 significant digits the quick way too.
-fault 25j "xy2bl reads decimals of 16 and 17 significant digits without from_chars" \
-  "xy2bl_numbers_test:Xy2blNumbers.ReadsEveryFormAsFromChars"
-mutant_25j() {
-  subst tools/batch/Numbers.cpp \
     '  if (digitChars == 0 || digitChars - leadingZeros > 15 || decimals > 22)' \
     '  if (digitChars == 0 || digitChars - leadingZeros > 17 || decimals > 22)'
 }
