@@ -518,20 +518,13 @@ private:
   }
   bool Refill() {
     buffer_.resize(kBuffered);
-    char* bytes = reinterpret_cast<char*>(buffer_.data());
-    const std::size_t want = kBuffered * sizeof(double);
-    std::size_t got = 0;
-    while (got < want) {
-      const std::ptrdiff_t n = file_->Read(bytes + got, want - got);
-      if (n < 0) {
-        Drop(); // the points left are converted again
-        return false;
-      }
-      if (n == 0)
-        break;
-      got += static_cast<std::size_t>(n);
+    const std::ptrdiff_t got =
+        file_->ReadFully(reinterpret_cast<char*>(buffer_.data()), kBuffered * sizeof(double));
+    if (got < 0) {
+      Drop(); // the points left are converted again
+      return false;
     }
-    buffer_.resize(got / (2 * sizeof(double)) * 2);
+    buffer_.resize(static_cast<std::size_t>(got) / (2 * sizeof(double)) * 2);
     next_ = 0;
     return !buffer_.empty();
   }

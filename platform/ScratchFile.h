@@ -25,6 +25,20 @@ public:
   bool Rewind() noexcept;
   /// Reads up to `size` bytes: the number read, 0 at the end, -1 when reading fails.
   std::ptrdiff_t Read(char* data, std::size_t size) noexcept;
+  /// Reads until `size` bytes are read or the file ends: the number read (less than `size`
+  /// only at the end), -1 when reading fails.
+  std::ptrdiff_t ReadFully(char* data, std::size_t size) noexcept {
+    std::size_t got = 0;
+    while (got < size) {
+      const std::ptrdiff_t n = Read(data + got, size - got);
+      if (n < 0)
+        return -1;
+      if (n == 0)
+        break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+  }
   const std::string& error() const noexcept { return error_; }
 
 private:

@@ -90,18 +90,11 @@ public:
       if (!scratch_)
         return false;
       buffer_.resize(kBufferPoints);
-      char* bytes = reinterpret_cast<char*>(buffer_.data());
-      const std::size_t want = kBufferPoints * sizeof(MapPoint);
-      std::size_t got = 0;
-      while (got < want) {
-        const std::ptrdiff_t n = scratch_->Read(bytes + got, want - got);
-        if (n < 0)
-          return false;
-        if (n == 0)
-          break;
-        got += static_cast<std::size_t>(n);
-      }
-      buffer_.resize(got / sizeof(MapPoint));
+      const std::ptrdiff_t got = scratch_->ReadFully(reinterpret_cast<char*>(buffer_.data()),
+                                                     kBufferPoints * sizeof(MapPoint));
+      if (got < 0)
+        return false;
+      buffer_.resize(static_cast<std::size_t>(got) / sizeof(MapPoint));
       next_ = 0;
       if (buffer_.empty())
         return false;
