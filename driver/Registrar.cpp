@@ -20,9 +20,9 @@ void ShowWarning(const std::string& text) {
 
 } // namespace
 
-std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user) {
-  return {FieldValue{"TENNAME", std::string(point.name)}, FieldValue{"X", std::string(point.yText)},
-          FieldValue{"Y", std::string(point.xText)}, FieldValue{"USER", user}};
+std::array<shapefile::AttributePair, 4> PointAttributes(const SurveyedPoint& point,
+                                                        std::string_view user) {
+  return {{{"TENNAME", point.name}, {"X", point.yText}, {"Y", point.xText}, {"USER", user}}};
 }
 
 Registrar::Registrar(Workspace& workspace, std::string user, bool append)
@@ -30,8 +30,8 @@ Registrar::Registrar(Workspace& workspace, std::string user, bool append)
 
 bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
                std::string& why) {
-  for (const auto& value : FieldValues(point, user)) {
-    if (!base.Fits(value, why))
+  for (const auto& pair : PointAttributes(point, user)) {
+    if (!base.Fits(FieldValue{std::string(pair.name), std::string(pair.value)}, why))
       return false;
   }
   return true;
@@ -118,8 +118,7 @@ public:
       // The point's attributes as pairs, not as a tab-separated string to be read back: its
       // texts and the user's name hold no tab and no "=" (refused when checked), so the string
       // would give back these very pairs.
-      pairs_ = {
-          {{"TENNAME", point_.name}, {"X", point_.yText}, {"Y", point_.xText}, {"USER", user_}}};
+      pairs_ = PointAttributes(point_, user_);
       values = pairs_;
       return true;
     } catch (...) {

@@ -2,13 +2,16 @@
 // Registering surveyed points in a user's point layer, one or many in one edit: what
 // register-point and register-points share once their input is read.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "driver/TemplateLayer.h"
 #include "driver/Workspace.h"
+#include "shapefile/AttributeString.h"
 
 namespace registration {
 
@@ -22,8 +25,11 @@ struct SurveyedPoint {
   double longitude = 0;   ///< degrees east on GRS-80
 };
 
-/// The values of `point` registered by `user`, with the fields they go to.
-std::array<FieldValue, 4> FieldValues(const SurveyedPoint& point, const std::string& user);
+/// The values of `point` registered by `user`, each with the field it goes to: the name to
+/// TENNAME, the typed plane Y (east) to X and the typed plane X (north) to Y, as on a map, and
+/// the user to USER. Views into `point`'s texts and `user`.
+std::array<shapefile::AttributePair, 4> PointAttributes(const SurveyedPoint& point,
+                                                        std::string_view user);
 
 /// Whether every value of `point` registered by `user` (name, typed coordinates, user) fits
 /// its field of `base` as the table stores it. False, with `why` naming the field and its

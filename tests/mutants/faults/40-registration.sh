@@ -4,6 +4,6 @@ fault 4 "attributes X=typed X, Y=typed Y (crossed the wrong way)" \
   "register_point_test register_points_test concurrency_test"
 mutant_4() {
   subst driver/Registrar.cpp \
-    '{"X", point_.yText}, {"Y", point_.xText}' \
-    '{"X", point_.xText}, {"Y", point_.yText}'
+    '{"X", point.yText}, {"Y", point.xText}' \
+    '{"X", point.xText}, {"Y", point.yText}'
 }
