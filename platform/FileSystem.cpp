@@ -109,8 +109,9 @@ private:
 };
 
 // The target is never left half-written: the new content is whole under the temporary name
-// before that name is renamed over it. A read-only target is left alone by that rename. Whatever fails, the temporary name is removed again,
-// a create that reported failure included (its answer may be all that was lost).
+// before that name is renamed over it. A read-only target is left alone by that rename. Whatever
+// fails, the temporary name is removed again, a create that reported failure included (its answer
+// may be all that was lost).
 bool FileSystem::ReplaceThroughTemp(const std::string& target, std::span<const WritePiece> pieces) {
   std::unique_ptr<WritableFile> file;
   std::string temp;
