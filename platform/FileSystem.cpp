@@ -9,6 +9,7 @@
 
 #include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
+#include "platform/TempSuffix.h"
 
 #if defined(_WIN32)
 #include "platform/WindowsApi.h"
@@ -59,8 +60,16 @@ unsigned long ProcessNumber() {
 #endif
 }
 
-// ".tmp-" and six letters or digits, different from one call to the next and from one
-// process to another. The tail is what a later run recognises as a leftover.
+// ".lnk-", the process number, "-" and a count: a second name being made.
+std::string LinkSuffix() {
+  static std::mutex mutex;
+  static unsigned counter = 0;
+  const std::lock_guard<std::mutex> lock(mutex);
+  return ".lnk-" + std::to_string(ProcessNumber()) + "-" + std::to_string(++counter);
+}
+
+} // namespace
+
 std::string TempSuffix() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::mutex mutex;
@@ -82,16 +91,6 @@ std::string TempSuffix() {
     suffix += kLetters[(x >> 16) % (sizeof kLetters - 1)];
   return suffix;
 }
-
-// ".lnk-", the process number, "-" and a count: a second name being made.
-std::string LinkSuffix() {
-  static std::mutex mutex;
-  static unsigned counter = 0;
-  const std::lock_guard<std::mutex> lock(mutex);
-  return ".lnk-" + std::to_string(ProcessNumber()) + "-" + std::to_string(++counter);
-}
-
-} // namespace
 
 class FileSystem::PolicyScope {
 public:

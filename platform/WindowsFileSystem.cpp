@@ -23,6 +23,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
+#include "platform/TempSuffix.h"
 #include "platform/WindowsApi.h"
 
 namespace platform {
@@ -234,21 +235,6 @@ bool RefusedBySharing(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Six letters and digits that no other temporary name made by this process has had.
-std::string UniqueSuffix() {
-  static unsigned long counter = 0;
-  unsigned long long seed = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^
-                            (static_cast<unsigned long long>(::GetTickCount()) << 8) ^ ++counter;
-  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string suffix(6, '0');
-  seed *= 0x9E3779B97F4A7C15ull; // spread nearby seeds over all six places
-  for (char& c : suffix) {
-    c = kDigits[(seed >> 40) % 36];
-    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-  }
-  return suffix;
-}
-
 bool RemoveFile(const std::string& path) {
   const auto wide = NativePath(path);
   return wide && ::DeleteFileW(wide->c_str());
@@ -284,7 +270,7 @@ bool ReplaceInTwoSteps(const std::string& from, const std::string& to) {
   const auto wideFrom = NativePath(from);
   const auto wideTo = NativePath(to);
   for (int attempt = 0; wideFrom && wideTo && attempt < 64; ++attempt) {
-    const std::string aside = to + ".tmp-" + UniqueSuffix();
+    const std::string aside = to + TempSuffix();
     const auto wideAside = NativePath(aside);
     if (!wideAside)
       return false;
