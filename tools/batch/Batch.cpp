@@ -33,11 +33,7 @@ void ReadStream(texts::Language language, platform::InputStream& input, const st
                 PieceRunner& runner) {
   textinput::LineReader lines(
       [&input](char* data, std::size_t size) { return input.Read(data, size); }, kLongestLine);
-  const auto fresh = [&name] {
-    auto piece = std::make_unique<Piece>();
-    piece->name = name;
-    return piece;
-  };
+  const auto fresh = [&name, &runner] { return runner.Fresh(name); };
   std::unique_ptr<Piece> piece = fresh();
   std::string_view line;
   bool headerPossible = true;

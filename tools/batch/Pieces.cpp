@@ -15,22 +15,91 @@ void Piece::Add(std::string_view line, std::int64_t number, bool tooLong) {
 
 PieceRunner::PieceRunner(const Program& program, const Options& options, texts::Language language,
                          const MakeConverter& make, Output& out)
-    : program_(program), language_(language), quiet_(options.quiet), out_(out) {
-  // Up to one piece a core is converted at once while this thread reads the next and writes
-  // the finished ones; one converter more than that serves the piece handed over next. At most
-  // 8 cores, so that what the pieces hold (each at most kBytes and a line in, about twice that
-  // out) stays a few MiB on any machine.
-  const unsigned cores = std::min(std::thread::hardware_concurrency(), 8u);
-  depth_ = cores > 1 ? cores + 1 : 1;
-  for (std::size_t i = 0; i < depth_; ++i)
-    converters_.push_back(make(options, language));
+    : program_(program), options_(options), language_(language), quiet_(options.quiet), make_(make),
+      out_(out), here_(make(options, language)) {
+  // One converting thread a core, while this thread reads the next pieces and writes the
+  // finished ones. At most 8, and two pieces more than threads in flight, so that what the
+  // pieces hold (each at most kBytes and a line in, about twice that out) stays a few MiB on
+  // any machine.
+  const unsigned hardware = std::thread::hardware_concurrency();
+  cores_ = hardware > 1 ? std::min(hardware, 8u) : 0;
+  inFlight_ = cores_ + 2;
 }
 
 PieceRunner::~PieceRunner() {
-  // What is still running works on its own piece and converter: it is let finish.
-  for (auto& running : running_) {
-    if (running.done.valid())
-      running.done.wait();
+  // Only reached with pieces left when an error ends the run: each thread finishes the piece
+  // it is on (its own piece and converter) and takes no other.
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& worker : workers_)
+    worker.join();
+}
+
+std::unique_ptr<Piece> PieceRunner::Fresh(const std::string& name) {
+  std::unique_ptr<Piece> piece;
+  if (spare_.empty()) {
+    piece = std::make_unique<Piece>();
+  } else {
+    piece = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  piece->name = name;
+  return piece;
+}
+
+void PieceRunner::Recycle(std::unique_ptr<Piece> piece) {
+  if (spare_.size() > inFlight_)
+    return;
+  piece->text.clear();
+  piece->lines.clear();
+  piece->closing.clear();
+  piece->out.clear();
+  piece->errors.clear();
+  piece->allGood = true;
+  spare_.push_back(std::move(piece));
+}
+
+void PieceRunner::StartWorkers() {
+  startTried_ = true;
+  converters_.reserve(cores_);
+  workers_.reserve(cores_);
+  for (std::size_t i = 0; i < cores_; ++i) {
+    converters_.push_back(make_(options_, language_));
+    LineConverter& converter = *converters_.back();
+    try {
+      workers_.emplace_back([this, &converter] { Work(converter); });
+    } catch (const std::system_error&) {
+      break; // no more threads to be had: those started do, or this one alone
+    }
+  }
+}
+
+void PieceRunner::Work(LineConverter& converter) {
+  for (;;) {
+    Queued* job = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (stopping_)
+        return;
+      job = waiting_.front();
+      waiting_.pop_front();
+    }
+    std::exception_ptr failure;
+    try {
+      Convert(*job->piece, converter);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      job->done = true;
+      job->failure = failure;
+    }
+    finished_.notify_one();
   }
 }
 
@@ -72,44 +141,58 @@ void PieceRunner::Write(Piece& piece) {
   allGood_ = allGood_ && piece.allGood;
 }
 
-void PieceRunner::WriteOldest() {
-  Running oldest = std::move(running_.front());
-  running_.pop_front();
-  oldest.done.get();
-  Write(*oldest.piece);
+// Writes the pieces at the front of the queue that are converted; with `wait`, waits for the
+// first if it is not.
+void PieceRunner::WriteFinished(bool wait) {
+  for (;;) {
+    std::unique_ptr<Piece> piece;
+    std::exception_ptr failure;
+    {
+      std::unique_lock lock(mutex_);
+      if (order_.empty())
+        return;
+      if (!order_.front().done) {
+        if (!wait)
+          return;
+        finished_.wait(lock, [this] { return order_.front().done; });
+      }
+      piece = std::move(order_.front().piece);
+      failure = order_.front().failure;
+      order_.pop_front();
+    }
+    wait = false;
+    if (failure)
+      std::rethrow_exception(failure);
+    Write(*piece);
+    Recycle(std::move(piece));
+  }
 }
 
 void PieceRunner::Submit(std::unique_ptr<Piece> piece) {
-  LineConverter& converter = *converters_[submitted_++ % depth_];
-  // A single core, or a short input (its only piece not full): converted here, with no
-  // thread to start.
-  if (depth_ == 1 || (running_.empty() && !piece->Full())) {
-    Convert(*piece, converter);
+  // The threads are started by the first full piece: a short input (its only piece not full)
+  // is converted here, with no thread to start.
+  if (workers_.empty() && !startTried_ && cores_ > 0 && piece->Full())
+    StartWorkers();
+  if (workers_.empty()) {
+    Convert(*piece, *here_);
     Write(*piece);
+    Recycle(std::move(piece));
     return;
   }
-  // The converter is free: the piece that used it last was handed over depth_ pieces ago and
-  // at most depth_ - 1 are still running.
-  while (running_.size() >= depth_ - 1 && !running_.empty())
-    WriteOldest();
-  Running running{std::move(piece), {}};
-  try {
-    Piece* raw = running.piece.get();
-    running.done =
-        std::async(std::launch::async, [this, raw, &converter] { Convert(*raw, converter); });
-  } catch (const std::system_error&) {
-    // No thread to be had: converted here, in its turn.
-    Finish();
-    Convert(*running.piece, converter);
-    Write(*running.piece);
-    return;
+  {
+    const std::lock_guard lock(mutex_);
+    // Neither adding at the back nor taking from the front moves the other entries of a deque:
+    // a thread holds on to its entry while this one adds.
+    order_.push_back(Queued{std::move(piece), false, {}});
+    waiting_.push_back(&order_.back());
   }
-  running_.push_back(std::move(running));
+  work_.notify_one();
+  WriteFinished(order_.size() >= inFlight_);
 }
 
 bool PieceRunner::Finish() {
-  while (!running_.empty())
-    WriteOldest();
+  while (!order_.empty())
+    WriteFinished(true);
   return allGood_;
 }
 

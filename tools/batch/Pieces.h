@@ -3,13 +3,16 @@
 // has while the next piece is read, and written out strictly in input order: the output, and
 // the messages of bad lines, are the same bytes as when every line is converted in turn.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <future>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "messages/Texts.h"
@@ -49,17 +52,23 @@ struct Piece {
 };
 
 /// Runs the pieces of a program's inputs through its line converters and writes their output
-/// and messages in the order the pieces were handed over.
+/// and messages in the order the pieces were handed over. The converting threads are started
+/// once, on the first piece that is worth one, and live until the runner ends: a thread a piece
+/// would be placed by the scheduler on whichever core its parent last ran, and with pieces of a
+/// few milliseconds the load never evened out.
 class PieceRunner {
 public:
-  /// `make` gives a converter for each piece converted at the same time (converters keep state
-  /// between lines, so no two threads share one).
+  /// `make` gives a converter for each converting thread (converters keep state between
+  /// lines, so no two threads share one).
   PieceRunner(const Program& program, const Options& options, texts::Language language,
               const MakeConverter& make, Output& out);
   ~PieceRunner();
   PieceRunner(const PieceRunner&) = delete;
   PieceRunner& operator=(const PieceRunner&) = delete;
 
+  /// An empty piece for the input called `name`, made afresh or one written before (whose
+  /// buffers keep their room, so that a long input is not a stream of large allocations).
+  std::unique_ptr<Piece> Fresh(const std::string& name);
   /// Converts `piece`, now or on another thread, and writes what it gave after what every
   /// piece handed over before gave.
   void Submit(std::unique_ptr<Piece> piece);
@@ -68,22 +77,39 @@ public:
   bool Finish();
 
 private:
+  struct Queued {
+    std::unique_ptr<Piece> piece;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+
   void Convert(Piece& piece, LineConverter& converter) const;
   void Write(Piece& piece);
-  void WriteOldest();
+  void Recycle(std::unique_ptr<Piece> piece);
+  void StartWorkers();
+  void Work(LineConverter& converter);
+  void WriteFinished(bool wait);
 
   const Program& program_;
+  const Options& options_;
   texts::Language language_;
   bool quiet_;
+  const MakeConverter& make_;
   Output& out_;
-  std::size_t depth_; // pieces converted at the same time, at most
-  std::vector<std::unique_ptr<LineConverter>> converters_;
-  std::size_t submitted_ = 0;
-  struct Running {
-    std::unique_ptr<Piece> piece;
-    std::future<void> done;
-  };
-  std::deque<Running> running_;
+  std::size_t cores_;                   // converting threads wanted
+  std::size_t inFlight_;                // pieces handed over and not yet written, at most
+  std::unique_ptr<LineConverter> here_; // for pieces converted on this thread
+  std::vector<std::unique_ptr<LineConverter>> converters_; // one a worker
+  std::vector<std::thread> workers_;
+  bool startTried_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable work_;     // a piece to convert, or the end
+  std::condition_variable finished_; // a piece converted
+  std::deque<Queued> order_;         // handed over and not yet written, oldest first
+  std::deque<Queued*> waiting_;      // of those, the ones no thread has taken yet
+  bool stopping_ = false;
+  std::vector<std::unique_ptr<Piece>> spare_;
   bool allGood_ = true;
 };
 
