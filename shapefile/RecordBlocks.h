@@ -2,11 +2,12 @@
 // Records made into a file while it is written, a block of about a megabyte at a time, so that
 // writing a large layer never holds all of its made bytes at once.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <future>
+#include <mutex>
 #include <span>
-#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -57,24 +58,36 @@ private:
   std::vector<std::uint8_t> buffer_;
 };
 
-/// As RecordBlocks, but each block is made on a thread of its own while the one made before it
-/// is written: for many records that cost about as much to make as to write, so that making
-/// and writing them take the longer of the two instead of both. `encode` runs on that thread,
-/// one record after the other, never at the same time as anything else of the caller's that
-/// runs while the file is written; nothing runs there any more once this object is gone.
+/// As RecordBlocks, but each block is made on a second thread while the one made before it is
+/// written: for many records that cost about as much to make as to write, so that making and
+/// writing them take the longer of the two instead of both. The thread is started with the
+/// first block and kept until the last (one thread a block would cost a start each, and land
+/// on whichever core its parent last ran). `encode` runs on that thread, one record after the
+/// other, never at the same time as anything else of the caller's that runs while the file is
+/// written; nothing runs there any more once this object is gone.
 template <typename Size, typename Encode>
 class RecordBlocksAhead final : public platform::BlockSource {
 public:
   RecordBlocksAhead(std::size_t first, std::size_t end, Size size, Encode encode)
       : making_(first, end, size, encode) {}
-  ~RecordBlocksAhead() override { Settle(); }
+  ~RecordBlocksAhead() override {
+    if (!maker_.joinable())
+      return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    maker_.join();
+  }
   RecordBlocksAhead(const RecordBlocksAhead&) = delete;
   RecordBlocksAhead& operator=(const RecordBlocksAhead&) = delete;
 
   bool NextBlock(std::span<const std::uint8_t>& block) noexcept override {
     if (!started_) {
       started_ = true;
-      Start();
+      StartMaker();
+      Ask();
     }
     // The block handed over last is written: its buffer takes the one after the next.
     if (!Settle())
@@ -82,36 +95,62 @@ public:
     std::swap(ready_, writing_);
     block = writing_;
     if (!writing_.empty())
-      Start();
+      Ask();
     return true;
   }
 
 private:
-  void Start() noexcept {
+  void StartMaker() noexcept {
     try {
-      future_ = std::async(std::launch::async, [this] { return making_.MakeInto(ready_); });
+      maker_ = std::thread([this] { Make(); });
     } catch (...) {
-      // No thread to be had: made here, in turn.
-      madeHere_ = making_.MakeInto(ready_);
+      // No thread to be had: each block is made here, in turn.
     }
+  }
+  void Make() noexcept {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || asked_; });
+      if (stopping_)
+        return;
+      lock.unlock();
+      const bool made = making_.MakeInto(ready_);
+      lock.lock();
+      made_ = made;
+      asked_ = false;
+      changed_.notify_all();
+    }
+  }
+  // Has the next block made into ready_, on the maker thread when there is one.
+  void Ask() noexcept {
+    if (!maker_.joinable()) {
+      made_ = making_.MakeInto(ready_);
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      asked_ = true;
+    }
+    changed_.notify_all();
   }
   // Waits for the block being made; whether it was.
   bool Settle() noexcept {
-    if (!future_.valid())
-      return madeHere_;
-    try {
-      madeHere_ = future_.get();
-    } catch (...) {
-      madeHere_ = false;
-    }
-    return madeHere_;
+    if (!maker_.joinable())
+      return made_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !asked_; });
+    return made_;
   }
 
   RecordBlocks<Size, Encode> making_;
-  std::vector<std::uint8_t> ready_;   // made, or being made, on the other thread
+  std::vector<std::uint8_t> ready_;   // made, or being made, on the maker thread
   std::vector<std::uint8_t> writing_; // handed over to be written
-  std::future<bool> future_;
-  bool madeHere_ = true; // the last block's outcome once it is settled
+  std::thread maker_;
+  std::mutex mutex_;
+  std::condition_variable changed_; // a block asked for, made, or the end
+  bool asked_ = false;              // a block is being made into ready_
+  bool made_ = true;                // the last block's outcome once it is settled
+  bool stopping_ = false;
   bool started_ = false;
 };
 

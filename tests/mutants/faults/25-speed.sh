@@ -16,8 +16,8 @@ fault 25b "the first block of records made ahead is lost" \
   "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
 mutant_25b() {
   subst shapefile/RecordBlocks.h \
-    $'      started_ = true;\n      Start();\n' \
-    $'      started_ = true;\n      Start();\n      Settle();\n      Start();\n'
+    $'      started_ = true;\n      StartMaker();\n      Ask();\n' \
+    $'      started_ = true;\n      StartMaker();\n      Ask();\n      Settle();\n      Ask();\n'
 }
 
 # A block of records made ahead that could not be made is written all the same.
