@@ -25,6 +25,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
 #include "platform/ScratchFile.h"
+#include "platform/ScratchSpool.h"
 #include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
 #include "textinput/Encoding.h"
@@ -473,72 +474,14 @@ private:
 };
 
 // Where the check found each good point, in book order, kept aside for the registration to
-// take instead of converting every point again: in a scratch file, so that memory does not
-// grow with the book. A scratch file that cannot be had, written or read back only means that
-// the points are converted again.
-class ConvertedAside {
-public:
-  void Put(double latitude, double longitude) {
-    if (!usable_)
-      return;
-    if (!file_) {
-      file_ = std::make_unique<platform::ScratchFile>();
-      if (!file_->is_open())
-        return Drop();
-    }
-    buffer_.push_back(latitude);
-    buffer_.push_back(longitude);
-    if (buffer_.size() >= kBuffered && !Flush())
-      Drop();
-  }
-  /// Every point was put: afterwards Take gives them from the first, if usable().
-  void Done() {
-    if (!usable_ || !file_ || !Flush() || !file_->Rewind())
-      return Drop();
-    next_ = 0;
-  }
-  bool usable() const noexcept { return usable_ && file_ != nullptr; }
-  /// The next point put; false when there is none (or it cannot be read).
-  bool Take(double& latitude, double& longitude) {
-    if (next_ == buffer_.size() && !Refill())
-      return false;
-    latitude = buffer_[next_++];
-    longitude = buffer_[next_++];
-    return true;
-  }
-
-private:
-  static constexpr std::size_t kBuffered = 1 << 14; // numbers: 128 KiB
-
-  bool Flush() {
-    const bool written = file_->Write(reinterpret_cast<const char*>(buffer_.data()),
-                                      buffer_.size() * sizeof(double));
-    buffer_.clear();
-    return written;
-  }
-  bool Refill() {
-    buffer_.resize(kBuffered);
-    const std::ptrdiff_t got =
-        file_->ReadFully(reinterpret_cast<char*>(buffer_.data()), kBuffered * sizeof(double));
-    if (got < 0) {
-      Drop(); // the points left are converted again
-      return false;
-    }
-    buffer_.resize(static_cast<std::size_t>(got) / (2 * sizeof(double)) * 2);
-    next_ = 0;
-    return !buffer_.empty();
-  }
-  void Drop() {
-    usable_ = false;
-    file_.reset();
-    buffer_ = {};
-  }
-
-  bool usable_ = true;
-  std::unique_ptr<platform::ScratchFile> file_;
-  std::vector<double> buffer_;
-  std::size_t next_ = 0;
+// take instead of converting every point again (beyond 128 KiB of them in a scratch file, so
+// that memory does not grow with the book). A scratch file that cannot be had, written or read
+// back only means that the points are converted again.
+struct Converted {
+  double latitude = 0, longitude = 0;
 };
+using ConvertedAside = platform::ScratchSpool<Converted>;
+constexpr std::size_t kConvertedBuffered = std::size_t{1} << 13;
 
 // What the first pass over the book found: nothing per point is kept in memory.
 struct FieldBook {
@@ -546,7 +489,7 @@ struct FieldBook {
   std::int64_t points = 0;
   Extremes extremes;
   Problems problems;
-  ConvertedAside converted;
+  ConvertedAside converted{kConvertedBuffered};
 };
 
 // A line of a field book as read, its texts copied out of the reader's buffer so that it can
@@ -691,7 +634,7 @@ bool ReadAndCheck(platform::FileSystem& fs, const Options& options, FieldBook& b
           } else {
             ++book.points;
             book.extremes.Take(point, x, y);
-            book.converted.Put(point.latitude, point.longitude);
+            book.converted.Put({point.latitude, point.longitude});
           }
           ++lines;
           if (sizesKnown && total > 0)
@@ -795,14 +738,14 @@ private:
   // numbers changed but still read is found out by the digest of its input.
   bool Point(const FieldBookLine& line, SurveyedPoint& point) {
     double x = 0, y = 0;
-    if (!book_.converted.usable())
+    if (book_.converted.failed())
       return CheckLine(line, zone_, point, x, y).empty();
     if (!CheckTexts(line, x, y).empty())
       return false;
-    double latitude = 0, longitude = 0;
-    if (!book_.converted.Take(latitude, longitude))
-      return !book_.converted.usable() && CheckLine(line, zone_, point, x, y).empty();
-    point = SurveyedPoint{line.name, line.xText, line.yText, latitude, longitude};
+    Converted where;
+    if (!book_.converted.Take(where))
+      return book_.converted.failed() && CheckLine(line, zone_, point, x, y).empty();
+    point = SurveyedPoint{line.name, line.xText, line.yText, where.latitude, where.longitude};
     return true;
   }
   // Reads what is left of every input, and true when each held what the check read.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "platform/ScratchFile.h"
+#include "platform/ScratchSpool.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/RecordBlocks.h"
 #include "shapefile/basCommon.h"
@@ -62,61 +62,9 @@ struct Box {
   }
 };
 
-// The new points between the table's pass and the main file's: in memory while they are few,
-// else in a scratch file, so that memory does not grow with their number.
-class PointsAside {
-public:
-  explicit PointsAside(std::int64_t count) {
-    if (count > static_cast<std::int64_t>(kBufferPoints))
-      scratch_ = std::make_unique<platform::ScratchFile>();
-  }
-
-  bool Put(const MapPoint& p) {
-    if (scratch_ && buffer_.size() == kBufferPoints && !Flush())
-      return false;
-    buffer_.push_back(p);
-    return true;
-  }
-  // Every point is put: the first Take gives the first.
-  bool Done() {
-    if (!scratch_)
-      return true;
-    if (!Flush() || !scratch_->Rewind())
-      return false;
-    return true;
-  }
-  bool Take(MapPoint& p) {
-    if (next_ == buffer_.size()) {
-      if (!scratch_)
-        return false;
-      buffer_.resize(kBufferPoints);
-      const std::ptrdiff_t got = scratch_->ReadFully(reinterpret_cast<char*>(buffer_.data()),
-                                                     kBufferPoints * sizeof(MapPoint));
-      if (got < 0)
-        return false;
-      buffer_.resize(static_cast<std::size_t>(got) / sizeof(MapPoint));
-      next_ = 0;
-      if (buffer_.empty())
-        return false;
-    }
-    p = buffer_[next_++];
-    return true;
-  }
-
-private:
-  static constexpr std::size_t kBufferPoints = 1 << 16; // 1 MiB
-  bool Flush() {
-    if (!scratch_->is_open() || !scratch_->Write(reinterpret_cast<const char*>(buffer_.data()),
-                                                 buffer_.size() * sizeof(MapPoint)))
-      return false;
-    buffer_.clear();
-    return true;
-  }
-
-  std::unique_ptr<platform::ScratchFile> scratch_;
-  std::vector<MapPoint> buffer_;
-  std::size_t next_ = 0;
-};
+// The new points between the table's pass and the main file's: in memory while they are few
+// (1 MiB of them), else in a scratch file, so that memory does not grow with their number.
+constexpr std::size_t kPointsBuffered = std::size_t{1} << 16;
 
 } // namespace
 
@@ -233,7 +181,7 @@ bool AppendPoints(platform::FileSystem& files, const std::string& from, const st
     StoreLE<std::int32_t>(&tableHead[4], static_cast<std::int32_t>(total));
     std::span<const AttributePair> values;
     MapPoint at;
-    PointsAside aside(count);
+    platform::ScratchSpool<MapPoint> aside(kPointsBuffered);
     // Made on a thread of their own while the records before them are written, once there
     // are many: making a record costs about as much as writing it.
     const auto newRecord = [&](std::size_t, std::uint8_t* out) {

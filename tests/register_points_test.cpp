@@ -108,10 +108,14 @@ TEST(RegisterPoints, RegistersEveryPointInInputOrderAsRegisterPointWould) {
 }
 
 #if !defined(_WIN32)
-// Where the check found the points is kept in a scratch file for the registration; with no
-// scratch file to be had the points are converted again, to the same layer.
+// Where the check found the points is kept for the registration, beyond a few thousand points
+// in a scratch file; with no scratch file to be had the points are converted again, to the
+// same layer.
 TEST(RegisterPoints, RegistersTheSameLayerWithNoScratchFile) {
-  const std::string book = "NAME X Y\nA1 -54395.672 30965.011\n点2 0 0\nA3 1000.5 -2000.25\n";
+  std::string book = "NAME X Y\nA1 -54395.672 30965.011\n点2 0 0\nA3 1000.5 -2000.25\n";
+  constexpr int kPoints = 20000; // more than memory keeps
+  for (int i = 4; i <= kPoints; ++i)
+    book += "P" + std::to_string(i) + " " + std::to_string(i) + ".25 -" + std::to_string(i) + "\n";
   Workspace kept;
   ASSERT_EQ(kept.Run({"u", kept.Write("book.txt", book)}), 0);
   Workspace none;
@@ -125,7 +129,7 @@ TEST(RegisterPoints, RegistersTheSameLayerWithNoScratchFile) {
     ::unsetenv("TMPDIR");
   ASSERT_EQ(status, 0);
   EXPECT_EQ(SnapshotLayer(none.user()), SnapshotLayer(kept.user()));
-  EXPECT_EQ(ReadLayer(none.user() + "point").size(), 3u);
+  EXPECT_EQ(ReadLayer(none.user() + "point").size(), std::size_t{kPoints});
 }
 #endif
 

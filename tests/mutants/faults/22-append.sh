@@ -2,11 +2,11 @@
 # neither.
 
 fault 22a "points kept aside between the table and the main file lose a block at a block boundary" \
-  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites"
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites ScratchSpool_test"
 mutant_22a() {
-  subst shapefile/PointLayerAppend.cpp \
-    '    if (scratch_ && buffer_.size() == kBufferPoints && !Flush())' \
-    '    if (scratch_ && buffer_.size() == kBufferPoints && (buffer_.clear(), false))'
+  subst platform/ScratchSpool.h \
+    '    if (buffer_.size() == buffered_ && !Spill())' \
+    '    if (buffer_.size() == buffered_ && (buffer_.clear(), false))'
 }
 
 fault 22b "the .shp header patch forgets the new file length" \
@@ -55,4 +55,22 @@ mutant_22g() {
   subst shapefile/clsDbfFile.cpp \
     '    mLastAppendedId = std::move(record.front().second);' \
     '    // the ID appended is forgotten'
+}
+
+# An item that could not be kept aside (no scratch file to be had) is said to be kept.
+fault 27q "a spool that cannot keep an item says it did" \
+  "ScratchSpool_test"
+mutant_27q() {
+  subst platform/ScratchSpool.h \
+    $'    if (buffer_.size() == buffered_ && !Spill())\n      return Fail();\n' \
+    $'    if (buffer_.size() == buffered_ && !Spill())\n      return Fail(), true;\n'
+}
+
+# The points of a book whose conversions could not be kept aside are not converted again.
+fault 27r "a book's points are lost when their conversions cannot be kept aside" \
+  "register_points_test:RegisterPoints.RegistersTheSameLayerWithNoScratchFile"
+mutant_27r() {
+  subst driver/RegisterPoints.cpp \
+    $'    if (book_.converted.failed())\n      return CheckLine(line, zone_, point, x, y).empty();\n' \
+    $'    if (book_.converted.failed())\n      return false;\n'
 }
