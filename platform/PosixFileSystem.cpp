@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
@@ -674,6 +677,36 @@ public:
   bool FlushFile(const std::string& path) override { return Flush(path, 0); }
 
   bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
+
+  // Each flush waits for the device; issued together, from threads of their own, they are
+  // merged by the block layer into fewer device flushes, and the caller waits about as long as
+  // for the slowest one. The last target is flushed by the calling thread, as is any whose
+  // thread cannot be started.
+  bool FlushAll(std::span<FlushTarget> targets) override {
+    const auto flush = [](FlushTarget& target) noexcept {
+      try {
+        target.flushed = Flush(target.path, target.folder ? O_DIRECTORY : 0);
+      } catch (...) {
+        target.flushed = false;
+      }
+    };
+    {
+      std::vector<std::jthread> helpers; // joined when they go out of scope
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        FlushTarget& target = targets[i];
+        if (i + 1 < targets.size()) {
+          try {
+            helpers.emplace_back(flush, std::ref(target));
+            continue;
+          } catch (...) {
+          }
+        }
+        flush(target);
+      }
+    }
+    return std::all_of(targets.begin(), targets.end(),
+                       [](const FlushTarget& target) { return target.flushed; });
+  }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     if (path.empty())

@@ -1,5 +1,6 @@
-// The POSIX file seam's second names (LinkOrCopy), files opened for reading and piecewise
-// writes, and the defaults every other file system gets for them.
+// The POSIX file seam's second names (LinkOrCopy), files opened for reading, piecewise writes
+// and flushes waited for together (FlushAll), and the defaults every other file system gets for
+// them.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "support/FaultInjectingFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -326,6 +328,57 @@ TEST(OpenForReading, TellsAFileOnlyTouchedFromOneChangedInPlace) {
     EXPECT_EQ(Posix().WriteWholeFilePieces(dir.path() + "/g", pieces), c.stillReads);
     if (c.stillReads) {
       EXPECT_EQ(Read(dir.path() + "/g"), "234567");
+    }
+  }
+}
+
+// Every target is flushed as what it is said to be, whatever became of the others, and each
+// one's failure is told: by the POSIX side, which flushes them on threads of their own (the last
+// on the caller's), and by the default, which flushes them one after the other (here through the
+// test twin, which keeps it).
+TEST(FlushAll, FlushesEveryTargetAndTellsWhichFailed) {
+  struct Target {
+    const char* name; // in the test's folder; "" for the folder itself
+    bool folder;
+    bool flushes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Target> targets;
+  };
+  const Case cases[] = {
+      {"files and folders",
+       {{"a", false, true}, {"b", false, true}, {"sub", true, true}, {"", true, true}}},
+      {"a missing file first", {{"gone", false, false}, {"a", false, true}, {"sub", true, true}}},
+      {"a missing file among others",
+       {{"a", false, true}, {"gone", false, false}, {"b", false, true}, {"", true, true}}},
+      {"a missing folder last", {{"a", false, true}, {"b", false, true}, {"gone", true, false}}},
+      {"a file flushed as a folder", {{"b", false, true}, {"a", true, false}}},
+      {"a file flushed as a folder, alone", {{"a", true, false}}},
+      {"every one fails", {{"gone", false, false}, {"a", true, false}}},
+      {"nothing to flush", {}},
+  };
+  testsupport::FaultInjectingFileSystem defaultWay;
+  const std::pair<const char*, platform::FileSystem*> systems[] = {{"POSIX", &Posix()},
+                                                                   {"default", &defaultWay}};
+  for (const auto& [system, fs] : systems) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(system) + ": " + c.what);
+      testing_support::TempFolder dir;
+      Write(dir.path() + "/a", "a");
+      Write(dir.path() + "/b", "b");
+      ASSERT_EQ(::mkdir((dir.path() + "/sub").c_str(), 0700), 0);
+      std::vector<platform::FlushTarget> targets;
+      bool all = true;
+      for (const Target& t : c.targets) {
+        const std::string path = *t.name ? dir.path() + "/" + t.name : dir.path();
+        // Each answer starts as the wrong one: FlushAll must give every one of them.
+        targets.push_back({path, t.folder, !t.flushes});
+        all = all && t.flushes;
+      }
+      EXPECT_EQ(fs->FlushAll(targets), all);
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(targets[i].flushed, c.targets[i].flushes) << targets[i].path;
     }
   }
 }
