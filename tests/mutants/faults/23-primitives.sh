@@ -62,8 +62,8 @@ fault 23fb "FlushAll on POSIX flushes a folder as a file" \
   "PosixFileSystem_test:FlushAll.*"
 mutant_23fb() {
   subst platform/PosixFileSystem.cpp \
-    '        target.flushed = Flush(target.path, target.folder ? O_DIRECTORY : 0);' \
-    '        target.flushed = Flush(target.path, 0);'
+    '        open[i].fd = OpenForFlush(targets[i].path, targets[i].folder, open[i].opened);' \
+    '        open[i].fd = OpenForFlush(targets[i].path, false, open[i].opened);'
 }
 
 fault 23fc "the default FlushAll stops at the first flush that fails" \
