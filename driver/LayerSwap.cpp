@@ -419,7 +419,7 @@ bool LayerSwap::TakeBack(Step reached) {
 // Finishes a change that reached "new in" but whose marker no longer says which files are new.
 // Every old file that was not kept is in replaced/, so a layer file in the user's folder is a
 // new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
-// in are still in staged/, whole: they were flushed before the marker was written.
+// in are still in staged/, whole: they were flushed before the marker could say "new in".
 bool LayerSwap::CarryForward() {
   auto& fs = fs_;
   const std::string staged = StagingFolder();

@@ -57,7 +57,7 @@
 //
 // A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
 // user stuck: a change that reached "new in" is then carried forward from the new files that
-// are still in staged/, which were flushed before the marker was written.
+// are still in staged/, which were flushed before the marker could say "new in".
 //
 // Everything here runs under the lock of the user's folder, and in folders held open
 // (platform::HeldFolder): the user's folder and Temp/ by the workspace, staged/ and replaced/
