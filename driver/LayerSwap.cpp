@@ -70,6 +70,15 @@ std::string HeldMessage(platform::FileSystem& fs, const std::string& path) {
   return texts::Say(texts::Key::OpenInNamedProgram, {path, names});
 }
 
+// The first of `targets` that FlushAll could not make sure of, for the message.
+std::string Unflushed(const std::vector<platform::FlushTarget>& targets) {
+  for (const auto& target : targets) {
+    if (!target.flushed)
+      return target.path;
+  }
+  return {};
+}
+
 } // namespace
 
 LayerSwap::LayerSwap(platform::FileSystem& fs, std::string userFolder)
@@ -152,8 +161,9 @@ bool LayerSwap::MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std
   }
   if (held)
     return true;
-  // Its name in Temp/ reaches the disk with replaced/'s, before any layer file moves.
-  if (!EnsureFolder(fs_, folder, why, folder != StagingFolder()))
+  // Its name in Temp/ reaches the disk with the flush of Temp/ that comes before any layer file
+  // moves (PutInPlace).
+  if (!EnsureFolder(fs_, folder, why, false))
     return false;
   held = HoldOwnFolder(fs_, folder, why);
   return held != nullptr;
@@ -223,23 +233,33 @@ std::optional<std::vector<std::string>> LayerSwap::ReadMarker(Step step) {
   return MarkedFiles(bytes);
 }
 
-// Steps 2 and 3 of the table: the marker names the files that go in, so that taking the change
-// back removes those and only those. It is looked at and read back: a run that cannot see the
-// journal it just wrote (an attribute hiding it, a disk that lies) must not start moving files.
+// Step 2 of the table: the marker names the files that go in, so that taking the change back
+// removes those and only those. Made durable with the other flushes before step 4.
 bool LayerSwap::WriteMarker(const std::vector<std::string>& newFiles) {
-  auto& fs = fs_;
   std::string names;
   for (const auto& name : newFiles)
     names += name + "\n";
-  const std::string marker = MarkerPath(Step::OldOut);
-  if (!fs.WriteWholeFile(marker,
-                         {reinterpret_cast<const std::uint8_t*>(names.data()), names.size()}))
-    return false;
-  if (!fs.FlushFile(marker))
-    return false;
-  if (!fs.FlushFolder(WithoutSlash(userFolder_)))
-    return false;
-  return fs.Kind(marker) == EntryKind::File && ReadMarker(Step::OldOut) == newFiles;
+  return fs_.WriteWholeFile(MarkerPath(Step::OldOut),
+                            {reinterpret_cast<const std::uint8_t*>(names.data()), names.size()});
+}
+
+// Whether the marker is there and reads back as written: a run that cannot see the journal it
+// just wrote (an attribute hiding it, a disk that lies) must not start moving files.
+bool LayerSwap::MarkerReadsBack(const std::vector<std::string>& newFiles) {
+  return fs_.Kind(MarkerPath(Step::OldOut)) == EntryKind::File &&
+         ReadMarker(Step::OldOut) == newFiles;
+}
+
+// Flushes the new files in staged/ (step 1 of the table) all at once; false, with `why` set,
+// when one of them cannot be.
+bool LayerSwap::FlushStaged(const std::vector<std::string>& newFiles, std::string& why) {
+  std::vector<platform::FlushTarget> targets;
+  for (const auto& name : newFiles)
+    targets.push_back({StagingFolder() + name});
+  if (fs_.FlushAll(targets))
+    return true;
+  why = texts::Say(texts::Key::CannotFlush, {Unflushed(targets)});
+  return false;
 }
 
 bool LayerSwap::Advance(Step from, Step to) {
@@ -286,18 +306,11 @@ bool LayerSwap::PutInPlace(std::string& why) {
       newFiles.push_back(name);
     }
   }
-  // Step 1: the new files reach the disk before any name points at them.
-  for (const auto& name : newFiles) {
-    if (!fs.FlushFile(staged + name)) {
-      why = texts::Say(texts::Key::CannotFlush, {staged + name});
-      return false;
-    }
-  }
   if (!WaitForLayerFiles(why))
     return false;
   for (const auto& name : newFiles) {
     if (fs.HeldOpen(userFolder_ + name) == platform::OpenElsewhere::SharesWrite)
-      return Rewrite(newFiles, kept, why);
+      return FlushStaged(newFiles, why) && Rewrite(newFiles, kept, why);
   }
   if (!MakeEmpty(replaced_, replaced, why))
     return false;
@@ -312,6 +325,19 @@ bool LayerSwap::PutInPlace(std::string& why) {
     return false;
   };
   if (!WriteMarker(newFiles))
+    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
+  // Steps 1 to 3, waited for together: nothing relies on any of them before the first file
+  // moves, and until then a cut leaves the old layer in place with at most a marker "old out",
+  // which the way back removes without reading it.
+  std::vector<platform::FlushTarget> durable;
+  for (const auto& name : newFiles)
+    durable.push_back({staged + name});
+  durable.push_back({WithoutSlash(WorkFolder()), true}); // staged/ and replaced/ made in it
+  durable.push_back({MarkerPath(Step::OldOut)});
+  durable.push_back({WithoutSlash(userFolder_), true});
+  if (!fs.FlushAll(durable))
+    return fail(texts::Say(texts::Key::CannotFlush, {Unflushed(durable)}));
+  if (!MarkerReadsBack(newFiles))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
   // Step 4.
   for (const auto ext : kLayerExtensions) {
@@ -393,7 +419,7 @@ bool LayerSwap::TakeBack(Step reached) {
 // Finishes a change that reached "new in" but whose marker no longer says which files are new.
 // Every old file that was not kept is in replaced/, so a layer file in the user's folder is a
 // new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
-// in are still in staged/, whole: they were flushed before the marker was written.
+// in are still in staged/, whole: they were flushed before the marker could say "new in".
 bool LayerSwap::CarryForward() {
   auto& fs = fs_;
   const std::string staged = StagingFolder();

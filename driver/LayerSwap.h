@@ -14,9 +14,12 @@
 //
 //   step                                  flush         prevents
 //   1. new files complete in staged/      each file     a layer file in place but empty or short
-//   2. marker "old out" written           the marker    a marker whose name survives without the
-//                                                       list of new files: the way back would
-//                                                       not know which files to take out
+//   2. marker "old out" written           the marker    a marker "new in" (step 5) whose name
+//                                                       survives without the list of new files:
+//                                                       the way back would not know which files
+//                                                       to take out
+//                                         Temp/         old files moved into a replaced/ whose
+//                                                       name never reached the disk
 //   3.                                    user folder   the old files moved out with no marker
 //                                                       saying so: they would be tidied away as
 //                                                       leftovers, and the layer lost
@@ -32,6 +35,11 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
+// The flushes of steps 1 to 3 are issued together and waited for once
+// (platform::FileSystem::FlushAll): none of them is relied on before step 4, and a cut before
+// they are all done leaves the old layer untouched with at most a marker "old out", whatever its
+// content, which the way back removes without reading.
+//
 // A layer whose files another program holds open so that they cannot be renamed (on Windows, a
 // GIS showing it: a handle without FILE_SHARE_DELETE) is changed the other way, each file
 // rewritten in place under a journal of its old content (InPlaceChange.h, with its own table of
@@ -42,14 +50,14 @@
 // let go, then gives up before touching the layer, saying which file and (where the system
 // tells) which program.
 //
-// Folders the run makes (the user's folder, Temp/, and replaced/ with staged/ beside it) are
-// flushed in their parent as soon as they are made (OwnFolders.h), before step 2: otherwise a
-// layer put in place in a folder whose own name was never written, or old files moved into one,
-// could vanish with the power.
+// Folders the run makes are flushed in their parent before anything in them is relied on: the
+// user's folder and Temp/ as soon as they are made (OwnFolders.h), staged/ and replaced/ by the
+// flush of Temp/ with steps 1 to 3. Otherwise a layer put in place in a folder whose own name was
+// never written, or old files moved into one, could vanish with the power.
 //
 // A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
 // user stuck: a change that reached "new in" is then carried forward from the new files that
-// are still in staged/, which were flushed before the marker was written.
+// are still in staged/, which were flushed before the marker could say "new in".
 //
 // Everything here runs under the lock of the user's folder, and in folders held open
 // (platform::HeldFolder): the user's folder and Temp/ by the workspace, staged/ and replaced/
@@ -115,6 +123,8 @@ private:
   bool SameBytes(const std::string& a, const std::string& b);
   std::optional<std::vector<std::string>> ReadMarker(Step step);
   bool WriteMarker(const std::vector<std::string>& newFiles);
+  bool MarkerReadsBack(const std::vector<std::string>& newFiles);
+  bool FlushStaged(const std::vector<std::string>& newFiles, std::string& why);
   bool TakeBack(Step reached);
   bool CarryForward();
   bool Tidy();

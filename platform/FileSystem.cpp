@@ -201,6 +201,15 @@ bool FileSystem::RewriteInPlace(const std::string& path, std::span<const WritePi
   return file != nullptr && file->Write(pieces) && file->SetEnd() && file->Flush() && file->Close();
 }
 
+bool FileSystem::FlushAll(std::span<FlushTarget> targets) {
+  bool all = true;
+  for (FlushTarget& target : targets) {
+    target.flushed = target.folder ? FlushFolder(target.path) : FlushFile(target.path);
+    all = target.flushed && all;
+  }
+  return all;
+}
+
 EntryKind FileSystem::Kind(const std::string& path) {
   if (PlainFileExists(path))
     return EntryKind::File;

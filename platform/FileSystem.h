@@ -99,6 +99,13 @@ enum class OpenElsewhere {
   NoWrite,     ///< held without letting others write: it can be neither replaced nor rewritten
 };
 
+/// One thing FileSystem::FlushAll makes durable: a file's content, or a folder's entries.
+struct FlushTarget {
+  std::string path;
+  bool folder = false;  ///< flushed as FlushFolder does, else as FlushFile does
+  bool flushed = false; ///< set by FlushAll: whether this one was made sure of
+};
+
 /// A folder the run keeps open for as long as it works in it, so that its files are reached
 /// through the open folder and not by walking the path again: another process that renames the
 /// folder, or puts a link in its place, cannot redirect the run. Let go when destroyed.
@@ -185,6 +192,13 @@ public:
     (void)path;
     return false;
   }
+
+  /// Flushes every one of `targets` as FlushFile or FlushFolder would, each whatever became of
+  /// the others, and sets its `flushed`; for flushes that only need to be done before the next
+  /// step, in no order among themselves. False when any one cannot be made sure of. The default
+  /// flushes them one after the other; a platform may wait for all of them at once, which a
+  /// device that merges flushes issued together answers in about the time of one.
+  virtual bool FlushAll(std::span<FlushTarget> targets);
 
   /// Gives `to` the content of `from` as CopyFile does, but where it can without copying the
   /// bytes: `to` becomes a second name of the file `from` (put in place atomically, as a copy

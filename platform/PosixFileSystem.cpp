@@ -13,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
@@ -448,16 +450,27 @@ private:
   bool made_;
 };
 
-// Flushes what `path` names to stable storage: a file's content, or a folder's entries.
-bool Flush(const std::string& path, int flags) {
+// A descriptor through which what `path` names is flushed: a held folder's own, or one opened
+// here, which `opened` says the caller must close. -1 when it cannot be opened.
+int OpenForFlush(const std::string& path, bool folder, bool& opened) {
+  opened = false;
   if (path.empty())
-    return false;
-  if (flags == O_DIRECTORY) {
+    return -1;
+  if (folder) {
     if (const int held = HeldDescriptor(path); held >= 0)
-      return FsyncDescriptor(held);
+      return held;
   }
-  FileDescriptor fd(OpenAt(Resolve(path), O_RDONLY | O_NOFOLLOW | flags));
-  return fd.get() >= 0 && FsyncDescriptor(fd.get());
+  const int fd = OpenAt(Resolve(path), O_RDONLY | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+  opened = fd >= 0;
+  return fd;
+}
+
+// Flushes what `path` names to stable storage: a file's content, or a folder's entries.
+bool Flush(const std::string& path, bool folder) {
+  bool opened = false;
+  const int fd = OpenForFlush(path, folder, opened);
+  const FileDescriptor owned(opened ? fd : -1);
+  return fd >= 0 && FsyncDescriptor(fd);
 }
 
 // A held folder: open for the run, registered so that paths in it are reached through it.
@@ -671,9 +684,56 @@ public:
     return names;
   }
 
-  bool FlushFile(const std::string& path) override { return Flush(path, 0); }
+  bool FlushFile(const std::string& path) override { return Flush(path, false); }
 
-  bool FlushFolder(const std::string& path) override { return Flush(path, O_DIRECTORY); }
+  bool FlushFolder(const std::string& path) override { return Flush(path, true); }
+
+  // Each flush waits for the device; issued together, they are merged by the block layer into
+  // fewer device flushes, and the caller waits about as long as for the slowest one. Every
+  // target is opened here first, so that a helper thread only flushes a descriptor and never
+  // allocates (the C library would set up a memory arena of its own for it). The last target is
+  // flushed by the calling thread, as is any whose helper cannot be started.
+  bool FlushAll(std::span<FlushTarget> targets) override {
+    struct Open {
+      int fd = -1;
+      bool opened = false;
+    };
+    std::vector<Open> open;
+    std::vector<std::jthread> helpers;
+    try {
+      open.resize(targets.size());
+      helpers.reserve(targets.size());
+    } catch (...) {
+      return FileSystem::FlushAll(targets);
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      try {
+        open[i].fd = OpenForFlush(targets[i].path, targets[i].folder, open[i].opened);
+      } catch (...) {
+        open[i].fd = -1;
+      }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      const auto flush = [fd = open[i].fd, &flushed = targets[i].flushed]() noexcept {
+        flushed = fd >= 0 && FsyncDescriptor(fd);
+      };
+      if (open[i].fd >= 0 && i + 1 < targets.size()) {
+        try {
+          helpers.emplace_back(flush);
+          continue;
+        } catch (...) {
+        }
+      }
+      flush();
+    }
+    helpers.clear(); // joins them
+    for (const Open& o : open) {
+      if (o.opened)
+        ::close(o.fd);
+    }
+    return std::all_of(targets.begin(), targets.end(),
+                       [](const FlushTarget& target) { return target.flushed; });
+  }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     if (path.empty())

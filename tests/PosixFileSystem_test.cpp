@@ -1,5 +1,6 @@
-// The POSIX file seam's second names (LinkOrCopy), files opened for reading and piecewise
-// writes, and the defaults every other file system gets for them.
+// The POSIX file seam's second names (LinkOrCopy), files opened for reading, piecewise writes
+// and flushes waited for together (FlushAll), and the defaults every other file system gets for
+// them.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,22 +9,25 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <ctime>
-#include <functional>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "support/FaultInjectingFileSystem.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-platform::FileSystem& Posix() { return platform::PosixFileSystem(); }
+platform::FileSystem& Posix() {
+  return platform::PosixFileSystem();
+}
 
 void Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -31,7 +35,8 @@ void Write(const std::string& path, const std::string& text) {
 
 std::string Read(const std::string& path) {
   Bytes bytes;
-  if (!Posix().ReadWholeFile(path, bytes)) return "<unreadable>";
+  if (!Posix().ReadWholeFile(path, bytes))
+    return "<unreadable>";
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -43,7 +48,8 @@ struct stat Stat(const std::string& path) {
 
 std::vector<platform::WritePiece> Pieces(const std::vector<Bytes>& parts) {
   std::vector<platform::WritePiece> pieces;
-  for (const Bytes& part : parts) pieces.push_back({part});
+  for (const Bytes& part : parts)
+    pieces.push_back({part});
   return pieces;
 }
 
@@ -52,7 +58,8 @@ std::vector<std::string> Names(const std::string& folder) {
   if (DIR* d = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      if (name != "." && name != "..")
+        names.push_back(name);
     }
     ::closedir(d);
   }
@@ -102,7 +109,8 @@ TEST(LinkOrCopy, RefusesWhatCopyFileRefuses) {
 TEST(LinkOrCopy, CopiesAcrossFileSystems) {
   testing_support::TempFolder dir;
   const std::string shm = "/dev/shm";
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system to copy to";
   }
@@ -117,7 +125,8 @@ TEST(LinkOrCopy, CopiesAcrossFileSystems) {
 
 TEST(WriteWholeFilePieces, RangesAreWrittenAcrossFileSystemsToo) {
   testing_support::TempFolder dir;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat("/dev/shm", &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system to write to";
   }
@@ -157,7 +166,7 @@ TEST(WriteWholeFilePieces, WritesMorePiecesThanOneCallTakes) {
     expected.append(part.begin(), part.end());
     parts.push_back(std::move(part));
   }
-  parts.emplace_back(1 << 20, 'z');  // one large piece at the end
+  parts.emplace_back(1 << 20, 'z'); // one large piece at the end
   expected.append(1 << 20, 'z');
   ASSERT_TRUE(Posix().WriteWholeFilePieces(path, Pieces(parts)));
   EXPECT_TRUE(Read(path) == expected);
@@ -165,11 +174,12 @@ TEST(WriteWholeFilePieces, WritesMorePiecesThanOneCallTakes) {
 
 // Gives `blocks` one by one, then an empty block; or fails instead of giving block `failAt`.
 class ListedBlocks final : public platform::BlockSource {
- public:
+public:
   ListedBlocks(std::vector<std::string> blocks, std::size_t failAt = SIZE_MAX)
       : blocks_(std::move(blocks)), failAt_(failAt) {}
   bool NextBlock(std::span<const std::uint8_t>& block) noexcept override {
-    if (next_ == failAt_) return false;
+    if (next_ == failAt_)
+      return false;
     if (next_ == blocks_.size()) {
       block = {};
       return true;
@@ -179,7 +189,7 @@ class ListedBlocks final : public platform::BlockSource {
     return true;
   }
 
- private:
+private:
   std::vector<std::string> blocks_;
   std::size_t failAt_;
   std::size_t next_ = 0;
@@ -189,15 +199,13 @@ TEST(WriteWholeFilePieces, MadePiecesAreWrittenBlockByBlockOrNotAtAll) {
   struct Case {
     std::vector<std::string> blocks;
     std::size_t failAt;
-    const char* expected;  // nullptr: the write fails and the old content stays
+    const char* expected; // nullptr: the write fails and the old content stays
   };
   const std::string big(3 << 20, 'b');
   const Case cases[] = {
-      {{"one", "", "two"}, SIZE_MAX, "<one>"},  // an empty block ends the piece
-      {{"one", "two"}, SIZE_MAX, "<onetwo>"},
-      {{}, SIZE_MAX, "<>"},
-      {{"one", "two"}, 0, nullptr},
-      {{"one", big, "two"}, 2, nullptr},  // fails after more than a buffer's worth went out
+      {{"one", "", "two"}, SIZE_MAX, "<one>"}, // an empty block ends the piece
+      {{"one", "two"}, SIZE_MAX, "<onetwo>"},  {{}, SIZE_MAX, "<>"}, {{"one", "two"}, 0, nullptr},
+      {{"one", big, "two"}, 2, nullptr}, // fails after more than a buffer's worth went out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks.size());
@@ -217,7 +225,8 @@ TEST(WriteWholeFilePieces, RangesOfOpenFilesGoInBetween) {
   testing_support::TempFolder dir;
   const std::string source = dir.path() + "/source", path = dir.path() + "/f";
   std::string big(3 << 20, 'x');
-  for (size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('a' + i % 26);
+  for (size_t i = 0; i < big.size(); i += 4099)
+    big[i] = static_cast<char>('a' + i % 26);
   Write(source, big);
   const auto file = Posix().OpenForReading(source);
   ASSERT_NE(file, nullptr);
@@ -247,7 +256,7 @@ TEST(OpenForReading, ReadsTheFileAsOpenedAndRefusesOnceItChangesInPlace) {
   Bytes two(2);
   ASSERT_TRUE(file->ReadAt(3, two));
   EXPECT_EQ(two, (Bytes{'3', '4'}));
-  EXPECT_FALSE(file->ReadAt(9, two));  // past the end
+  EXPECT_FALSE(file->ReadAt(9, two)); // past the end
   EXPECT_TRUE(file->Bytes().empty());
   // A new file under the name is another file: the one opened still reads.
   ASSERT_TRUE(Posix().WriteWholeFile(path, Bytes{'n', 'e', 'w'}));
@@ -288,13 +297,18 @@ TEST(OpenForReading, TellsAFileOnlyTouchedFromOneChangedInPlace) {
     f.seekp(static_cast<std::streamoff>(at));
     f << text;
     f.close();
-    later(path);  // a time of its own, whatever the clock's resolution
+    later(path); // a time of its own, whatever the clock's resolution
   };
   const Case cases[] = {
       {"touched", later, true},
       {"its own bytes written again in place", [&](const std::string& p) { overwrite(p, 2, "23"); },
        true},
-      {"touched twice", [&](const std::string& p) { later(p); later(p); }, true},
+      {"touched twice",
+       [&](const std::string& p) {
+         later(p);
+         later(p);
+       },
+       true},
       {"one byte changed in place", [&](const std::string& p) { overwrite(p, 7, "X"); }, false},
       {"the first byte changed in place", [&](const std::string& p) { overwrite(p, 0, "X"); },
        false},
@@ -318,9 +332,60 @@ TEST(OpenForReading, TellsAFileOnlyTouchedFromOneChangedInPlace) {
   }
 }
 
+// Every target is flushed as what it is said to be, whatever became of the others, and each
+// one's failure is told: by the POSIX side, which flushes them on threads of their own (the last
+// on the caller's), and by the default, which flushes them one after the other (here through the
+// test twin, which keeps it).
+TEST(FlushAll, FlushesEveryTargetAndTellsWhichFailed) {
+  struct Target {
+    const char* name; // in the test's folder; "" for the folder itself
+    bool folder;
+    bool flushes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Target> targets;
+  };
+  const Case cases[] = {
+      {"files and folders",
+       {{"a", false, true}, {"b", false, true}, {"sub", true, true}, {"", true, true}}},
+      {"a missing file first", {{"gone", false, false}, {"a", false, true}, {"sub", true, true}}},
+      {"a missing file among others",
+       {{"a", false, true}, {"gone", false, false}, {"b", false, true}, {"", true, true}}},
+      {"a missing folder last", {{"a", false, true}, {"b", false, true}, {"gone", true, false}}},
+      {"a file flushed as a folder", {{"b", false, true}, {"a", true, false}}},
+      {"a file flushed as a folder, alone", {{"a", true, false}}},
+      {"every one fails", {{"gone", false, false}, {"a", true, false}}},
+      {"nothing to flush", {}},
+  };
+  testsupport::FaultInjectingFileSystem defaultWay;
+  const std::pair<const char*, platform::FileSystem*> systems[] = {{"POSIX", &Posix()},
+                                                                   {"default", &defaultWay}};
+  for (const auto& [system, fs] : systems) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(system) + ": " + c.what);
+      testing_support::TempFolder dir;
+      Write(dir.path() + "/a", "a");
+      Write(dir.path() + "/b", "b");
+      ASSERT_EQ(::mkdir((dir.path() + "/sub").c_str(), 0700), 0);
+      std::vector<platform::FlushTarget> targets;
+      bool all = true;
+      for (const Target& t : c.targets) {
+        const std::string path = *t.name ? dir.path() + "/" + t.name : dir.path();
+        // Each answer starts as the wrong one: FlushAll must give every one of them.
+        targets.push_back({path, t.folder, !t.flushes});
+        all = all && t.flushes;
+      }
+      EXPECT_EQ(fs->FlushAll(targets), all);
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_EQ(targets[i].flushed, c.targets[i].flushes) << targets[i].path;
+    }
+  }
+}
+
 // A file system that implements only the required operations, recording what is called.
 class Minimal final : public platform::FileSystem {
- public:
+public:
   std::vector<std::string> calls;
   std::string written;
   bool FolderExists(const std::string&) override { return Call("FolderExists"); }
@@ -332,7 +397,7 @@ class Minimal final : public platform::FileSystem {
     return Call("CopyFile " + from + " " + to);
   }
   bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) override {
-    bytes.assign(path.begin(), path.end());  // a file holds its own name
+    bytes.assign(path.begin(), path.end()); // a file holds its own name
     return Call("ReadWholeFile " + path);
   }
   bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
@@ -341,7 +406,7 @@ class Minimal final : public platform::FileSystem {
   }
   bool Rename(const std::string&, const std::string&) override { return Call("Rename"); }
 
- private:
+private:
   bool Call(const std::string& what) {
     calls.push_back(what);
     return true;
@@ -362,8 +427,8 @@ TEST(FileSystemDefaults, CopyReadWholeAndWriteWhole) {
   const Bytes x{'x'}, yz{'y', 'z'};
   const std::vector<platform::WritePiece> pieces = {{x}, {{}, file.get(), 1, 2}, {yz}};
   EXPECT_TRUE(fs.WriteWholeFilePieces("p", pieces));
-  EXPECT_EQ(fs.calls, (std::vector<std::string>{"CopyFile a b", "ReadWholeFile name",
-                                                "WriteWholeFile p"}));
+  EXPECT_EQ(fs.calls,
+            (std::vector<std::string>{"CopyFile a b", "ReadWholeFile name", "WriteWholeFile p"}));
   EXPECT_EQ(fs.written, "xamyz");
   // A range that is not there is not written at all.
   const std::vector<platform::WritePiece> beyond = {{x}, {{}, file.get(), 3, 2}};
@@ -380,4 +445,4 @@ TEST(FileSystemDefaults, CopyReadWholeAndWriteWhole) {
   EXPECT_EQ(fs.calls.back(), "WriteWholeFile r");
 }
 
-}  // namespace
+} // namespace

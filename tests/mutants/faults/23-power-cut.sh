@@ -5,8 +5,8 @@ fault 23a "the change marker is not flushed before the first file moves" \
   "posix_power_cut_test"
 mutant_23a() {
   subst driver/LayerSwap.cpp \
-    $'  if (!fs.FlushFile(marker))\n    return false;\n' \
-    $''
+    '  durable.push_back({MarkerPath(Step::OldOut)});' \
+    ''
 }
 
 fault 23b "the user's folder is flushed before the in-place mark, not after it" \
@@ -33,4 +33,12 @@ mutant_23d() {
   subst tests/support/PosixPowerCut.cpp \
     '    entry.generation = it != known.end() ? it->second : ++generations_[entry.inode];' \
     $'    entry.generation = it != known.end() ? it->second : ++generations_[entry.inode];\n    if (!entry.folder)\n      flushed_[{entry.inode, entry.generation}] = testing_support::ReadBytes(root_ + "/" + path);'
+}
+
+fault 23fd "the new files are left out of the flushes before the first move" \
+  "posix_power_cut_test registration_safety_test:RegistrationSafety.ARegistrationIsOnTheDisk*"
+mutant_23fd() {
+  subst driver/LayerSwap.cpp \
+    '    durable.push_back({staged + name});' \
+    '    (void)name;'
 }

@@ -48,3 +48,30 @@ mutant_23z() {
     '  if ((op.name == "FlushFile" || op.name == "FlushOpenFile") && done) {' \
     '  if (op.name == "FlushFile" && done) {'
 }
+
+# Flushes waited for together: each target's failure is told, and each is flushed as what it is.
+fault 23fa "FlushAll on POSIX leaves the caller's own flush out of its answer" \
+  "PosixFileSystem_test:FlushAll.*"
+mutant_23fa() {
+  subst platform/PosixFileSystem.cpp \
+    '    return std::all_of(targets.begin(), targets.end(),' \
+    '    return std::all_of(targets.begin(), targets.end() - !targets.empty(),'
+}
+
+fault 23fb "FlushAll on POSIX flushes a folder as a file" \
+  "PosixFileSystem_test:FlushAll.*"
+mutant_23fb() {
+  subst platform/PosixFileSystem.cpp \
+    '        open[i].fd = OpenForFlush(targets[i].path, targets[i].folder, open[i].opened);' \
+    '        open[i].fd = OpenForFlush(targets[i].path, false, open[i].opened);'
+}
+
+fault 23fc "the default FlushAll stops at the first flush that fails" \
+  "PosixFileSystem_test:FlushAll.*"
+mutant_23fc() {
+  subst platform/FileSystem.cpp \
+    '    target.flushed = target.folder ? FlushFolder(target.path) : FlushFile(target.path);
+    all = target.flushed && all;' \
+    '    target.flushed = all && (target.folder ? FlushFolder(target.path) : FlushFile(target.path));
+    all = target.flushed && all;'
+}
