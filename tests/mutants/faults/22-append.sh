@@ -36,8 +36,8 @@ mutant_22d() {
 fault 22e "register-points holds every point in memory between the table and the main file" \
   "PointLayerAppend_memory_test"
 mutant_22e() {
-  subst shapefile/PointLayerAppend.cpp \
-    '    if (count > static_cast<std::int64_t>(kBufferPoints))' \
+  subst platform/ScratchSpool.h \
+    '    if (buffer_.size() == buffered_ && !Spill())' \
     '    if (false)'
 }
 
@@ -64,13 +64,4 @@ mutant_27q() {
   subst platform/ScratchSpool.h \
     $'    if (buffer_.size() == buffered_ && !Spill())\n      return Fail();\n' \
     $'    if (buffer_.size() == buffered_ && !Spill())\n      return Fail(), true;\n'
-}
-
-# The points of a book whose conversions could not be kept aside are not converted again.
-fault 27r "a book's points are lost when their conversions cannot be kept aside" \
-  "register_points_test:RegisterPoints.RegistersTheSameLayerWithNoScratchFile"
-mutant_27r() {
-  subst driver/RegisterPoints.cpp \
-    $'    if (book_.converted.failed())\n      return CheckLine(line, zone_, point, x, y).empty();\n' \
-    $'    if (book_.converted.failed())\n      return false;\n'
 }

@@ -96,14 +96,14 @@ mutant_25k() {
     "    *p++ = static_cast<char>('0' + integer / 100 - 1);"
 }
 
-# With no scratch file to keep the check's conversions in, the registration looks for them
-# there all the same instead of converting again.
-fault 25l "the registration takes kept conversions when none could be kept" \
+# With no scratch file to keep the check's conversions in, the registration takes the lines
+# for no points instead of converting them again.
+fault 25l "the points are not converted again when their conversions could not be kept" \
   "register_points_test:RegisterPoints.RegistersTheSameLayerWithNoScratchFile"
 mutant_25l() {
   subst driver/RegisterPoints.cpp \
-    $'    if (!book_.converted.usable())\n      return CheckLine(line, zone_, point, x, y).empty();\n' \
-    $'\n'
+    $'    if (book_.converted.failed())\n      return CheckLine(line, zone_, point, x, y).empty();\n' \
+    $'    if (book_.converted.failed())\n      return false;\n'
 }
 
 # The conversions kept by the check come back latitude for longitude.
@@ -111,6 +111,6 @@ fault 25m "the check keeps each point's latitude and longitude the wrong way rou
   "register_points_test:RegisterPoints.RegistersEveryPointInInputOrderAsRegisterPointWould"
 mutant_25m() {
   subst driver/RegisterPoints.cpp \
-    '            book.converted.Put(point.latitude, point.longitude);' \
-    '            book.converted.Put(point.longitude, point.latitude);'
+    '            book.converted.Put({point.latitude, point.longitude});' \
+    '            book.converted.Put({point.longitude, point.latitude});'
 }
