@@ -361,11 +361,15 @@ bool LayerSwap::PutInPlace(std::string& why) {
       }
     }
   }
-  // Step 5.
+  // Step 5, with replaced/ flushed in the same wait: on a disk that keeps no journal the old
+  // files' names could leave the user's folder durably while their names in replaced/ never
+  // reach the disk, and the way back would then find nothing to bring back.
   if (!Advance(Step::OldOut, Step::NewIn))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
-  if (!fs.FlushFolder(WithoutSlash(userFolder_)))
-    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
+  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true},
+                                           {WithoutSlash(replaced), true}};
+  if (!fs.FlushAll(newIn))
+    return fail(texts::Say(texts::Key::CannotFlush, {Unflushed(newIn)}));
   // Step 6.
   for (const auto& name : newFiles) {
     if (!MoveIn(staged + name, userFolder_ + name)) {

@@ -28,6 +28,10 @@
 //                                                       the marker still says "old out": the
 //                                                       way back would find their names taken
 //                                                       and never settle
+//                                         replaced/     the old files' names gone from the
+//                                                       user's folder but not yet in replaced/
+//                                                       (a disk without a journal keeps the
+//                                                       two folders' changes apart)
 //   6. new files moved in
 //   7. marker advanced to "in place"      user folder   exit 0 with the mark not on the disk:
 //                                                       the next run would take a registered

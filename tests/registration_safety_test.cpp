@@ -408,6 +408,26 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
                    [&](const auto& op) { return op.name == "FlushFolder" && op.path == folder; });
   EXPECT_NE(folderFlush, log.end()) << logging.LogText();
   EXPECT_EQ(ReadBytes(w.user() + "point.cpg"), ReadBytes(w.templateFile(".cpg")));
+
+  // The old files' names in replaced/ are on the disk before any new file is moved in: the way
+  // back from there needs them.
+  const std::string replaced = w.user() + "Temp/replaced";
+  const auto isMove = [](const auto& op) {
+    return (op.name == "Rename" || op.name == "RenameToNew") && op.policy.empty() && op.result;
+  };
+  const auto firstIn = std::find_if(log.begin(), log.end(), [&](const auto& op) {
+    return isMove(op) && op.path.rfind(w.user() + "Temp/staged/", 0) == 0 &&
+           op.path2.rfind(w.user() + "point.", 0) == 0;
+  });
+  const auto lastAside =
+      std::find_if(std::make_reverse_iterator(firstIn), log.rend(), [&](const auto& op) {
+        return isMove(op) && op.path2.rfind(replaced + "/", 0) == 0;
+      });
+  ASSERT_NE(lastAside, log.rend()) << logging.LogText();
+  const auto replacedFlush = std::find_if(lastAside.base(), firstIn, [&](const auto& op) {
+    return op.name == "FlushFolder" && op.path == replaced && op.result;
+  });
+  EXPECT_NE(replacedFlush, firstIn) << logging.LogText();
 }
 
 #if !defined(_WIN32) // a held folder cannot be renamed on Windows

@@ -42,3 +42,12 @@ mutant_23fd() {
     '    durable.push_back({staged + name});' \
     '    (void)name;'
 }
+
+# The names of the old files in replaced/ are not flushed before the new files move in.
+fault 27s "replaced/ is not flushed with the user's folder at \"new in\"" \
+  "registration_safety_test:RegistrationSafety.ARegistrationIsOnTheDiskBeforeItEnds"
+mutant_27s() {
+  subst driver/LayerSwap.cpp \
+    $'  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true},\n                                           {WithoutSlash(replaced), true}};\n' \
+    $'  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true}};\n'
+}
