@@ -17,6 +17,10 @@
 // Within |X| <= 2000 km and |Y| <= 1000 km nothing can overflow or divide by zero (the footpoint
 // latitude stays below 1.2 radian), but the fault flags are still checked, so a point that
 // somehow faulted would be handed to the step-by-step evaluation with its messages.
+//
+// The evaluation is written over the number type (convert/Lanes.h): SD0_TKXY2BL_Many runs it on
+// four points at once, each getting the bits the one-point evaluation gives. A flag raised in a
+// batch cannot be traced to one point, so then every point of the batch goes the one-point way.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
