@@ -146,7 +146,7 @@ TEST(Xy2blNumbers, WritesAnyNumberOfDecimalsAsToChars) {
     std::uniform_int_distribution<std::int64_t> lastDigits(
         0, static_cast<std::int64_t>(std::min(1000000.0, power - 1)));
     for (int i = 0; i < 20000; ++i) {
-      for (const double scale : {1e-3, 1.0, 180.0, 3e5, 1e7, 1e9, 1e15})
+      for (const double scale : {1e-3, 1.0, 180.0, 3e5, 1e7, 1e15})
         check(unit(random) * scale, decimals);
       const double nearHalf =
           std::round(unit(random) * 200) + (static_cast<double>(lastDigits(random)) + 0.5) / power;

@@ -3,7 +3,6 @@
 #include "shapefile/DecimalText.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,45 +15,10 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-constexpr std::uint64_t kWholePowersOfTen[] = {1,
-                                               10,
-                                               100,
-                                               1000,
-                                               10000,
-                                               100000,
-                                               1000000,
-                                               10000000,
-                                               100000000,
-                                               1000000000,
-                                               10000000000,
-                                               100000000000,
-                                               1000000000000,
-                                               10000000000000,
-                                               100000000000000,
-                                               1000000000000000,
-                                               10000000000000000};
-
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030; // '0' in every byte
-
-// The eight decimal digits of `n` (below 10^8, leading zeros included) as the bytes of a word,
-// the first digit in the lowest byte: n is split into halves, quarters and single digits in
-// parallel lanes of the word, each lane's quotient taken as a product and a shift. Those are
-// exact within the lanes' ranges (x * 10486 >> 20 is x / 100 for x below 10^4, y * 103 >> 10 is
-// y / 10 for y below 100), and no lane's product reaches into the next lane.
-std::uint64_t EightDigits(std::uint32_t n) noexcept {
-  std::uint64_t v = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
-  const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007f0000007f;
-  v = hundreds | ((v - hundreds * 100) << 16);
-  const std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000f;
-  return tens | ((v - tens * 10) << 8);
-}
-
-// Writes the eight bytes of `digits` to p[0..7], lowest byte first.
-void StoreDigits(char* p, std::uint64_t digits) noexcept {
-  if constexpr (std::endian::native == std::endian::big)
-    digits = __builtin_bswap64(digits);
-  std::memcpy(p, &digits, sizeof digits);
-}
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 std::string_view WithoutPlus(std::string_view text) {
   if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+')
@@ -111,24 +75,32 @@ char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
   char* p = first;
   if (value < 0 && (integer != 0 || decimal != 0))
     *p++ = '-';
-  if (integer < 100000000) {
-    // The eight digits of the whole part with its leading zeros dropped (one digit kept for 0):
-    // they are the low bytes of the digits' word, first digit first.
-    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(integer));
-    const int zeros = integer == 0 ? 7 : std::countr_zero(digits) / 8;
-    StoreDigits(p, (digits >> (8 * zeros)) + kAsciiZeros);
-    p += 8 - zeros;
+  // The whole degrees of an angle without to_chars's general machinery.
+  if (integer < 10) {
+    *p++ = static_cast<char>('0' + integer);
+  } else if (integer < 100) {
+    std::memcpy(p, kDigitPairs + 2 * integer, 2);
+    p += 2;
+  } else if (integer < 1000) {
+    *p++ = static_cast<char>('0' + integer / 100);
+    std::memcpy(p, kDigitPairs + 2 * (integer % 100), 2);
+    p += 2;
   } else {
     p = std::to_chars(p, p + 24, integer).ptr;
   }
   if (decimals == 0)
     return p;
   *p++ = '.';
-  // The decimals followed by zeros up to sixteen digits, all of them written; the text ends
-  // after the decimals.
-  const std::uint64_t sixteen = decimal * kWholePowersOfTen[16 - decimals];
-  StoreDigits(p, EightDigits(static_cast<std::uint32_t>(sixteen / 100000000)) + kAsciiZeros);
-  StoreDigits(p + 8, EightDigits(static_cast<std::uint32_t>(sixteen % 100000000)) + kAsciiZeros);
+  // Two digits a step, from the last.
+  int i = decimals;
+  for (; i >= 2; i -= 2) {
+    const char* pair = kDigitPairs + 2 * (decimal % 100);
+    p[i - 2] = pair[0];
+    p[i - 1] = pair[1];
+    decimal /= 100;
+  }
+  if (i == 1)
+    p[0] = static_cast<char>('0' + decimal);
   return p + decimals;
 }
 
@@ -172,8 +144,7 @@ std::optional<std::int32_t> ParseZone(std::string_view text) noexcept {
 }
 
 char* WriteFixed(char* first, char* last, double value, int decimals) noexcept {
-  // The quick way writes at most a sign, 16 integer digits, a point and 16 digits (the
-  // decimals, then zeros past the end of the text).
+  // The quick way writes at most a sign, 16 integer digits, a point and 15 decimals.
   if (last - first >= 40) {
     if (char* end = WriteFixedQuickly(first, value, decimals))
       return end;

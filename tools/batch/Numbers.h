@@ -25,7 +25,7 @@ std::optional<std::int32_t> ParseZone(std::string_view text) noexcept;
 /// Writes `value` in fixed notation with `decimals` decimals into [first, last) as
 /// std::to_chars would, except that a result showing nothing but zeros has no minus sign (so
 /// -1e-12 and -0.0 do not print as "-0.0000"). Returns the end of the text, or `first` when it
-/// does not fit. What lies between the end of the text and `last` may be overwritten.
+/// does not fit.
 char* WriteFixed(char* first, char* last, double value, int decimals) noexcept;
 
 /// Appends WriteFixed's text to `out`.

@@ -92,8 +92,8 @@ fault 25k "whole numbers of three digits are written one hundred short" \
   "xy2bl_numbers_test:Xy2blNumbers.WritesEveryAngleAsToChars"
 mutant_25k() {
   subst tools/batch/Numbers.cpp \
-    "    StoreDigits(p, (digits >> (8 * zeros)) + kAsciiZeros);" \
-    "    StoreDigits(p, (digits >> (8 * zeros)) + kAsciiZeros - (integer >= 100 && integer < 1000));"
+    "    *p++ = static_cast<char>('0' + integer / 100);" \
+    "    *p++ = static_cast<char>('0' + integer / 100 - 1);"
 }
 
 # With no scratch file to keep the check's conversions in, the registration takes the lines

@@ -1,5 +1,5 @@
-# The batch converters' speed: the conversions of several points at once (SD0_TKXY2BL_Many,
-# BL2XY_Many), where every point gets the one-point conversion's bits, and the number writer.
+# The conversions of several points at once (SD0_TKXY2BL_Many, BL2XY_Many): every point gets
+# the one-point conversion's bits.
 
 # A point outside the range the lanes take kept by the lanes instead of sent to the one-point
 # conversion, which hands it to the step-by-step evaluation.
@@ -45,15 +45,4 @@ mutant_51d() {
   subst convert/GeodeticToPlane.cpp \
     '        lanes::Not(special) & lanes::Finite(outX) & lanes::Finite(outY) & lanes::Finite(outGamma);' \
     '        lanes::Finite(outX) & lanes::Finite(outY) & lanes::Finite(outGamma);'
-}
-
-# The number writer the batch converters share: the eight-digit way of writing a whole part
-# taken for nine digits, which it cannot hold (metres of a far-off point, a large --decimals
-# value).
-fault 51e "whole parts of nine digits written the eight-digit way" \
-  "xy2bl_numbers_test:Xy2blNumbers.WritesAnyNumberOfDecimalsAsToChars"
-mutant_51e() {
-  subst tools/batch/Numbers.cpp \
-    '  if (integer < 100000000) {' \
-    '  if (integer < 1000000000) {'
 }
