@@ -148,9 +148,9 @@ inline void AtanQuarter(lanes::Lanes k, lanes::Lanes& hi, lanes::Lanes& lo) noex
 template <class T> T AtanOfNumber(T x) noexcept {
   const T a = Abs(x);
   // Above 1, atan(a) = pi/2 - atan(1/a). The reciprocal is taken only where it is used, so
-  // that no argument divides by zero.
+  // that no argument divides by zero (and not at all when no argument is above 1).
   const auto inverted = a > 1;
-  const T t = Select(inverted, 1 / Select(inverted, a, T(1)), a);
+  const T t = lanes::Any(inverted) ? Select(inverted, 1 / Select(inverted, a, T(1)), a) : a;
   // atan(t) = atan(c) + atan((t - c) / (1 + t c)) for the nearest c = k/4, which leaves an
   // argument of at most 1/8 (t - c is exact).
   const T k = Floor(t * 4 + 0.5);
