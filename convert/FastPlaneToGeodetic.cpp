@@ -19,7 +19,7 @@
 // somehow faulted would be handed to the step-by-step evaluation with its messages.
 //
 // The evaluation is written over the number type (convert/Lanes.h): SD0_TKXY2BL_Many runs it on
-// four points at once, each getting the bits the one-point evaluation gives. A flag raised in a
+// eight points at once, each getting the bits the one-point evaluation gives. A flag raised in a
 // batch cannot be traced to one point, so then every point of the batch goes the one-point way.
 #include <algorithm>
 #include <cmath>
@@ -330,7 +330,10 @@ void SD0_TKXY2BL_Many(const double* X, const double* Y, const std::int32_t* Zone
       for (int i = 0; i < kWidth; ++i)
         zc[i] = &detail::ZoneOf(k, zone[i]);
       const auto gather = [&](double detail::ZoneConstants::*field) {
-        return Lanes((*zc[0]).*field, (*zc[1]).*field, (*zc[2]).*field, (*zc[3]).*field);
+        double values[kWidth];
+        for (int i = 0; i < kWidth; ++i)
+          values[i] = (*zc[i]).*field;
+        return Lanes::Load(values);
       };
       const detail::ZoneValues<Lanes> z{
           gather(&detail::ZoneConstants::phi0), gather(&detail::ZoneConstants::lambda0),

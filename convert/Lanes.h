@@ -1,14 +1,15 @@
 #pragma once
-// The number types the conversions are written over: `double` for one point, and `Lanes`, four
-// doubles side by side, for four points at once. Every operation on Lanes is the same correctly
+// The number types the conversions are written over: `double` for one point, and `Lanes`, eight
+// doubles side by side, for eight points at once. Every operation on Lanes is the same correctly
 // rounded IEEE operation on each lane, so a lane gets the very bits the one-point evaluation
 // gives. A branch of the one-point evaluation becomes Select on a mask (`bool` for one point).
 //
-// Lanes is two pairs of the compilers' 16-byte vectors (one SSE2 register each on x86-64, one
-// NEON register on AArch64) rather than one 32-byte vector: GCC lowers a 32-byte comparison
-// without AVX to one scalar compare and branch per lane. Two pairs also give the processor two
-// independent chains to overlap, which is where the speed comes from: the conversions are
-// chains of dependent operations, bound by latency.
+// Lanes is four pairs of the compilers' 16-byte vectors (one SSE2 register each on x86-64, one
+// NEON register on AArch64), not wider vectors: GCC lowers a 32-byte comparison without AVX to
+// one scalar compare and branch per lane. The four pairs are four independent chains for the
+// processor to overlap, which is where the speed comes from: the conversions are chains of
+// dependent operations, bound by latency. (Measured with bench_convert: two pairs gave 0.75 of
+// the speed of four. The pairs are named members, not an array, which GCC keeps in memory.)
 //
 // Internal to the conversions (never passed across a library boundary).
 
@@ -69,103 +70,52 @@ inline double Floor(double v) noexcept {
 
 #if defined(BASCONVERT_HAVE_LANES)
 
-inline constexpr int kWidth = 4;
-
 using Pair = double __attribute__((vector_size(16)));
 using PairMask = decltype(Pair{} < Pair{}); // all ones where true, per lane
 
-/// Four yes-or-no answers, one a lane.
-struct Mask {
-  PairMask lo, hi;
-};
-inline Mask operator&(Mask a, Mask b) noexcept {
-  return {a.lo & b.lo, a.hi & b.hi};
-}
-inline Mask operator|(Mask a, Mask b) noexcept {
-  return {a.lo | b.lo, a.hi | b.hi};
-}
-inline Mask& operator|=(Mask& a, Mask b) noexcept {
-  return a = a | b;
-}
-inline Mask& operator&=(Mask& a, Mask b) noexcept {
-  return a = a & b;
-}
-inline Mask Not(Mask m) noexcept {
-  return {~m.lo, ~m.hi};
-}
-inline bool Any(Mask m) noexcept {
-  const PairMask both = m.lo | m.hi;
-  return (both[0] | both[1]) != 0;
-}
-/// Lane `i` (0-3) of `m`.
-inline bool Lane(Mask m, int i) noexcept {
-  return (i < 2 ? m.lo[i] : m.hi[i - 2]) != 0;
-}
+inline constexpr int kWidth = 8;
 
-/// Four doubles.
+/// Eight yes-or-no answers, one a lane.
+struct Mask {
+  PairMask p0, p1, p2, p3;
+  /// Pair `i` (0-3).
+  PairMask operator()(int i) const noexcept { return i == 0 ? p0 : i == 1 ? p1 : i == 2 ? p2 : p3; }
+};
+
+/// Eight doubles.
 struct Lanes {
-  Pair lo, hi;
-  Lanes() noexcept : lo{0, 0}, hi{0, 0} {}
-  Lanes(double v) noexcept : lo{v, v}, hi{v, v} {} // NOLINT: a constant in every lane
-  Lanes(Pair l, Pair h) noexcept : lo(l), hi(h) {}
-  Lanes(double a, double b, double c, double d) noexcept : lo{a, b}, hi{c, d} {}
-  /// Lanes from p[0] .. p[3].
-  static Lanes Load(const double* p) noexcept {
+  Pair p0, p1, p2, p3;
+  Lanes() noexcept : Lanes(0.0) {}
+  Lanes(double v) noexcept : p0{v, v}, p1{v, v}, p2{v, v}, p3{v, v} {} // NOLINT: every lane
+  Lanes(Pair a, Pair b, Pair c, Pair d) noexcept : p0(a), p1(b), p2(c), p3(d) {}
+  /// Lanes from values[0] .. values[7].
+  static Lanes Load(const double* values) noexcept {
     Lanes v;
-    std::memcpy(&v.lo, p, sizeof v.lo);
-    std::memcpy(&v.hi, p + 2, sizeof v.hi);
+    std::memcpy(&v.p0, values, sizeof(Pair));
+    std::memcpy(&v.p1, values + 2, sizeof(Pair));
+    std::memcpy(&v.p2, values + 4, sizeof(Pair));
+    std::memcpy(&v.p3, values + 6, sizeof(Pair));
     return v;
   }
-  double operator[](int i) const noexcept { return i < 2 ? lo[i] : hi[i - 2]; }
+  /// Pair `i` (0-3).
+  Pair operator()(int i) const noexcept { return i == 0 ? p0 : i == 1 ? p1 : i == 2 ? p2 : p3; }
+  double operator[](int i) const noexcept { return (*this)(i / 2)[i % 2]; }
 };
 
-inline Lanes operator+(Lanes a, Lanes b) noexcept {
-  return {a.lo + b.lo, a.hi + b.hi};
-}
-inline Lanes operator-(Lanes a, Lanes b) noexcept {
-  return {a.lo - b.lo, a.hi - b.hi};
-}
-inline Lanes operator*(Lanes a, Lanes b) noexcept {
-  return {a.lo * b.lo, a.hi * b.hi};
-}
-inline Lanes operator/(Lanes a, Lanes b) noexcept {
-  return {a.lo / b.lo, a.hi / b.hi};
-}
-inline Lanes operator-(Lanes a) noexcept {
-  return {-a.lo, -a.hi};
-}
-inline Lanes& operator+=(Lanes& a, Lanes b) noexcept {
-  return a = a + b;
-}
-inline Lanes& operator-=(Lanes& a, Lanes b) noexcept {
-  return a = a - b;
-}
-inline Lanes& operator*=(Lanes& a, Lanes b) noexcept {
-  return a = a * b;
-}
-
-// Comparisons: < <= > >= raise the invalid flag for a NaN lane, == and != do not, as for one
-// point.
-inline Mask operator<(Lanes a, Lanes b) noexcept {
-  return {a.lo < b.lo, a.hi < b.hi};
-}
-inline Mask operator<=(Lanes a, Lanes b) noexcept {
-  return {a.lo <= b.lo, a.hi <= b.hi};
-}
-inline Mask operator>(Lanes a, Lanes b) noexcept {
-  return {a.lo > b.lo, a.hi > b.hi};
-}
-inline Mask operator>=(Lanes a, Lanes b) noexcept {
-  return {a.lo >= b.lo, a.hi >= b.hi};
-}
-inline Mask operator==(Lanes a, Lanes b) noexcept {
-  return {a.lo == b.lo, a.hi == b.hi};
-}
-inline Mask operator!=(Lanes a, Lanes b) noexcept {
-  return {a.lo != b.lo, a.hi != b.hi};
-}
-
 namespace detail {
+// `op` on each pair of `a` (and `b`).
+template <typename Op> Lanes EachPair(Lanes a, Op op) noexcept {
+  return {op(a.p0), op(a.p1), op(a.p2), op(a.p3)};
+}
+template <typename Op> Lanes EachPair(Lanes a, Lanes b, Op op) noexcept {
+  return {op(a.p0, b.p0), op(a.p1, b.p1), op(a.p2, b.p2), op(a.p3, b.p3)};
+}
+template <typename Op> Mask EachMask(Lanes a, Lanes b, Op op) noexcept {
+  return {op(a.p0, b.p0), op(a.p1, b.p1), op(a.p2, b.p2), op(a.p3, b.p3)};
+}
+template <typename Op> Mask EachMask(Mask a, Mask b, Op op) noexcept {
+  return {op(a.p0, b.p0), op(a.p1, b.p1), op(a.p2, b.p2), op(a.p3, b.p3)};
+}
 inline PairMask Bits(Pair v) noexcept {
   return reinterpret_cast<PairMask>(v);
 }
@@ -175,35 +125,96 @@ inline Pair FromBits(PairMask v) noexcept {
 inline Pair Select(PairMask m, Pair a, Pair b) noexcept {
   return FromBits((m & Bits(a)) | (~m & Bits(b)));
 }
-inline Pair Sqrt(Pair v) noexcept {
-#if defined(__SSE2__)
-  return _mm_sqrt_pd(v);
-#else
-  return Pair{std::sqrt(v[0]), std::sqrt(v[1])};
-#endif
-}
 } // namespace detail
+
+inline Mask operator&(Mask a, Mask b) noexcept {
+  return detail::EachMask(a, b, [](PairMask x, PairMask y) { return x & y; });
+}
+inline Mask operator|(Mask a, Mask b) noexcept {
+  return detail::EachMask(a, b, [](PairMask x, PairMask y) { return x | y; });
+}
+inline Mask& operator|=(Mask& a, Mask b) noexcept {
+  return a = a | b;
+}
+inline Mask& operator&=(Mask& a, Mask b) noexcept {
+  return a = a & b;
+}
+inline Mask Not(Mask m) noexcept {
+  return {~m.p0, ~m.p1, ~m.p2, ~m.p3};
+}
+inline bool Any(Mask m) noexcept {
+  const PairMask all = (m.p0 | m.p1) | (m.p2 | m.p3);
+  return (all[0] | all[1]) != 0;
+}
+/// Lane `i` (0-7) of `m`.
+inline bool Lane(Mask m, int i) noexcept {
+  return m(i / 2)[i % 2] != 0;
+}
+
+inline Lanes operator+(Lanes a, Lanes b) noexcept {
+  return detail::EachPair(a, b, [](Pair x, Pair y) { return x + y; });
+}
+inline Lanes operator-(Lanes a, Lanes b) noexcept {
+  return detail::EachPair(a, b, [](Pair x, Pair y) { return x - y; });
+}
+inline Lanes operator*(Lanes a, Lanes b) noexcept {
+  return detail::EachPair(a, b, [](Pair x, Pair y) { return x * y; });
+}
+inline Lanes operator/(Lanes a, Lanes b) noexcept {
+  return detail::EachPair(a, b, [](Pair x, Pair y) { return x / y; });
+}
+inline Lanes operator-(Lanes a) noexcept {
+  return detail::EachPair(a, [](Pair x) { return -x; });
+}
+
+// Comparisons: < <= > >= raise the invalid flag for a NaN lane, == and != do not, as for one
+// point.
+inline Mask operator<(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x < y; });
+}
+inline Mask operator<=(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x <= y; });
+}
+inline Mask operator>(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x > y; });
+}
+inline Mask operator>=(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x >= y; });
+}
+inline Mask operator==(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x == y; });
+}
+inline Mask operator!=(Lanes a, Lanes b) noexcept {
+  return detail::EachMask(a, b, [](Pair x, Pair y) { return x != y; });
+}
 
 /// Per lane: `a` where `m` holds, else `b`.
 inline Lanes Select(Mask m, Lanes a, Lanes b) noexcept {
-  return {detail::Select(m.lo, a.lo, b.lo), detail::Select(m.hi, a.hi, b.hi)};
+  return {detail::Select(m.p0, a.p0, b.p0), detail::Select(m.p1, a.p1, b.p1),
+          detail::Select(m.p2, a.p2, b.p2), detail::Select(m.p3, a.p3, b.p3)};
 }
 inline Lanes Sqrt(Lanes v) noexcept {
-  return {detail::Sqrt(v.lo), detail::Sqrt(v.hi)};
+  return detail::EachPair(v, [](Pair x) {
+#if defined(__SSE2__)
+    return Pair(_mm_sqrt_pd(x));
+#else
+    return Pair{std::sqrt(x[0]), std::sqrt(x[1])};
+#endif
+  });
 }
 inline Lanes Abs(Lanes v) noexcept {
-  const PairMask noSign = {std::numeric_limits<std::int64_t>::max(),
-                           std::numeric_limits<std::int64_t>::max()};
-  return {detail::FromBits(detail::Bits(v.lo) & noSign),
-          detail::FromBits(detail::Bits(v.hi) & noSign)};
+  return detail::EachPair(v, [](Pair x) {
+    const PairMask noSign = {std::numeric_limits<std::int64_t>::max(),
+                             std::numeric_limits<std::int64_t>::max()};
+    return detail::FromBits(detail::Bits(x) & noSign);
+  });
 }
 inline Lanes CopySign(Lanes magnitude, Lanes sign) noexcept {
-  const PairMask signBit = {std::numeric_limits<std::int64_t>::min(),
-                            std::numeric_limits<std::int64_t>::min()};
-  const auto one = [&](Pair m, Pair s) {
+  return detail::EachPair(magnitude, sign, [](Pair m, Pair s) {
+    const PairMask signBit = {std::numeric_limits<std::int64_t>::min(),
+                              std::numeric_limits<std::int64_t>::min()};
     return detail::FromBits((detail::Bits(m) & ~signBit) | (detail::Bits(s) & signBit));
-  };
-  return {one(magnitude.lo, sign.lo), one(magnitude.hi, sign.hi)};
+  });
 }
 /// Whether each lane is neither infinite nor NaN, without raising a flag for a NaN.
 inline Mask Finite(Lanes v) noexcept {

@@ -1,7 +1,7 @@
 #pragma once
 // The series and reductions behind PortableMath.h, written once over the number type (see
 // Lanes.h): with `double` they are the one-point functions, with `Lanes` the same operations on
-// four arguments at once, each lane giving the one-point function's bits. Internal to the
+// eight arguments at once, each lane giving the one-point function's bits. Internal to the
 // conversions.
 //
 // The Lanes forms below take the ordinary arguments of a conversion only. A lane whose argument
@@ -191,8 +191,10 @@ inline void SplitExponent(lanes::Lanes u, lanes::Lanes& m, lanes::Lanes& e) noex
     const Bits biased = (bits & kExponentField) >> 52;
     exponent = (reinterpret_cast<lanes::Pair>(biased | kTwo52) - 0x1p52) - 1022;
   };
-  one(u.lo, m.lo, e.lo);
-  one(u.hi, m.hi, e.hi);
+  one(u.p0, m.p0, e.p0);
+  one(u.p1, m.p1, e.p1);
+  one(u.p2, m.p2, e.p2);
+  one(u.p3, m.p3, e.p3);
 }
 
 #endif

@@ -158,10 +158,11 @@ TEST(ManyPoints, InverseGivesTheOnePointBits) {
 }
 
 TEST(ManyPoints, InverseBadPointInEveryLaneOfEveryBatchSize) {
-  // Batches of 0 to 9 points, the bad point at each place in turn: one lane of a batch going
-  // the one-point way leaves the others as they were, partial batches included.
+  // Batches of 0 to 17 points (two full batches of lanes and one more), the bad point at each place
+  // in turn: one lane of a batch going the one-point way leaves the others as they were, partial
+  // batches included.
   const auto good = RandomPlanePoints(99, 1);
-  for (std::size_t size = 0; size <= 9; ++size) {
+  for (std::size_t size = 0; size <= 17; ++size) {
     for (std::size_t bad = 0; bad <= size; ++bad) {
       std::vector<PlanePoint> points(good.begin(), good.begin() + size);
       if (bad < size)
@@ -287,7 +288,7 @@ TEST(ManyPoints, ForwardGivesTheOnePointBits) {
 
 TEST(ManyPoints, ForwardBadPointInEveryLaneOfEveryBatchSize) {
   const auto good = RandomGeodeticPoints(98, 1);
-  for (std::size_t size = 0; size <= 9; ++size) {
+  for (std::size_t size = 0; size <= 17; ++size) {
     for (std::size_t bad = 0; bad <= size; ++bad) {
       std::vector<GeodeticPoint> points(good.begin(), good.begin() + size);
       if (bad < size)
