@@ -117,7 +117,8 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
     piece.errors += why;
     piece.errors += '\n';
   };
-  // Each run of lines between the too long ones is converted together.
+  // Each run of lines between the too long ones is converted together, up to kRun at a time.
+  constexpr std::size_t kRun = 1024;
   std::vector<std::string_view> views;
   std::vector<LineResult> results;
   std::vector<std::string> reasons;
@@ -129,7 +130,7 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
     }
     views.clear();
     std::size_t end = first;
-    for (; end < piece.lines.size() && !piece.lines[end].tooLong; ++end)
+    for (; end < piece.lines.size() && !piece.lines[end].tooLong && end - first < kRun; ++end)
       views.emplace_back(piece.text.data() + piece.lines[end].offset, piece.lines[end].size);
     results.assign(views.size(), LineResult::Skipped);
     reasons.assign(views.size(), std::string());

@@ -1,5 +1,6 @@
 // bl2xy: converts latitude and longitude on GRS-80 to Japanese plane rectangular coordinates
 // and meridian convergence, one point per line; the counterpart of xy2bl.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,9 +105,20 @@ public:
     return Finish(parsed, status, X, Y, Gamma, out, reason);
   }
 
-  // All the lines read first, their points converted together, then each line finished in turn.
   void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
                     batch::LineResult* results, std::string* reasons) override {
+    // In blocks, so that what a block keeps stays small and in the cache.
+    constexpr std::size_t kBlockLines = 256;
+    for (std::size_t first = 0; first < count; first += kBlockLines) {
+      const std::size_t n = std::min(kBlockLines, count - first);
+      ConvertBlock(lines + first, n, out, results + first, reasons + first);
+    }
+  }
+
+private:
+  // All the lines read first, their points converted together, then each line finished in turn.
+  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) {
     parsed_.resize(count);
     B_.clear();
     L_.clear();
@@ -138,7 +150,6 @@ public:
     }
   }
 
-private:
   // The line's result once its point, if any, is converted.
   batch::LineResult Finish(bl2xy::ParsedLine& parsed, basConvert::ForwardStatus status, double X,
                            double Y, double Gamma, std::string& out, std::string& reason) const {

@@ -1,5 +1,6 @@
 // xy2bl: converts Japanese plane rectangular coordinates to latitude, longitude and meridian
 // convergence on GRS-80, one point per line, as fast as the conversion allows.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -103,9 +104,20 @@ public:
     return Finish(parsed, status, B, L, Gamma, out, reason);
   }
 
-  // All the lines read first, their points converted together, then each line finished in turn.
   void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
                     batch::LineResult* results, std::string* reasons) override {
+    // In blocks, so that what a block keeps stays small and in the cache.
+    constexpr std::size_t kBlockLines = 256;
+    for (std::size_t first = 0; first < count; first += kBlockLines) {
+      const std::size_t n = std::min(kBlockLines, count - first);
+      ConvertBlock(lines + first, n, out, results + first, reasons + first);
+    }
+  }
+
+private:
+  // All the lines read first, their points converted together, then each line finished in turn.
+  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) {
     parsed_.resize(count);
     x_.clear();
     y_.clear();
@@ -137,7 +149,6 @@ public:
     }
   }
 
-private:
   // The line's result once its point, if any, is converted.
   batch::LineResult Finish(xy2bl::ParsedLine& parsed, basConvert::ConversionStatus status, double B,
                            double L, double Gamma, std::string& out, std::string& reason) const {
