@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -58,6 +59,28 @@ void Ours(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
 }
 BENCHMARK(Ours);
+
+// The same points through SD0_TKXY2BL_Many, as xy2bl converts them.
+void OursMany(benchmark::State& state) {
+  platform::ScopedMessageSink quiet([](const platform::Message&) {});
+  const auto& points = Points();
+  const std::size_t n = points.size();
+  std::vector<double> X(n), Y(n), B(n), L(n), Gamma(n);
+  std::vector<std::int32_t> zone(n, kZone);
+  std::vector<basConvert::ConversionStatus> status(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    X[i] = points[i].x;
+    Y[i] = points[i].y;
+  }
+  for (auto _ : state) {
+    basConvert::SD0_TKXY2BL_Many(X.data(), Y.data(), zone.data(), B.data(), L.data(), Gamma.data(),
+                                 status.data(), n);
+    benchmark::DoNotOptimize(B.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(OursMany);
 
 // What xy2bl does to a line besides converting it: reading "ZONE X Y" and writing "B L GAMMA"
 // (the results of the conversion computed beforehand), per point.
@@ -181,6 +204,27 @@ void OursForward(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
 }
 BENCHMARK(OursForward);
+
+// The same points through BL2XY_Many, as bl2xy converts them.
+void OursForwardMany(benchmark::State& state) {
+  const auto& points = GeodeticPoints();
+  const std::size_t n = points.size();
+  std::vector<double> B(n), L(n), X(n), Y(n), Gamma(n);
+  std::vector<std::int32_t> zone(n, kZone);
+  std::vector<basConvert::ForwardStatus> status(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    B[i] = points[i].B;
+    L[i] = points[i].L;
+  }
+  for (auto _ : state) {
+    basConvert::BL2XY_Many(B.data(), L.data(), zone.data(), X.data(), Y.data(), Gamma.data(),
+                           status.data(), n);
+    benchmark::DoNotOptimize(X.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(OursForwardMany);
 
 // EPSG:6668 takes latitude first and EPSG:6675 gives northing first, as BL2XY does.
 void PeerProjTransForward(benchmark::State& state) {

@@ -21,11 +21,15 @@
 // a round trip through both meets at the same origin.
 #include "convert/GeodeticToPlane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 
+#include "convert/Lanes.h"
 #include "convert/PortableMath.h"
+#include "convert/PortableMathKernels.h"
 #include "convert/basConvert.h"
 #include "convert/basConvertDetail.h"
 
@@ -61,95 +65,116 @@ constexpr double kAlpha[kOrder][kOrder] = {
     {0, 0, 0, 0, 0, 212378941.0 / 319334400},
 };
 
-struct Complex {
-  double re = 0, im = 0;
-};
+template <class T> struct Complex { T re = 0, im = 0; };
 
-inline Complex operator+(Complex a, Complex b) {
+template <class T> Complex<T> operator+(Complex<T> a, Complex<T> b) {
   return {a.re + b.re, a.im + b.im};
 }
-inline Complex operator-(Complex a, Complex b) {
+template <class T> Complex<T> operator-(Complex<T> a, Complex<T> b) {
   return {a.re - b.re, a.im - b.im};
 }
-inline Complex operator*(Complex a, Complex b) {
+template <class T> Complex<T> operator*(Complex<T> a, Complex<T> b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 
 // The transverse Mercator xi, eta and the convergence, from the conformal tangent times
 // cos(phi) `u`, cos(phi) `c`, and the sine and cosine of the longitude from the central meridian.
-struct Projected {
-  double xi = 0, eta = 0;
-  double gamma = 0; // convergence, clockwise from true north to grid north, radians
+template <class T> struct Projected {
+  T xi = 0, eta = 0;
+  T gamma = 0; // convergence, clockwise from true north to grid north, radians
 };
 
-Projected Project(const Constants& k, double u, double c, double sinLam, double cosLam) noexcept {
+// atan(y / x) for x > 0, and atan2(y, x) otherwise (see Project), for one point.
+inline double RightHalfAtan(double y, double x, bool&) noexcept {
+  return x > 0 ? portable::Atan(y / x) : portable::Atan2(y, x);
+}
+
+#if defined(BASCONVERT_HAVE_LANES)
+// The same for several points: a point with x <= 0 (a convergence of a right angle or more,
+// far outside any zone) is marked for the one-point conversion.
+inline lanes::Lanes RightHalfAtan(lanes::Lanes y, lanes::Lanes x, lanes::Mask& special) noexcept {
+  const lanes::Mask right = x > 0;
+  special |= lanes::Not(right);
+  return portable::kernels::Atan(y / lanes::Select(right, x, lanes::Lanes(1.0)), special);
+}
+#endif
+
+// `special` collects the points (see Lanes.h) that need the one-point functions.
+template <class T>
+Projected<T> Project(const Constants& k, T u, T c, T sinLam, T cosLam,
+                     lanes::MaskOf<T>& special) noexcept {
+  using lanes::Select;
+  using lanes::Sqrt;
   // The sphere: tan xi' = u / (c cos lambda), sinh(eta') = c sin lambda / |(u, c cos lambda)|.
   // u and c lie within [-1, 1], so the squares need none of hypot's care. The double angles
   // come from these by algebra rather than by more sines and hyperbolic functions. Within 90
   // degrees of the central meridian c cos lambda is positive except at the poles (where it is
   // 0 and xi' is a right angle), so a plain arc tangent does, at half the cost of atan2.
-  const double cc = c * cosLam;
-  const double r2 = u * u + cc * cc;
-  const double xiP = cc > 0 ? portable::Atan(u / cc) : std::copysign(std::numbers::pi / 2, u);
-  const double shEta = c * sinLam / std::sqrt(r2);
-  const double chEta = std::sqrt(1 + shEta * shEta);
+  const T cc = c * cosLam;
+  const T r2 = u * u + cc * cc;
+  const auto positive = cc > 0;
+  const T xiP = Select(positive, portable::kernels::Atan(u / Select(positive, cc, T(1)), special),
+                       lanes::CopySign(T(std::numbers::pi / 2), u));
+  const T shEta = c * sinLam / Sqrt(r2);
+  const T chEta = Sqrt(1 + shEta * shEta);
   // asinh(x) = log(|x| + cosh) with the sign of x, written for log1p with cosh - 1 as
   // x^2 / (cosh + 1).
-  const double absSh = std::fabs(shEta);
-  const double etaP = std::copysign(portable::Log1p(absSh + absSh * absSh / (chEta + 1)), shEta);
-  const double s2 = 2 * u * cc / r2;          // sin 2 xi'
-  const double c2 = (cc - u) * (cc + u) / r2; // cos 2 xi'
-  const double sh2 = 2 * shEta * chEta;       // sinh 2 eta'
-  const double ch2 = 1 + 2 * shEta * shEta;   // cosh 2 eta'
+  const T absSh = lanes::Abs(shEta);
+  const T etaP = lanes::CopySign(
+      portable::kernels::Log1p(absSh + absSh * absSh / (chEta + 1), special), shEta);
+  const T s2 = 2 * u * cc / r2;          // sin 2 xi'
+  const T c2 = (cc - u) * (cc + u) / r2; // cos 2 xi'
+  const T sh2 = 2 * shEta * chEta;       // sinh 2 eta'
+  const T ch2 = 1 + 2 * shEta * shEta;   // cosh 2 eta'
 
   // Clenshaw's sums of alpha_j sin(2 j zeta') and of 2 j alpha_j cos(2 j zeta') with
   // complex zeta' = xi' + i eta'.
-  const Complex sinZ{s2 * ch2, c2 * sh2};
-  const Complex cosZ{c2 * ch2, -s2 * sh2};
-  const Complex twoCos{2 * cosZ.re, 2 * cosZ.im};
-  Complex b1, b2; // sine series
-  Complex d1, d2; // cosine series of the derivative
+  const Complex<T> sinZ{s2 * ch2, c2 * sh2};
+  const Complex<T> cosZ{c2 * ch2, -s2 * sh2};
+  const Complex<T> twoCos{2 * cosZ.re, 2 * cosZ.im};
+  Complex<T> b1, b2; // sine series
+  Complex<T> d1, d2; // cosine series of the derivative
   for (int j = kOrder; j >= 1; --j) {
-    const Complex b0 = Complex{k.alpha[j], 0} + twoCos * b1 - b2;
+    const Complex<T> b0 = Complex<T>{k.alpha[j], 0} + twoCos * b1 - b2;
     b2 = b1;
     b1 = b0;
-    const Complex d0 = Complex{2 * j * k.alpha[j], 0} + twoCos * d1 - d2;
+    const Complex<T> d0 = Complex<T>{2 * j * k.alpha[j], 0} + twoCos * d1 - d2;
     d2 = d1;
     d1 = d0;
   }
-  const Complex sum = b1 * sinZ;
+  const Complex<T> sum = b1 * sinZ;
   // d zeta / d zeta' = p' - i q' (Karney's notation).
-  const Complex derivative = Complex{1, 0} + d1 * cosZ - d2;
+  const Complex<T> derivative = Complex<T>{1, 0} + d1 * cosZ - d2;
 
-  Projected r;
+  Projected<T> r;
   r.xi = xiP + sum.re;
   r.eta = etaP + sum.im;
   // gamma = gamma' + atan2(q', p') with tan gamma' = u sin lambda / (sqrt(u^2 + c^2) cos
   // lambda): the argument of the product of the two complex numbers, one arc tangent. Both
   // have a positive real part within 90 degrees of the central meridian (p' is 1 give or
   // take 1e-2), and so has the product as long as the angle stays below a right angle.
-  const Complex sphere{std::sqrt(u * u + c * c) * cosLam, u * sinLam};
-  const Complex turn = sphere * Complex{derivative.re, -derivative.im};
-  r.gamma = turn.re > 0 ? portable::Atan(turn.im / turn.re) : portable::Atan2(turn.im, turn.re);
+  const Complex<T> sphere{Sqrt(u * u + c * c) * cosLam, u * sinLam};
+  const Complex<T> turn = sphere * Complex<T>{derivative.re, -derivative.im};
+  r.gamma = RightHalfAtan(turn.im, turn.re, special);
   return r;
 }
 
 // cos(phi) tan(phi') for a latitude phi of sine `s`: tau' = tau sqrt(1 + sigma^2) - sigma
 // sqrt(1 + tau^2), with tau = s / cos(phi) and sqrt(1 + tau^2) = 1 / cos(phi), multiplied
 // through by cos(phi).
-double ConformalTimesCos(const Constants& k, double s) noexcept {
+template <class T> T ConformalTimesCos(const Constants& k, T s) noexcept {
   // sigma = sinh(e atanh(e s)). With e s below 0.082, atanh's series to (e s)^17 leaves out
   // under 1e-20 of it; and x = e atanh(e s) is below 0.007, where sinh's series to x^7 leaves
   // out under 1e-22. Both cost less than the library functions.
-  const double z = k.e * s;
-  const double z2 = z * z;
-  double atanh = 1.0 / 17;
+  const T z = k.e * s;
+  const T z2 = z * z;
+  T atanh = 1.0 / 17;
   for (int n = 15; n >= 1; n -= 2)
     atanh = atanh * z2 + 1.0 / n;
-  const double x = k.e * (z * atanh);
-  const double x2 = x * x;
-  const double sigma = x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040))));
-  return s * std::sqrt(1 + sigma * sigma) - sigma;
+  const T x = k.e * (z * atanh);
+  const T x2 = x * x;
+  const T sigma = x * (1 + x2 * (1.0 / 6 + x2 * (1.0 / 120 + x2 * (1.0 / 5040))));
+  return s * lanes::Sqrt(1 + sigma * sigma) - sigma;
 }
 
 Constants Compute() noexcept {
@@ -177,7 +202,8 @@ Constants Compute() noexcept {
     k.zone[z].lambda0Deg = deg;
     k.zone[z].lambda0 = deg * kDegToRad;
     const double s = portable::Sin(phi0), c = portable::Cos(phi0);
-    k.zone[z].X0 = k.scaledRadius * Project(k, ConformalTimesCos(k, s), c, 0, 1).xi;
+    bool special = false;
+    k.zone[z].X0 = k.scaledRadius * Project(k, ConformalTimesCos(k, s), c, 0.0, 1.0, special).xi;
   }
   return k;
 }
@@ -187,36 +213,54 @@ const Constants& Get() noexcept {
   return constants;
 }
 
-} // namespace
-
-ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
-                    std::int32_t Zone) noexcept {
+// Checks the zone and the domain of one point and gives its longitude from the zone's central
+// meridian in degrees, brought into (-90, 90). Converted when the point can be projected.
+ForwardStatus Prepare(const Constants& k, double B, double L, std::int32_t Zone,
+                      double& dLon) noexcept {
   if (Zone < 1 || Zone > 19)
     return ForwardStatus::BadZone;
   if (!(std::fabs(B) <= 90) || !std::isfinite(L))
     return ForwardStatus::OutOfDomain;
-  const Constants& k = Get();
-  const ZoneConstants& zone = k.zone[Zone];
-  // Longitude from the central meridian, brought into [-180, 180].
-  double dLon = L - zone.lambda0Deg;
+  dLon = L - k.zone[Zone].lambda0Deg;
   if (!(std::fabs(dLon) <= 180))
     dLon = std::remainder(dLon, 360.0);
   if (!(std::fabs(dLon) < 90))
     return ForwardStatus::OutOfDomain;
+  return ForwardStatus::Converted;
+}
 
-  const double phi = B * kDegToRad;
-  const double lam = dLon * kDegToRad;
+// Projects points that Prepare took, one or several at once (see Lanes.h): latitude `B` and
+// longitude from the central meridian `dLon` in degrees, and the zone's X0 in metres.
+template <class T>
+void ProjectPoint(const Constants& k, T B, T dLon, T X0, T& X, T& Y, T& Gamma,
+                  lanes::MaskOf<T>& special) noexcept {
+  using portable::kernels::SinCos;
+  const T phi = B * kDegToRad;
+  const T lam = dLon * kDegToRad;
+  T s = 0, c = 0, sinLam = 0, cosLam = 0;
+  SinCos(phi, s, c, special);
   // cos(phi) is exactly 0 only at the poles, where the formulas below still hold.
-  double s = 0, c = 0, sinLam = 0, cosLam = 0;
-  portable::SinCos(phi, s, c);
-  if (std::fabs(B) == 90)
-    c = 0.0;
-  portable::SinCos(lam, sinLam, cosLam);
-  const Projected r = Project(k, ConformalTimesCos(k, s), c, sinLam, cosLam);
-  const double outX = k.scaledRadius * r.xi - zone.X0;
-  const double outY = k.scaledRadius * r.eta;
+  c = lanes::Select(lanes::Abs(B) == 90, T(0.0), c);
+  SinCos(lam, sinLam, cosLam, special);
+  const Projected<T> r = Project(k, ConformalTimesCos(k, s), c, sinLam, cosLam, special);
+  X = k.scaledRadius * r.xi - X0;
+  Y = k.scaledRadius * r.eta;
   // SD0_TKXY2BL gives the convergence with the opposite sign.
-  const double outGamma = -r.gamma * kRadToDeg;
+  Gamma = -r.gamma * kRadToDeg;
+}
+
+} // namespace
+
+ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
+                    std::int32_t Zone) noexcept {
+  const Constants& k = Get();
+  double dLon = 0;
+  const ForwardStatus prepared = Prepare(k, B, L, Zone, dLon);
+  if (prepared != ForwardStatus::Converted)
+    return prepared;
+  double outX = 0, outY = 0, outGamma = 0;
+  bool special = false;
+  ProjectPoint(k, B, dLon, k.zone[Zone].X0, outX, outY, outGamma, special);
   if (!(std::isfinite(outX) && std::isfinite(outY) && std::isfinite(outGamma)))
     return ForwardStatus::OutOfDomain;
   X = outX;
@@ -224,5 +268,58 @@ ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
   Gamma = outGamma;
   return ForwardStatus::Converted;
 }
+
+#if defined(BASCONVERT_HAVE_LANES)
+
+void BL2XY_Many(const double* B, const double* L, const std::int32_t* Zone, double* X, double* Y,
+                double* Gamma, ForwardStatus* Status, std::size_t Count) noexcept {
+  using lanes::Lanes;
+  constexpr int kWidth = lanes::kWidth;
+  const Constants& k = Get();
+  for (std::size_t first = 0; first < Count; first += kWidth) {
+    const int used = static_cast<int>(std::min<std::size_t>(kWidth, Count - first));
+    // Lanes past the end, and points Prepare refuses, are projected at (0, 0) and then left
+    // to the one-point conversion.
+    bool taken[kWidth] = {};
+    double b[kWidth] = {}, dLon[kWidth] = {}, x0[kWidth] = {};
+    for (int i = 0; i < used; ++i) {
+      const std::size_t n = first + i;
+      taken[i] = Prepare(k, B[n], L[n], Zone[n], dLon[i]) == ForwardStatus::Converted;
+      if (taken[i]) {
+        b[i] = B[n];
+        x0[i] = k.zone[Zone[n]].X0;
+      } else {
+        dLon[i] = 0;
+      }
+    }
+    Lanes outX, outY, outGamma;
+    lanes::Mask special = lanes::Everywhere<Lanes>(false);
+    ProjectPoint(k, Lanes::Load(b), Lanes::Load(dLon), Lanes::Load(x0), outX, outY, outGamma,
+                 special);
+    const lanes::Mask good =
+        lanes::Not(special) & lanes::Finite(outX) & lanes::Finite(outY) & lanes::Finite(outGamma);
+    for (int i = 0; i < used; ++i) {
+      const std::size_t n = first + i;
+      if (taken[i] && lanes::Lane(good, i)) {
+        X[n] = outX[i];
+        Y[n] = outY[i];
+        Gamma[n] = outGamma[i];
+        Status[n] = ForwardStatus::Converted;
+      } else {
+        Status[n] = BL2XY(B[n], L[n], X[n], Y[n], Gamma[n], Zone[n]);
+      }
+    }
+  }
+}
+
+#else
+
+void BL2XY_Many(const double* B, const double* L, const std::int32_t* Zone, double* X, double* Y,
+                double* Gamma, ForwardStatus* Status, std::size_t Count) noexcept {
+  for (std::size_t n = 0; n < Count; ++n)
+    Status[n] = BL2XY(B[n], L[n], X[n], Y[n], Gamma[n], Zone[n]);
+}
+
+#endif
 
 } // namespace basConvert

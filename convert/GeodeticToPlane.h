@@ -3,6 +3,7 @@
 // forward Gauss-Krueger projection with scale factor 0.9999 on each zone's meridian, the
 // counterpart of SD0_TKXY2BL.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace basConvert {
@@ -24,5 +25,12 @@ enum class ForwardStatus {
 /// written only when the result is Converted. Thread-safe; no messages.
 ForwardStatus BL2XY(double B, double L, double& X, double& Y, double& Gamma,
                     std::int32_t Zone) noexcept;
+
+/// BL2XY for `Count` points at once, several side by side where the processor allows: for each
+/// i, `Status[i]`, `X[i]`, `Y[i]` (metres) and `Gamma[i]` (degrees) are exactly what
+/// BL2XY(B[i], L[i], X[i], Y[i], Gamma[i], Zone[i]) gives for latitude `B[i]` and longitude
+/// `L[i]` in decimal degrees.
+void BL2XY_Many(const double* B, const double* L, const std::int32_t* Zone, double* X, double* Y,
+                double* Gamma, ForwardStatus* Status, std::size_t Count) noexcept;
 
 } // namespace basConvert

@@ -2,6 +2,7 @@
 // Japanese plane rectangular coordinates (19 zones) to latitude and longitude on GRS-80:
 // the inverse Gauss-Krueger projection with scale factor 0.9999 on each zone's meridian.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,14 @@ void DegToDms3(const double& Deg, std::int16_t& DegPart, std::int16_t& MinPart, 
 /// shown through platform::ShowMessage and reported by the result.
 ConversionStatus SD0_TKXY2BL(double X, double Y, double& B, double& L, double& Gamma,
                              std::int32_t Zone) noexcept;
+
+/// SD0_TKXY2BL for `Count` points at once, several side by side where the processor allows:
+/// for each i, `Status[i]`, `B[i]`, `L[i]` and `Gamma[i]` (degrees) and the messages shown are
+/// exactly what SD0_TKXY2BL(X[i], Y[i], B[i], L[i], Gamma[i], Zone[i]) gives (plane `X` north
+/// and `Y` east in metres), the messages in the order of the points.
+void SD0_TKXY2BL_Many(const double* X, const double* Y, const std::int32_t* Zone, double* B,
+                      double* L, double* Gamma, ConversionStatus* Status,
+                      std::size_t Count) noexcept;
 
 /// Whether latitude `B` and longitude `L` (degrees) are a position on the globe: |B| <= 90 and
 /// |L| <= 180 (NaN is neither). SD0_TKXY2BL of a point far outside its zone can report Converted

@@ -2,6 +2,7 @@
 // The run of a batch converter: command line, inputs in turn, one output line per converted
 // input line, every problem reported on standard error as "PROGRAM: FILE:LINE: reason".
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ public:
   /// and returns Written; or returns Skipped; or returns Bad with `reason` set (in the user's
   /// language) and `out` as it was.
   virtual LineResult Convert(std::string_view line, std::string& out, std::string& reason) = 0;
+  /// Converts `count` lines exactly as Convert converts each in turn: appends their output
+  /// lines to `out` in order and sets `results[i]`, and `reasons[i]` where it is Bad. A
+  /// program whose conversion takes several points at once converts them together here; the
+  /// default converts one line at a time.
+  virtual void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
+                            LineResult* results, std::string* reasons) {
+    for (std::size_t i = 0; i < count; ++i)
+      results[i] = Convert(lines[i], out, reasons[i]);
+  }
 };
 
 /// What the run needs to know of the program.

@@ -51,12 +51,16 @@ char* WriteFixedQuickly(char* first, double value, int decimals) noexcept {
   if (!(magnitude < 9007199254740992.0) || decimals < 0 || decimals > 15)
     return nullptr;
   // Both are at least 0 and below 2^53: converting to an integer is their floor, without a
-  // call to floor (which the baseline x86-64 instruction set has no instruction for).
-  std::uint64_t integer = static_cast<std::uint64_t>(magnitude);
+  // call to floor (which the baseline x86-64 instruction set has no instruction for). Through
+  // int64_t, which x86-64 converts to in one instruction (uint64_t takes a test and a branch).
+  const auto whole = [](double v) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
+  };
+  std::uint64_t integer = whole(magnitude);
   const double fraction = magnitude - static_cast<double>(integer); // exact
   const double unit = kPowersOfTen[decimals];
   const double product = fraction * unit;
-  const auto belowInt = static_cast<std::uint64_t>(product);
+  const auto belowInt = whole(product);
   // Exact: product - below is, and so is taking the half from it, except below 0.25, where
   // the result is far from zero anyway.
   const double beyondHalf = (product - static_cast<double>(belowInt)) - 0.5;

@@ -104,7 +104,6 @@ void PieceRunner::Work(LineConverter& converter) {
 }
 
 void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
-  std::string reason;
   const auto bad = [&](const Piece::Line& line, const std::string& why) {
     piece.allGood = false;
     if (quiet_)
@@ -118,14 +117,29 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
     piece.errors += why;
     piece.errors += '\n';
   };
-  for (const Piece::Line& line : piece.lines) {
-    if (line.tooLong) {
-      bad(line, texts::Format(texts::Key::LineTooLong, language_, {std::to_string(kLongestLine)}));
+  // Each run of lines between the too long ones is converted together, up to kRun at a time.
+  constexpr std::size_t kRun = 1024;
+  std::vector<std::string_view> views;
+  std::vector<LineResult> results;
+  std::vector<std::string> reasons;
+  for (std::size_t first = 0; first < piece.lines.size();) {
+    if (piece.lines[first].tooLong) {
+      bad(piece.lines[first++],
+          texts::Format(texts::Key::LineTooLong, language_, {std::to_string(kLongestLine)}));
       continue;
     }
-    const std::string_view text(piece.text.data() + line.offset, line.size);
-    if (converter.Convert(text, piece.out, reason) == LineResult::Bad)
-      bad(line, reason);
+    views.clear();
+    std::size_t end = first;
+    for (; end < piece.lines.size() && !piece.lines[end].tooLong && end - first < kRun; ++end)
+      views.emplace_back(piece.text.data() + piece.lines[end].offset, piece.lines[end].size);
+    results.assign(views.size(), LineResult::Skipped);
+    reasons.assign(views.size(), std::string());
+    converter.ConvertLines(views.data(), views.size(), piece.out, results.data(), reasons.data());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      if (results[i] == LineResult::Bad)
+        bad(piece.lines[first + i], reasons[i]);
+    }
+    first = end;
   }
   if (!piece.closing.empty()) {
     piece.allGood = false;

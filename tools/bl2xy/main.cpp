@@ -1,8 +1,13 @@
 // bl2xy: converts latitude and longitude on GRS-80 to Japanese plane rectangular coordinates
 // and meridian convergence, one point per line; the counterpart of xy2bl.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/GeodeticToPlane.h"
 #include "tools/batch/Batch.h"
@@ -91,17 +96,71 @@ public:
   }
 
   batch::LineResult Convert(std::string_view line, std::string& out, std::string& reason) override {
-    using batch::LineResult;
     bl2xy::ParsedLine parsed = bl2xy::ParseLine(line, layout_, language_);
+    if (parsed.kind != bl2xy::LineKind::Point)
+      return Finish(parsed, {}, 0, 0, 0, out, reason);
+    double X = 0, Y = 0, Gamma = 0;
+    const auto status =
+        basConvert::BL2XY(parsed.point.B, parsed.point.L, X, Y, Gamma, parsed.point.zone);
+    return Finish(parsed, status, X, Y, Gamma, out, reason);
+  }
+
+  void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) override {
+    // In blocks, so that what a block keeps stays small and in the cache.
+    constexpr std::size_t kBlockLines = 256;
+    for (std::size_t first = 0; first < count; first += kBlockLines) {
+      const std::size_t n = std::min(kBlockLines, count - first);
+      ConvertBlock(lines + first, n, out, results + first, reasons + first);
+    }
+  }
+
+private:
+  // All the lines read first, their points converted together, then each line finished in turn.
+  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) {
+    parsed_.resize(count);
+    B_.clear();
+    L_.clear();
+    zone_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      parsed_[i] = bl2xy::ParseLine(lines[i], layout_, language_);
+      if (parsed_[i].kind == bl2xy::LineKind::Point) {
+        B_.push_back(parsed_[i].point.B);
+        L_.push_back(parsed_[i].point.L);
+        zone_.push_back(parsed_[i].point.zone);
+      }
+    }
+    const std::size_t points = B_.size();
+    X_.assign(points, 0);
+    Y_.assign(points, 0);
+    Gamma_.assign(points, 0);
+    status_.resize(points);
+    basConvert::BL2XY_Many(B_.data(), L_.data(), zone_.data(), X_.data(), Y_.data(), Gamma_.data(),
+                           status_.data(), points);
+    std::size_t point = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (parsed_[i].kind != bl2xy::LineKind::Point) {
+        results[i] = Finish(parsed_[i], {}, 0, 0, 0, out, reasons[i]);
+        continue;
+      }
+      results[i] =
+          Finish(parsed_[i], status_[point], X_[point], Y_[point], Gamma_[point], out, reasons[i]);
+      ++point;
+    }
+  }
+
+  // The line's result once its point, if any, is converted.
+  batch::LineResult Finish(bl2xy::ParsedLine& parsed, basConvert::ForwardStatus status, double X,
+                           double Y, double Gamma, std::string& out, std::string& reason) const {
+    using batch::LineResult;
     if (parsed.kind == bl2xy::LineKind::Skip)
       return LineResult::Skipped;
     if (parsed.kind == bl2xy::LineKind::Bad) {
       reason = std::move(parsed.reason);
       return LineResult::Bad;
     }
-    double X = 0, Y = 0, Gamma = 0;
-    if (basConvert::BL2XY(parsed.point.B, parsed.point.L, X, Y, Gamma, parsed.point.zone) !=
-        basConvert::ForwardStatus::Converted) {
+    if (status != basConvert::ForwardStatus::Converted) {
       // The zone was checked when the line was read: only the domain is left.
       reason = texts::Format(texts::Key::OutOfDomain, language_);
       return LineResult::Bad;
@@ -115,10 +174,14 @@ public:
     return LineResult::Written;
   }
 
-private:
   texts::Language language_;
   bl2xy::LineLayout layout_;
   bl2xy::OutputStyle style_;
+  // ConvertLines' working space, kept from one run of lines to the next.
+  std::vector<bl2xy::ParsedLine> parsed_;
+  std::vector<double> B_, L_, X_, Y_, Gamma_;
+  std::vector<std::int32_t> zone_;
+  std::vector<basConvert::ForwardStatus> status_;
 };
 
 } // namespace

@@ -1,8 +1,13 @@
 // xy2bl: converts Japanese plane rectangular coordinates to latitude, longitude and meridian
 // convergence on GRS-80, one point per line, as fast as the conversion allows.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "convert/basConvert.h"
 #include "platform/Message.h"
@@ -90,17 +95,70 @@ public:
   }
 
   batch::LineResult Convert(std::string_view line, std::string& out, std::string& reason) override {
-    using batch::LineResult;
     xy2bl::ParsedLine parsed = xy2bl::ParseLine(line, layout_, language_);
+    if (parsed.kind != xy2bl::LineKind::Point)
+      return Finish(parsed, {}, 0, 0, 0, out, reason);
+    double B = 0, L = 0, Gamma = 0;
+    const auto status =
+        basConvert::SD0_TKXY2BL(parsed.point.x, parsed.point.y, B, L, Gamma, parsed.point.zone);
+    return Finish(parsed, status, B, L, Gamma, out, reason);
+  }
+
+  void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) override {
+    // In blocks, so that what a block keeps stays small and in the cache.
+    constexpr std::size_t kBlockLines = 256;
+    for (std::size_t first = 0; first < count; first += kBlockLines) {
+      const std::size_t n = std::min(kBlockLines, count - first);
+      ConvertBlock(lines + first, n, out, results + first, reasons + first);
+    }
+  }
+
+private:
+  // All the lines read first, their points converted together, then each line finished in turn.
+  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
+                    batch::LineResult* results, std::string* reasons) {
+    parsed_.resize(count);
+    x_.clear();
+    y_.clear();
+    zone_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      parsed_[i] = xy2bl::ParseLine(lines[i], layout_, language_);
+      if (parsed_[i].kind == xy2bl::LineKind::Point) {
+        x_.push_back(parsed_[i].point.x);
+        y_.push_back(parsed_[i].point.y);
+        zone_.push_back(parsed_[i].point.zone);
+      }
+    }
+    const std::size_t points = x_.size();
+    B_.assign(points, 0);
+    L_.assign(points, 0);
+    Gamma_.assign(points, 0);
+    status_.resize(points);
+    basConvert::SD0_TKXY2BL_Many(x_.data(), y_.data(), zone_.data(), B_.data(), L_.data(),
+                                 Gamma_.data(), status_.data(), points);
+    std::size_t point = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (parsed_[i].kind != xy2bl::LineKind::Point) {
+        results[i] = Finish(parsed_[i], {}, 0, 0, 0, out, reasons[i]);
+        continue;
+      }
+      results[i] =
+          Finish(parsed_[i], status_[point], B_[point], L_[point], Gamma_[point], out, reasons[i]);
+      ++point;
+    }
+  }
+
+  // The line's result once its point, if any, is converted.
+  batch::LineResult Finish(xy2bl::ParsedLine& parsed, basConvert::ConversionStatus status, double B,
+                           double L, double Gamma, std::string& out, std::string& reason) const {
+    using batch::LineResult;
     if (parsed.kind == xy2bl::LineKind::Skip)
       return LineResult::Skipped;
     if (parsed.kind == xy2bl::LineKind::Bad) {
       reason = std::move(parsed.reason);
       return LineResult::Bad;
     }
-    double B = 0, L = 0, Gamma = 0;
-    const auto status =
-        basConvert::SD0_TKXY2BL(parsed.point.x, parsed.point.y, B, L, Gamma, parsed.point.zone);
     if (status != basConvert::ConversionStatus::Converted) {
       reason = texts::Format(status == basConvert::ConversionStatus::NotConverged
                                  ? texts::Key::NotConverged
@@ -126,10 +184,14 @@ public:
     return LineResult::Written;
   }
 
-private:
   texts::Language language_;
   xy2bl::LineLayout layout_;
   xy2bl::OutputStyle style_;
+  // ConvertLines' working space, kept from one run of lines to the next.
+  std::vector<xy2bl::ParsedLine> parsed_;
+  std::vector<double> x_, y_, B_, L_, Gamma_;
+  std::vector<std::int32_t> zone_;
+  std::vector<basConvert::ConversionStatus> status_;
 };
 
 } // namespace

@@ -44,7 +44,7 @@ mutant_25d() {
 fault 25e "sine and cosine reduce a negative angle by its integer part, not its floor" \
   "PortableMath_test"
 mutant_25e() {
-  subst convert/PortableMath.cpp \
+  subst convert/Lanes.h \
     $'  if (k > v)\n    k -= 1;\n' \
     $'\n'
 }
@@ -53,9 +53,9 @@ mutant_25e() {
 fault 25f "SinCos gives the cosine of the second quadrant with the wrong sign" \
   "PortableMath_test:PortableMath.SinCosGivesWhatSinAndCosGive"
 mutant_25f() {
-  subst convert/PortableMath.cpp \
-    $'    sine = c;\n    cosine = -s;\n' \
-    $'    sine = c;\n    cosine = s;\n'
+  subst convert/PortableMathKernels.h \
+    '  cosine = Select((quadrant == 1) | (quadrant == 2), -placedCosine, placedCosine);' \
+    '  cosine = Select(quadrant == 2, -placedCosine, placedCosine);'
 }
 
 # The reading thread's verdict on a line's numbers is dropped: a bad number passes the check.
