@@ -19,7 +19,11 @@ public:
   /// more follow. It runs on a thread of its own, which starts with the first call of Next
   /// (or, when no thread can be started, in Next itself); nothing else may use what it uses
   /// until Stop. An exception from it ends the items, and failed() says so.
-  explicit ReadAhead(std::function<bool(std::vector<Item>&)> fill) : fill_(std::move(fill)) {}
+  /// `take`, when given, runs on the caller's thread on each batch before its first item is
+  /// given: work that is cheaper done for a whole batch at once.
+  explicit ReadAhead(std::function<bool(std::vector<Item>&)> fill,
+                     std::function<void(std::vector<Item>&)> take = {})
+      : fill_(std::move(fill)), take_(std::move(take)) {}
   ~ReadAhead() { Stop(); }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -36,6 +40,8 @@ public:
           done_ = true;
         if (current_.empty())
           return nullptr;
+        if (take_)
+          take_(current_);
         continue;
       }
       std::unique_lock lock(mutex_);
@@ -47,6 +53,9 @@ public:
         return nullptr;
       current_ = std::move(ready_.front());
       ready_.pop_front();
+      lock.unlock();
+      if (take_)
+        take_(current_);
     }
     return &current_[served_++];
   }
@@ -115,6 +124,7 @@ private:
   }
 
   std::function<bool(std::vector<Item>&)> fill_;
+  std::function<void(std::vector<Item>&)> take_;
   std::thread thread_;
   bool started_ = false;
   bool direct_ = false;

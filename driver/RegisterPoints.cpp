@@ -498,10 +498,47 @@ struct ReadLine {
   FieldBookReader::Result result = FieldBookReader::Result::End;
   std::int64_t number = 0;
   std::string name, xText, yText;
-  std::string error;           // why a bad line is no point (for a point: why its numbers are not)
-  double x = 0, y = 0;         // a point's plane coordinates, read from its texts
+  std::string error;       // why a bad line is no point (for a point: why its numbers are not)
+  double x = 0, y = 0;     // a point's plane coordinates, read from its texts
+  std::string unconverted; // for a point with good numbers: why it does not convert
+  double latitude = 0;     // and where it is when it does (degrees north and east)
+  double longitude = 0;
   std::uint64_t bytesRead = 0; // of the input, once the line was read
 };
+
+// Converts the points of `batch` whose numbers read, all at once (several in the lanes of one
+// vector: about a third of the time of one after another, with the same bits).
+void ConvertBatch(int zone, std::vector<ReadLine>& batch) {
+  std::vector<double> x, y, latitude, longitude, gamma;
+  std::vector<std::int32_t> zones;
+  std::vector<basConvert::ConversionStatus> status;
+  for (const ReadLine& read : batch) {
+    if (read.result == FieldBookReader::Result::Point && read.error.empty()) {
+      x.push_back(read.x);
+      y.push_back(read.y);
+    }
+  }
+  const std::size_t n = x.size();
+  zones.assign(n, zone);
+  latitude.resize(n);
+  longitude.resize(n);
+  gamma.resize(n);
+  status.resize(n);
+  basConvert::SD0_TKXY2BL_Many(x.data(), y.data(), zones.data(), latitude.data(), longitude.data(),
+                               gamma.data(), status.data(), n);
+  std::size_t i = 0;
+  for (ReadLine& read : batch) {
+    if (read.result != FieldBookReader::Result::Point || !read.error.empty())
+      continue;
+    if (status[i] != basConvert::ConversionStatus::Converted)
+      read.unconverted = texts::Say(texts::Key::NotConverted);
+    else if (!basConvert::IsOnTheGlobe(latitude[i], longitude[i]))
+      read.unconverted = texts::Say(texts::Key::OffTheGlobe);
+    read.latitude = latitude[i];
+    read.longitude = longitude[i];
+    ++i;
+  }
+}
 
 // Reads the next lines of `reader` into `batch`; false after the last (End, TooLong or
 // ReadError).
@@ -509,7 +546,8 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
   constexpr std::size_t kBatchLines = 4096;
   FieldBookLine line;
   std::string error;
-  while (batch.size() < kBatchLines) {
+  bool more = true;
+  while (more && batch.size() < kBatchLines) {
     const auto result = reader.Next(line, error);
     ReadLine& read = batch.emplace_back();
     read.result = result;
@@ -519,16 +557,17 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       read.name = line.name;
       read.xText = line.xText;
       read.yText = line.yText;
-      // The numbers are read here, and the name checked and the point converted by the
-      // thread that takes the line: that way the two threads share the work about evenly.
+      // The numbers are read here, and the names checked and the points converted (a batch
+      // at a time) by the thread that takes the lines: that way the two threads share the
+      // work about evenly.
       read.error = ReadNumbers(line, read.x, read.y);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
-      return false;
+      more = false;
     }
   }
-  return true;
+  return more;
 }
 
 // Runs `onLine` on every line of `in` that is a point or a bad one, with `point`, `x`, `y`
@@ -548,7 +587,8 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
                               kLongestFieldBookLine);
   FieldBookReader reader(lines, in.encoding);
   ReadAhead<ReadLine> ahead(
-      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); });
+      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); },
+      [zone](std::vector<ReadLine>& batch) { ConvertBatch(zone, batch); });
   std::string error;
   SurveyedPoint point;
   double x = 0, y = 0;
@@ -569,7 +609,9 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       if (error.empty())
         error = read->error;
       if (error.empty())
-        error = ConvertLine(line, zone, x, y, point);
+        error = read->unconverted;
+      if (error.empty())
+        point = SurveyedPoint{line.name, line.xText, line.yText, read->latitude, read->longitude};
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;

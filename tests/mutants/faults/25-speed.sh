@@ -114,3 +114,22 @@ mutant_25m() {
     '            book.converted.Put({point.latitude, point.longitude});' \
     '            book.converted.Put({point.longitude, point.latitude});'
 }
+
+# A batch's conversions are given to the wrong lines: every point after the first of a batch
+# takes the first one's place.
+fault 27t "the check pairs a batch's conversions with the wrong lines" \
+  "register_points_test:RegisterPoints.RegistersEveryPointInInputOrderAsRegisterPointWould"
+mutant_27t() {
+  subst driver/RegisterPoints.cpp \
+    $'    read.longitude = longitude[i];\n    ++i;\n' \
+    $'    read.longitude = longitude[i];\n'
+}
+
+# A point the conversion refuses is taken for one it converted.
+fault 27u "the check takes a point that does not convert for a good one" \
+  "register_points_test"
+mutant_27u() {
+  subst driver/RegisterPoints.cpp \
+    $'    if (status[i] != basConvert::ConversionStatus::Converted)\n      read.unconverted = texts::Say(texts::Key::NotConverted);\n    else if' \
+    $'    if'
+}
