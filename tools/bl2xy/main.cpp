@@ -11,6 +11,7 @@
 
 #include "convert/GeodeticToPlane.h"
 #include "tools/batch/Batch.h"
+#include "tools/batch/BlockConverter.h"
 #include "tools/batch/Output.h"
 #include "tools/bl2xy/GeodeticLine.h"
 
@@ -83,7 +84,9 @@ Exit status: 0 when every line was converted or skipped, 1 when any line was bad
 file could not be read, 2 when the command line was wrong.
 )";
 
-class GeodeticToPlaneLines final : public batch::LineConverter {
+class GeodeticToPlaneLines final
+    : public batch::BlockConverter<GeodeticToPlaneLines, bl2xy::ParsedLine,
+                                   basConvert::ForwardStatus> {
 public:
   GeodeticToPlaneLines(const batch::Options& options, texts::Language language)
       : language_(language) {
@@ -95,59 +98,22 @@ public:
     style_.decimals = options.decimals;
   }
 
-  batch::LineResult Convert(std::string_view line, std::string& out, std::string& reason) override {
-    bl2xy::ParsedLine parsed = bl2xy::ParseLine(line, layout_, language_);
-    if (parsed.kind != bl2xy::LineKind::Point)
-      return Finish(parsed, {}, 0, 0, 0, out, reason);
-    double X = 0, Y = 0, Gamma = 0;
-    const auto status =
-        basConvert::BL2XY(parsed.point.B, parsed.point.L, X, Y, Gamma, parsed.point.zone);
-    return Finish(parsed, status, X, Y, Gamma, out, reason);
+  bl2xy::ParsedLine Parse(std::string_view line) const {
+    return bl2xy::ParseLine(line, layout_, language_);
   }
-
-  void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
-                    batch::LineResult* results, std::string* reasons) override {
-    // In blocks, so that what a block keeps stays small and in the cache.
-    constexpr std::size_t kBlockLines = 256;
-    for (std::size_t first = 0; first < count; first += kBlockLines) {
-      const std::size_t n = std::min(kBlockLines, count - first);
-      ConvertBlock(lines + first, n, out, results + first, reasons + first);
-    }
+  static bool HasPoint(const bl2xy::ParsedLine& parsed) {
+    return parsed.kind == bl2xy::LineKind::Point;
   }
-
-private:
-  // All the lines read first, their points converted together, then each line finished in turn.
-  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
-                    batch::LineResult* results, std::string* reasons) {
-    parsed_.resize(count);
-    B_.clear();
-    L_.clear();
-    zone_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      parsed_[i] = bl2xy::ParseLine(lines[i], layout_, language_);
-      if (parsed_[i].kind == bl2xy::LineKind::Point) {
-        B_.push_back(parsed_[i].point.B);
-        L_.push_back(parsed_[i].point.L);
-        zone_.push_back(parsed_[i].point.zone);
-      }
-    }
-    const std::size_t points = B_.size();
-    X_.assign(points, 0);
-    Y_.assign(points, 0);
-    Gamma_.assign(points, 0);
-    status_.resize(points);
-    basConvert::BL2XY_Many(B_.data(), L_.data(), zone_.data(), X_.data(), Y_.data(), Gamma_.data(),
-                           status_.data(), points);
-    std::size_t point = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (parsed_[i].kind != bl2xy::LineKind::Point) {
-        results[i] = Finish(parsed_[i], {}, 0, 0, 0, out, reasons[i]);
-        continue;
-      }
-      results[i] =
-          Finish(parsed_[i], status_[point], X_[point], Y_[point], Gamma_[point], out, reasons[i]);
-      ++point;
-    }
+  static void Input(const bl2xy::ParsedLine& parsed, double& first, double& second,
+                    std::int32_t& zone) {
+    first = parsed.point.B;
+    second = parsed.point.L;
+    zone = parsed.point.zone;
+  }
+  static void ConvertMany(const double* first, const double* second, const std::int32_t* zone,
+                          double* a, double* b, double* c, basConvert::ForwardStatus* status,
+                          std::size_t count) {
+    basConvert::BL2XY_Many(first, second, zone, a, b, c, status, count);
   }
 
   // The line's result once its point, if any, is converted.
@@ -177,11 +143,6 @@ private:
   texts::Language language_;
   bl2xy::LineLayout layout_;
   bl2xy::OutputStyle style_;
-  // ConvertLines' working space, kept from one run of lines to the next.
-  std::vector<bl2xy::ParsedLine> parsed_;
-  std::vector<double> B_, L_, X_, Y_, Gamma_;
-  std::vector<std::int32_t> zone_;
-  std::vector<basConvert::ForwardStatus> status_;
 };
 
 } // namespace

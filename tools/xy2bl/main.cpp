@@ -12,6 +12,7 @@
 #include "convert/basConvert.h"
 #include "platform/Message.h"
 #include "tools/batch/Batch.h"
+#include "tools/batch/BlockConverter.h"
 #include "tools/batch/Output.h"
 #include "tools/xy2bl/PointLine.h"
 
@@ -82,7 +83,9 @@ Exit status: 0 when every line was converted or skipped, 1 when any line was bad
 file could not be read, 2 when the command line was wrong.
 )";
 
-class PlaneToGeodeticLines final : public batch::LineConverter {
+class PlaneToGeodeticLines final
+    : public batch::BlockConverter<PlaneToGeodeticLines, xy2bl::ParsedLine,
+                                   basConvert::ConversionStatus> {
 public:
   PlaneToGeodeticLines(const batch::Options& options, texts::Language language)
       : language_(language) {
@@ -94,59 +97,22 @@ public:
     style_.decimals = options.decimals;
   }
 
-  batch::LineResult Convert(std::string_view line, std::string& out, std::string& reason) override {
-    xy2bl::ParsedLine parsed = xy2bl::ParseLine(line, layout_, language_);
-    if (parsed.kind != xy2bl::LineKind::Point)
-      return Finish(parsed, {}, 0, 0, 0, out, reason);
-    double B = 0, L = 0, Gamma = 0;
-    const auto status =
-        basConvert::SD0_TKXY2BL(parsed.point.x, parsed.point.y, B, L, Gamma, parsed.point.zone);
-    return Finish(parsed, status, B, L, Gamma, out, reason);
+  xy2bl::ParsedLine Parse(std::string_view line) const {
+    return xy2bl::ParseLine(line, layout_, language_);
   }
-
-  void ConvertLines(const std::string_view* lines, std::size_t count, std::string& out,
-                    batch::LineResult* results, std::string* reasons) override {
-    // In blocks, so that what a block keeps stays small and in the cache.
-    constexpr std::size_t kBlockLines = 256;
-    for (std::size_t first = 0; first < count; first += kBlockLines) {
-      const std::size_t n = std::min(kBlockLines, count - first);
-      ConvertBlock(lines + first, n, out, results + first, reasons + first);
-    }
+  static bool HasPoint(const xy2bl::ParsedLine& parsed) {
+    return parsed.kind == xy2bl::LineKind::Point;
   }
-
-private:
-  // All the lines read first, their points converted together, then each line finished in turn.
-  void ConvertBlock(const std::string_view* lines, std::size_t count, std::string& out,
-                    batch::LineResult* results, std::string* reasons) {
-    parsed_.resize(count);
-    x_.clear();
-    y_.clear();
-    zone_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      parsed_[i] = xy2bl::ParseLine(lines[i], layout_, language_);
-      if (parsed_[i].kind == xy2bl::LineKind::Point) {
-        x_.push_back(parsed_[i].point.x);
-        y_.push_back(parsed_[i].point.y);
-        zone_.push_back(parsed_[i].point.zone);
-      }
-    }
-    const std::size_t points = x_.size();
-    B_.assign(points, 0);
-    L_.assign(points, 0);
-    Gamma_.assign(points, 0);
-    status_.resize(points);
-    basConvert::SD0_TKXY2BL_Many(x_.data(), y_.data(), zone_.data(), B_.data(), L_.data(),
-                                 Gamma_.data(), status_.data(), points);
-    std::size_t point = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (parsed_[i].kind != xy2bl::LineKind::Point) {
-        results[i] = Finish(parsed_[i], {}, 0, 0, 0, out, reasons[i]);
-        continue;
-      }
-      results[i] =
-          Finish(parsed_[i], status_[point], B_[point], L_[point], Gamma_[point], out, reasons[i]);
-      ++point;
-    }
+  static void Input(const xy2bl::ParsedLine& parsed, double& first, double& second,
+                    std::int32_t& zone) {
+    first = parsed.point.x;
+    second = parsed.point.y;
+    zone = parsed.point.zone;
+  }
+  static void ConvertMany(const double* first, const double* second, const std::int32_t* zone,
+                          double* a, double* b, double* c, basConvert::ConversionStatus* status,
+                          std::size_t count) {
+    basConvert::SD0_TKXY2BL_Many(first, second, zone, a, b, c, status, count);
   }
 
   // The line's result once its point, if any, is converted.
@@ -187,11 +153,6 @@ private:
   texts::Language language_;
   xy2bl::LineLayout layout_;
   xy2bl::OutputStyle style_;
-  // ConvertLines' working space, kept from one run of lines to the next.
-  std::vector<xy2bl::ParsedLine> parsed_;
-  std::vector<double> x_, y_, B_, L_, Gamma_;
-  std::vector<std::int32_t> zone_;
-  std::vector<basConvert::ConversionStatus> status_;
 };
 
 } // namespace
