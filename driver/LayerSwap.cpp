@@ -326,7 +326,7 @@ bool LayerSwap::PutInPlace(std::string& why) {
   };
   if (!WriteMarker(newFiles))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
-  // Steps 1 to 3, waited for together: nothing relies on any of them before the first file
+  // Steps 1 to 3, flushed as one batch: nothing relies on any of them before the first file
   // moves, and until then a cut leaves the old layer in place with at most a marker "old out",
   // which the way back removes without reading it.
   std::vector<platform::FlushTarget> durable;

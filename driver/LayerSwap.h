@@ -39,10 +39,10 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
-// The flushes of steps 1 to 3 are issued together and waited for once
-// (platform::FileSystem::FlushAll): none of them is relied on before step 4, and a cut before
-// they are all done leaves the old layer untouched with at most a marker "old out", whatever its
-// content, which the way back removes without reading.
+// The flushes of steps 1 to 3 are done as one batch (platform::FileSystem::FlushAll, which
+// starts every file's writeback before it waits for the first): none of them is relied on before
+// step 4, and a cut before they are all done leaves the old layer untouched with at most a marker
+// "old out", whatever its content, which the way back removes without reading.
 //
 // A layer whose files another program holds open so that they cannot be renamed (on Windows, a
 // GIS showing it: a handle without FILE_SHARE_DELETE) is changed the other way, each file

@@ -196,8 +196,8 @@ public:
   /// Flushes every one of `targets` as FlushFile or FlushFolder would, each whatever became of
   /// the others, and sets its `flushed`; for flushes that only need to be done before the next
   /// step, in no order among themselves. False when any one cannot be made sure of. The default
-  /// flushes them one after the other; a platform may wait for all of them at once, which a
-  /// device that merges flushes issued together answers in about the time of one.
+  /// flushes them one after the other; a platform may first start writing all of them, so that
+  /// the device works on every file at once before the first wait.
   virtual bool FlushAll(std::span<FlushTarget> targets);
 
   /// Gives `to` the content of `from` as CopyFile does, but where it can without copying the

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -412,6 +411,16 @@ bool FsyncDescriptor(int fd) {
   return rc == 0;
 }
 
+// Asks the system to start writing `fd`'s changed pages without waiting for them; only a head
+// start for the fsync that follows, which alone is relied on (so its answer is not needed).
+void StartWriteback(int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+#endif
+}
+
 // A file open for writing. A new one (CreateNewFile) is its owner's alone until Close gives it
 // the mode every file this system makes has.
 class PosixWritableFile final : public WritableFile {
@@ -688,21 +697,19 @@ public:
 
   bool FlushFolder(const std::string& path) override { return Flush(path, true); }
 
-  // Each flush waits for the device; issued together, they are merged by the block layer into
-  // fewer device flushes, and the caller waits about as long as for the slowest one. Every
-  // target is opened here first, so that a helper thread only flushes a descriptor and never
-  // allocates (the C library would set up a memory arena of its own for it). The last target is
-  // flushed by the calling thread, as is any whose helper cannot be started.
+  // Every file's writeback is started before the first wait, so that the device works on all of
+  // them at once (a large layer's files are written side by side, not one after the other); then
+  // each target is flushed in turn, which for a file already written costs little more than its
+  // inode and the device flush. Threads issuing the flushes together gained nothing at idle
+  // (starting them costs more than a small flush) and no more than this under heavy writing.
   bool FlushAll(std::span<FlushTarget> targets) override {
     struct Open {
       int fd = -1;
       bool opened = false;
     };
     std::vector<Open> open;
-    std::vector<std::jthread> helpers;
     try {
       open.resize(targets.size());
-      helpers.reserve(targets.size());
     } catch (...) {
       return FileSystem::FlushAll(targets);
     }
@@ -712,21 +719,11 @@ public:
       } catch (...) {
         open[i].fd = -1;
       }
+      if (open[i].fd >= 0 && !targets[i].folder)
+        StartWriteback(open[i].fd);
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-      const auto flush = [fd = open[i].fd, &flushed = targets[i].flushed]() noexcept {
-        flushed = fd >= 0 && FsyncDescriptor(fd);
-      };
-      if (open[i].fd >= 0 && i + 1 < targets.size()) {
-        try {
-          helpers.emplace_back(flush);
-          continue;
-        } catch (...) {
-        }
-      }
-      flush();
-    }
-    helpers.clear(); // joins them
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      targets[i].flushed = open[i].fd >= 0 && FsyncDescriptor(open[i].fd);
     for (const Open& o : open) {
       if (o.opened)
         ::close(o.fd);

@@ -333,9 +333,9 @@ TEST(OpenForReading, TellsAFileOnlyTouchedFromOneChangedInPlace) {
 }
 
 // Every target is flushed as what it is said to be, whatever became of the others, and each
-// one's failure is told: by the POSIX side, which flushes them on threads of their own (the last
-// on the caller's), and by the default, which flushes them one after the other (here through the
-// test twin, which keeps it).
+// one's failure is told: by the POSIX side, which opens them all and starts the files' writeback
+// before it flushes any, and by the default, which flushes them one after the other (here through
+// the test twin, which keeps it).
 TEST(FlushAll, FlushesEveryTargetAndTellsWhichFailed) {
   struct Target {
     const char* name; // in the test's folder; "" for the folder itself
