@@ -211,18 +211,13 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
                                        : texts::Say(texts::Key::NotAPlainFile, {from});
       return false;
     }
-    // The edit writes its .shp, .shx and .dbf anew (each a new file, renamed over the working
-    // copy and then given the staged name) and never writes a file in place, so those three can
-    // start as second names of the files they come from: the files of the template (or of the
-    // user's layer) are only ever read. The others go to the user's layer as they are, and must
-    // not be second names of the template's. A read-only file is copied: a second name of it
-    // would be read-only too, and the edit refuses read-only files.
-    // Nor is a file another program holds open: a second name of it could be neither
-    // replaced nor removed while it does.
-    const std::string to = staged + Layer() + std::string(ext);
-    const bool link =
-        required && !fs.IsReadOnly(from) && fs.HeldOpen(from) == platform::OpenElsewhere::No;
-    if (!(link ? fs.LinkOrCopy(from, to) : fs.CopyFile(from, to))) {
+    // The .shp, .shx and .dbf are made anew from the base layer's (in the work folder, then
+    // given their staged names), so only the others are staged here: they go to the user's
+    // layer as they are. A copy, never a second name: the user's file must not be the
+    // template's.
+    if (required)
+      continue;
+    if (!fs.CopyFile(from, staged + Layer() + std::string(ext))) {
       why = texts::Say(texts::Key::CannotCopy, {from, staged});
       return false;
     }

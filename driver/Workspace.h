@@ -101,10 +101,11 @@ public:
   /// still held so.
   bool WaitForLayer(std::string& why);
 
-  /// Starts the new layer in the staging folder as a copy of the layer at `base` (path without
+  /// Starts the new layer in the staging folder from the layer at `base` (path without
   /// extension): the template, or the user's own layer when points are added to it. Its .shp,
-  /// .shx and .dbf must be there; .prj and .cpg come along when present. False, with `why`
-  /// set, when the copy cannot be made.
+  /// .shx and .dbf must be there as plain files (the edit makes the staged ones from them);
+  /// .prj and .cpg are copied when present. False, with `why` set, when one is missing or the
+  /// copy cannot be made.
   bool Stage(const std::string& base, std::string& why);
 
   /// Puts the staged layer in place of the user's layer, all its files or none, flushed to

@@ -373,6 +373,20 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndAnEmptyTempOnly) {
             }));
 }
 
+// The user's layer shares no file with the template: a program that saves one of the layer's
+// files in place (a GIS writing its .prj) must not change the template every later run starts
+// from.
+TEST(RegistrationSafety, TheUsersLayerSharesNoFileWithTheTemplate) {
+  Workspace w;
+  ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+  auto& native = platform::NativeFileSystem();
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+    const std::string file = w.user() + "point" + ext;
+    ASSERT_TRUE(Exists(file)) << ext;
+    EXPECT_FALSE(native.SameFile(file, w.templateFile(ext))) << ext;
+  }
+}
+
 // Before a successful run ends, every new layer file was flushed before it was given its name in
 // the user's folder, and the user's folder was flushed after the last name was given. A .prj or
 // .cpg that already holds the template's bytes is left as it is; one that differs is replaced.

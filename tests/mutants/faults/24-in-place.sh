@@ -35,12 +35,12 @@ mutant_24d() {
       case platform::OpenElsewhere::NoWrite:'
 }
 
-fault 24e "staging gives a held file a second name" \
-  "held_layer_test:HeldLayer.HeldLettingOthersWrite*"
+fault 24e "staging gives the .prj and .cpg second names of the template's" \
+  "registration_safety_test:RegistrationSafety.TheUsersLayerSharesNoFileWithTheTemplate"
 mutant_24e() {
   subst driver/Workspace.cpp \
-    'required && !fs.IsReadOnly(from) && fs.HeldOpen(from) == platform::OpenElsewhere::No;' \
-    'required && !fs.IsReadOnly(from);'
+    '    if (!fs.CopyFile(from, staged + Layer() + std::string(ext))) {' \
+    '    if (!fs.LinkOrCopy(from, staged + Layer() + std::string(ext))) {'
 }
 
 fault 24f "the marker is removed without flushing its folder before success" \
