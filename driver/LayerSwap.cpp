@@ -81,8 +81,8 @@ std::string Unflushed(const std::vector<platform::FlushTarget>& targets) {
 
 } // namespace
 
-LayerSwap::LayerSwap(platform::FileSystem& fs, std::string userFolder)
-    : fs_(fs), userFolder_(std::move(userFolder)),
+LayerSwap::LayerSwap(platform::FileSystem& fs, std::string userFolder, WorkFolders folders)
+    : fs_(fs), userFolder_(std::move(userFolder)), folders_(folders),
       inPlace_(fs, userFolder_, userFolder_ + "Temp/") {}
 
 bool LayerSwap::WaitForLayerFiles(std::string& why) {
@@ -497,13 +497,14 @@ bool LayerSwap::Recover() {
     settled = Empty(replaced_, replaced);
   }
   settled = Empty(staged_, staged) && settled;
-  // The two folders of a change go when they are empty, so that Temp/ holds the working copies.
-  // They are let go first: a platform that holds a folder against renaming and deleting would
-  // keep them otherwise. Removing a name in Temp/ (held) removes only an empty folder.
-  staged_.reset();
-  replaced_.reset();
-  fs.DeleteFolder(WithoutSlash(staged));
-  fs.DeleteFolder(WithoutSlash(replaced));
+  if (folders_ == WorkFolders::Remove) {
+    // Let go first: a platform that holds a folder against renaming and deleting would keep
+    // them otherwise. Removing a name in Temp/ (held) removes only an empty folder.
+    staged_.reset();
+    replaced_.reset();
+    fs.DeleteFolder(WithoutSlash(staged));
+    fs.DeleteFolder(WithoutSlash(replaced));
+  }
   return RemoveLeftovers() && settled;
 }
 

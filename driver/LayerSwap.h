@@ -80,9 +80,18 @@ namespace registration {
 
 class LayerSwap {
 public:
+  /// What becomes of staged/ and replaced/ once a change is settled.
+  enum class WorkFolders {
+    Remove, ///< removed, so that a Temp/ nothing else uses can go as well
+    Keep,   ///< left empty for the next change: making and removing two folders costs every
+            ///< run two more folder writes, and (on a disk that discards what is freed) two
+            ///< waits for the device
+  };
+
   /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder
   /// through `fs`, which must outlive it.
-  LayerSwap(platform::FileSystem& fs, std::string userFolder);
+  LayerSwap(platform::FileSystem& fs, std::string userFolder,
+            WorkFolders folders = WorkFolders::Remove);
 
   /// The user's working folder Temp/, ending with "/".
   std::string WorkFolder() const { return userFolder_ + "Temp/"; }
@@ -142,6 +151,7 @@ private:
 
   platform::FileSystem& fs_;
   std::string userFolder_;
+  WorkFolders folders_;
   InPlaceChange inPlace_;
   // staged/ and replaced/ while the run works in them: held open, so that moving files in and
   // out, emptying them and listing them all happen in these folders and nowhere else.

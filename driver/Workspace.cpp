@@ -141,7 +141,7 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   ReleaseUser();
   user_ = user;
   userFolder_ = UserFolder(user);
-  swap_.emplace(fs_, userFolder_);
+  swap_.emplace(fs_, userFolder_, LayerSwap::WorkFolders::Keep);
   const auto fail = [&] {
     Release();
     return false;

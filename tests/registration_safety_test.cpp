@@ -352,10 +352,11 @@ TEST(RegistrationSafety, LeftoversGoneByTheTimeTheyAreDeletedDoNotStopARun) {
     EXPECT_FALSE(Exists(w.user() + name)) << name;
 }
 
-// The end state of a registration: the layer and an empty Temp, nothing else of ours. The
-// working copies are moved into the new layer, not left as second names of its files (which a
-// program holding the layer open on Windows would hold with it).
-TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndAnEmptyTempOnly) {
+// The end state of a registration: the layer, and in Temp only the change's two working
+// folders, empty (kept for the next run), nothing else of ours. The working copies are moved
+// into the new layer, not left as second names of its files (which a program holding the layer
+// open on Windows would hold with it).
+TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
   Workspace w;
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
   ASSERT_EQ(w.Run(kSecond), basMain::kRegistered);
@@ -369,7 +370,8 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndAnEmptyTempOnly) {
 #if defined(_WIN32)
               ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
 #endif
-                  "Temp", "point.cpg", "point.dbf", "point.prj", "point.shp", "point.shx"
+                  "Temp", "Temp/replaced", "Temp/staged", "point.cpg", "point.dbf", "point.prj",
+                  "point.shp", "point.shx"
             }));
 }
 

@@ -26,6 +26,6 @@ fault 23u "the workspace swaps the layer through the native file system, not its
   "posix_power_cut_test"
 mutant_23u() {
   subst driver/Workspace.cpp \
-    '  swap_.emplace(fs_, userFolder_);' \
-    '  swap_.emplace(platform::NativeFileSystem(), userFolder_);'
+    '  swap_.emplace(fs_, userFolder_, LayerSwap::WorkFolders::Keep);' \
+    '  swap_.emplace(platform::NativeFileSystem(), userFolder_, LayerSwap::WorkFolders::Keep);'
 }

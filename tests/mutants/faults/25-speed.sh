@@ -133,3 +133,13 @@ mutant_27u() {
     $'    if (status[i] != basConvert::ConversionStatus::Converted)\n      read.unconverted = texts::Say(texts::Key::NotConverted);\n    else if' \
     $'    if'
 }
+
+# The change's working folders are kept between registrations: making and removing them each
+# run cost two folder writes and, on a disk that discards what is freed, two device waits.
+fault 25n "a registration removes its working folders when it ends" \
+  "registration_safety_test:RegistrationSafety.ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly"
+mutant_25n() {
+  subst driver/Workspace.cpp \
+    '  swap_.emplace(fs_, userFolder_, LayerSwap::WorkFolders::Keep);' \
+    '  swap_.emplace(fs_, userFolder_);'
+}
