@@ -28,6 +28,12 @@ bool IsRequired(std::string_view ext) {
   return ext == ".shp" || ext == ".shx" || ext == ".dbf";
 }
 
+// Whether `name` in Temp/ is one of the edit's working copies, made there and then moved to
+// its staged name.
+bool IsWorkingCopy(std::string_view name) {
+  return name.starts_with(Layer()) && IsRequired(name.substr(Layer().size()));
+}
+
 bool IsDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -508,8 +514,10 @@ bool LayerSwap::Recover() {
   return RemoveLeftovers() && settled;
 }
 
-// Removes what runs that died left half made: the temporary names of whole-file writes and of
-// second names, of the layer's files, their backups and the change markers, and nothing else.
+// Removes what runs that died or failed left half made: the temporary names of whole-file
+// writes and of second names, of the layer's files, their backups and the change markers; and
+// in Temp/ the edit's working copies of the .shp, .shx and .dbf, which a run that got as far
+// as putting its layer in place has moved on. Nothing else.
 bool LayerSwap::RemoveLeftovers() {
   auto& fs = fs_;
   std::vector<std::string> known = MarkerNames();
@@ -529,11 +537,13 @@ bool LayerSwap::RemoveLeftovers() {
     const auto names = fs.ListFolder(WithoutSlash(folder));
     if (!names)
       return false;
+    const bool work = folder == WorkFolder();
     for (const auto& name : *names) {
-      const bool leftover = std::any_of(known.begin(), known.end(), [&](const std::string& k) {
-        return name.size() > k.size() && name.starts_with(k) &&
-               IsTemporarySuffix(std::string_view(name).substr(k.size()));
-      });
+      const bool leftover = (work && IsWorkingCopy(name)) ||
+                            std::any_of(known.begin(), known.end(), [&](const std::string& k) {
+                              return name.size() > k.size() && name.starts_with(k) &&
+                                     IsTemporarySuffix(std::string_view(name).substr(k.size()));
+                            });
       if (leftover)
         removed = RemoveName(fs, folder + name) && removed;
     }

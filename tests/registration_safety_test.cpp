@@ -375,6 +375,41 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
             }));
 }
 
+// A registration that fails once the new layer is being built leaves the user's folder exactly
+// as it was: the layer, and nothing of the change in Temp.
+TEST(RegistrationSafety, AFailedChangeLeavesTheUsersFolderAsItWas) {
+  using Operation = testsupport::FileOperation;
+  struct Case {
+    const char* what;
+    std::function<bool(const Operation&)> fails;
+  };
+  const Case cases[] = {
+      {"a working copy cannot be written",
+       [](const Operation& op) {
+         return op.name == "WriteFile" && op.path.find("/Temp/point.dbf") != std::string::npos;
+       }},
+      {"a working copy cannot be given its staged name",
+       [](const Operation& op) {
+         return op.name == "Rename" && op.path2.ends_with("/Temp/staged/point.shx");
+       }},
+      {"a staged file cannot be flushed",
+       [](const Operation& op) {
+         return op.name == "FlushFile" && op.path.ends_with("/Temp/staged/point.dbf");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
+    const auto before = Tree(w.user());
+    testsupport::FaultInjectingFileSystem failing;
+    failing.FailIf(c.fails);
+    EXPECT_EQ(w.Run(kSecond, failing), basMain::kNotRegistered);
+    EXPECT_TRUE(failing.Injected());
+    EXPECT_EQ(Tree(w.user()), before);
+  }
+}
+
 // The user's layer shares no file with the template: a program that saves one of the layer's
 // files in place (a GIS writing its .prj) must not change the template every later run starts
 // from.

@@ -7,3 +7,12 @@ mutant_4() {
     '{"X", point.yText}, {"Y", point.xText}' \
     '{"X", point.xText}, {"Y", point.yText}'
 }
+
+# The edit's working copies of a run that failed before its layer went in are not left in Temp.
+fault 40w "the tidying leaves the working copies of a failed run in Temp" \
+  "registration_safety_test:RegistrationSafety.AFailedChangeLeavesTheUsersFolderAsItWas"
+mutant_40w() {
+  subst driver/LayerSwap.cpp \
+    '          (work && IsWorkingCopy(name)) ||' \
+    '          (false && work && IsWorkingCopy(name)) ||'
+}
