@@ -176,6 +176,7 @@ bool LayerSwap::MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std
 }
 
 bool LayerSwap::MakeStagingFolder(std::string& why) {
+  settled_ = false;
   return MakeEmpty(staged_, StagingFolder(), why);
 }
 
@@ -288,6 +289,7 @@ bool LayerSwap::SameBytes(const std::string& a, const std::string& b) {
 }
 
 bool LayerSwap::PutInPlace(std::string& why) {
+  settled_ = false;
   auto& fs = fs_;
   const std::string staged = StagingFolder();
   const std::string replaced = ReplacedFolder();
@@ -460,6 +462,7 @@ bool LayerSwap::Tidy() {
 }
 
 bool LayerSwap::Recover() {
+  settled_ = false;
   if (userFolder_.empty())
     return true;
   auto& fs = fs_;
@@ -511,7 +514,8 @@ bool LayerSwap::Recover() {
     fs.DeleteFolder(WithoutSlash(staged));
     fs.DeleteFolder(WithoutSlash(replaced));
   }
-  return RemoveLeftovers() && settled;
+  settled_ = RemoveLeftovers() && settled;
+  return settled_;
 }
 
 // Removes what runs that died or failed left half made: the temporary names of whole-file

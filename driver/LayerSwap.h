@@ -119,6 +119,10 @@ public:
   /// left are removed. False when something could not be done (the next run tries again).
   bool Recover();
 
+  /// Whether the last Recover settled the folder and no change has been started since: a
+  /// Recover now would find nothing to do.
+  bool Settled() const { return settled_; }
+
   /// The names (without folder) of the change markers, in the order of the steps.
   static std::vector<std::string> MarkerNames();
   /// The names earlier versions gave them, in the same order (taken over by Recover).
@@ -152,6 +156,7 @@ private:
   platform::FileSystem& fs_;
   std::string userFolder_;
   WorkFolders folders_;
+  bool settled_ = false;
   InPlaceChange inPlace_;
   // staged/ and replaced/ while the run works in them: held open, so that moving files in and
   // out, emptying them and listing them all happen in these folders and nowhere else.

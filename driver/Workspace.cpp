@@ -37,7 +37,7 @@ Workspace::Workspace(platform::FileSystem& fs, std::string root)
 
 Workspace::~Workspace() {
   // A change that was started and not put in place is undone while the lock is still held.
-  if (locked_)
+  if (locked_ && !(swap_ && swap_->Settled()))
     Recover();
   Release();
 }

@@ -143,3 +143,13 @@ mutant_25n() {
     '  swap_.emplace(fs_, userFolder_, LayerSwap::WorkFolders::Keep);' \
     '  swap_.emplace(fs_, userFolder_);'
 }
+
+# The end of a run recovers only when a change is left unsettled; a run whose change failed
+# after staging must still leave nothing of it behind.
+fault 25o "the workspace takes a change it started for a settled one" \
+  "registration_safety_test:RegistrationSafety.AFailedChangeLeavesTheUsersFolderAsItWas"
+mutant_25o() {
+  subst driver/LayerSwap.h \
+    '  bool Settled() const { return settled_; }' \
+    '  bool Settled() const { return true; }'
+}
