@@ -13,6 +13,6 @@ fault 40w "the tidying leaves the working copies of a failed run in Temp" \
   "registration_safety_test:RegistrationSafety.AFailedChangeLeavesTheUsersFolderAsItWas"
 mutant_40w() {
   subst driver/LayerSwap.cpp \
-    '          (work && IsWorkingCopy(name)) ||' \
-    '          (false && work && IsWorkingCopy(name)) ||'
+    '      const bool leftover = (work && IsWorkingCopy(name)) ||' \
+    '      const bool leftover = (false && work && IsWorkingCopy(name)) ||'
 }
