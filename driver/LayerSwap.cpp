@@ -23,15 +23,10 @@ std::string WithoutSlash(const std::string& folder) {
   return folder.substr(0, folder.size() - 1);
 }
 
-// The files every layer has; a .prj or .cpg may be missing.
-bool IsRequired(std::string_view ext) {
-  return ext == ".shp" || ext == ".shx" || ext == ".dbf";
-}
-
 // Whether `name` in Temp/ is one of the edit's working copies, made there and then moved to
 // its staged name.
 bool IsWorkingCopy(std::string_view name) {
-  return name.starts_with(Layer()) && IsRequired(name.substr(Layer().size()));
+  return name.starts_with(Layer()) && IsRequiredLayerFile(name.substr(Layer().size()));
 }
 
 bool IsDigits(std::string_view text) {
@@ -226,7 +221,7 @@ LayerSwap::MarkedFiles(const std::vector<std::uint8_t>& content) {
     return std::nullopt;
   // Every new layer has its three main files: a list without them was cut short.
   for (const auto ext : kLayerExtensions) {
-    if (IsRequired(ext) &&
+    if (IsRequiredLayerFile(ext) &&
         std::find(names.begin(), names.end(), Layer() + std::string(ext)) == names.end())
       return std::nullopt;
   }
@@ -301,7 +296,7 @@ bool LayerSwap::PutInPlace(std::string& why) {
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
     const EntryKind kind = fs.Kind(staged + name);
-    const bool required = IsRequired(ext);
+    const bool required = IsRequiredLayerFile(ext);
     if (kind != EntryKind::File && (kind != EntryKind::Missing || required)) {
       why = texts::Say(texts::Key::NewLayerIncomplete, {staged});
       return false;
@@ -439,7 +434,7 @@ bool LayerSwap::CarryForward() {
     const std::string name = Layer() + std::string(ext);
     const EntryKind inStaged = fs.Kind(staged + name);
     if (inStaged == EntryKind::Missing) {
-      if (IsRequired(ext) && fs.Kind(userFolder_ + name) != EntryKind::File)
+      if (IsRequiredLayerFile(ext) && fs.Kind(userFolder_ + name) != EntryKind::File)
         return false;
       continue;
     }

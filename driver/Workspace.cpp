@@ -203,7 +203,7 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
   for (const auto ext : kLayerExtensions) {
     const std::string from = base + std::string(ext);
     const EntryKind kind = fs.Kind(from);
-    const bool required = ext == ".shp" || ext == ".shx" || ext == ".dbf";
+    const bool required = IsRequiredLayerFile(ext);
     if (kind == EntryKind::Missing && !required)
       continue;
     if (kind != EntryKind::File) {

@@ -24,6 +24,10 @@ inline constexpr std::string_view kLayerName = "point";
 /// software the coordinate reference system and the one that tells it the table's encoding.
 inline constexpr std::array<std::string_view, 5> kLayerExtensions = {".shp", ".shx", ".dbf", ".prj",
                                                                      ".cpg"};
+/// Whether every layer has the file with extension `ext`; a .prj or .cpg may be missing.
+constexpr bool IsRequiredLayerFile(std::string_view ext) {
+  return ext == ".shp" || ext == ".shx" || ext == ".dbf";
+}
 /// The environment variable that names the workspace folder when set (an installed program
 /// keeps no user data beside itself).
 inline constexpr const char* kWorkspaceVariable = "REGISTER_POINT_WORKSPACE";

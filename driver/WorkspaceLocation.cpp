@@ -75,7 +75,7 @@ bool ProvideTemplate(platform::FileSystem& fs, const std::string& workspace,
     const std::string name = std::string(kLayerName) + std::string(ext);
     const std::string from = templateFolder + "/" + name;
     // The shapefile's three are the layer; the others come along when the template has them.
-    const bool required = ext == ".shp" || ext == ".shx" || ext == ".dbf";
+    const bool required = IsRequiredLayerFile(ext);
     // Only a file that is surely not there is left out: one that cannot be looked at fails.
     if (!required && fs.Kind(from) == EntryKind::Missing)
       continue;
