@@ -29,17 +29,20 @@ std::string ScratchFolder::Subfolder(const std::string& name) const {
 
 std::optional<Bytes> ReadBytes(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return std::nullopt;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+    return std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in)
+    return std::nullopt;
+  return testing_support::ReadRest(in);
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
 }
 
 bool Exists(const std::string& path) {
@@ -52,13 +55,16 @@ LayerBytes ReadLayer(const std::string& base) {
 }
 
 void WriteLayer(const std::string& base, const LayerBytes& layer) {
-  if (layer.shp) WriteBytes(base + ".shp", *layer.shp);
-  if (layer.shx) WriteBytes(base + ".shx", *layer.shx);
-  if (layer.dbf) WriteBytes(base + ".dbf", *layer.dbf);
+  if (layer.shp)
+    WriteBytes(base + ".shp", *layer.shp);
+  if (layer.shx)
+    WriteBytes(base + ".shx", *layer.shx);
+  if (layer.dbf)
+    WriteBytes(base + ".dbf", *layer.dbf);
 }
 
 void CopyLayer(const std::string& fromBase, const std::string& toBase) {
   WriteLayer(toBase, ReadLayer(fromBase));
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -20,12 +20,14 @@ std::string MakeTempFolder(const std::string& prefix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = fs::temp_directory_path() / (prefix + std::to_string(random()));
     std::error_code ec;
-    if (fs::create_directory(candidate, ec)) return candidate.string();
+    if (fs::create_directory(candidate, ec))
+      return candidate.string();
   }
   throw std::runtime_error("cannot make a temporary folder");
 #else
   std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   return pattern;
 #endif
 }
@@ -40,12 +42,21 @@ TempFolder::~TempFolder() {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadRest(in);
+}
+
+std::vector<std::uint8_t> ReadRest(std::istream& in) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
+  return bytes;
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool Exists(const std::string& path) {
@@ -62,4 +73,4 @@ void CopyFolder(const std::string& from, const std::string& to) {
   }
 }
 
-}  // namespace testing_support
+} // namespace testing_support
