@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <string>
 
 #include "platform/WindowsApi.h"
 #include "support/ChildProcess.h"
@@ -78,15 +79,17 @@ ChildId StartWithArgumentText(const std::string& program, const std::string& arg
   // The child shares this program's console. One of its own (CREATE_NO_WINDOW) is a console
   // host process that outlives a child ended by TerminateProcess and keeps the handles it was
   // given open, so that ctest would wait on this program's output until its timeout.
-  const BOOL started = ::CreateProcessW(
-      Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-      folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const BOOL started =
+      ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const DWORD startError = started ? 0 : ::GetLastError();
   ::CloseHandle(input);
   ::CloseHandle(output);
   if (error != output)
     ::CloseHandle(error);
   if (!started)
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(startError) +
+                             ")");
   ::CloseHandle(process.hThread);
   return process.hProcess;
 }
