@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "platform/WindowsApi.h"
 #include "support/ChildProcess.h"
+#include "support/StartRetry.h"
 
 namespace testsupport {
 namespace {
@@ -79,10 +81,16 @@ ChildId StartWithArgumentText(const std::string& program, const std::string& arg
   // The child shares this program's console. One of its own (CREATE_NO_WINDOW) is a console
   // host process that outlives a child ended by TerminateProcess and keeps the handles it was
   // given open, so that ctest would wait on this program's output until its timeout.
-  const BOOL started =
-      ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-  const DWORD startError = started ? 0 : ::GetLastError();
+  const std::wstring programPath = Wide(program);
+  const DWORD startError = static_cast<DWORD>(StartRetryingPassingFailure([&]() -> unsigned long {
+    // CreateProcessW may write into the command line: each try gets it afresh.
+    std::wstring line = commandLine;
+    return ::CreateProcessW(programPath.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &startup, &process)
+               ? 0
+               : std::max<DWORD>(::GetLastError(), 1); // never read a failure as a start
+  }));
+  const bool started = startError == 0;
   ::CloseHandle(input);
   ::CloseHandle(output);
   if (error != output)
