@@ -104,12 +104,12 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
   }
 
   std::mt19937 random(kSeed);
-  std::uniform_int_distribution<std::int64_t> instant(0, runTime);
   // Kills until kKills of them have landed inside a run; a run that ends before its kill
-  // counts as a normal run.
+  // counts as a normal run, and bounds the instants from then on: runs grow quicker when the
+  // machine grows less busy, and kills past their end would prove nothing.
   int killedInFlight = 0;
   for (int attempt = 0; killedInFlight < kKills && attempt < 2 * kKills; ++attempt) {
-    const std::int64_t delay = instant(random);
+    const std::int64_t delay = std::uniform_int_distribution<std::int64_t>(0, runTime)(random);
     const auto child = testsupport::StartProgram(program, WordsOfRun(attempt + 1));
     std::this_thread::sleep_for(microseconds(delay));
     testsupport::KillProgram(child);
@@ -120,6 +120,7 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
       ++killedInFlight;
     } else {
       EXPECT_EQ(status, 0) << when << ": the run ended on its own";
+      runTime = std::min(runTime, delay);
     }
     const auto state = InspectLayer(base);
     ASSERT_TRUE(state.PresentFilesWhole()) << when << "\n" << state.Describe();
@@ -136,5 +137,5 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
       ExpectRegistered(base, "the run after " + when);
     }
   }
-  EXPECT_EQ(killedInFlight, kKills) << "whole run: " << runTime << " us";
+  EXPECT_EQ(killedInFlight, kKills) << "quickest run: " << runTime << " us";
 }
