@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "driver/Workspace.h"
+#include "driver/ZoneSetting.h"
 #include "platform/CodePage932.h"
 #include "shapefile/DecimalText.h"
 
@@ -30,6 +31,13 @@ bool IsWindowsDeviceName(const std::string& name) {
     return true;
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
          base[3] >= '1' && base[3] <= '9';
+}
+
+bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 // "U+XXXX" for the one UTF-8 character `c`.
@@ -62,6 +70,9 @@ std::string UserNameProblem(const std::string& user) {
   // The template's folder sits beside the users' folders; its name is no user's.
   if (registration::IsReservedUserName(user))
     return texts::Say(texts::Key::UserNameTemplate, {texts::Quote(user)});
+  // So does the settings file: a user's folder cannot take its name.
+  if (SameLettersIgnoringCase(user, registration::kSettingsFileName))
+    return texts::Say(texts::Key::UserNameSettings, {texts::Quote(user)});
   if (user.find_first_of("/\\") != std::string::npos)
     return texts::Say(texts::Key::UserNameSlash);
   // A layer made on one platform can be copied to the other: the user's folder must be a name

@@ -21,6 +21,7 @@
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
+#include "driver/ZoneSetting.h"
 #include "platform/CodePage932.h"
 #include "platform/FileSystem.h"
 #include "platform/Message.h"
@@ -61,7 +62,8 @@ are ignored. A book that is valid UTF-8 is read as UTF-8, any other as code page
 (Shift_JIS, as Excel saves CSV in Japan). A line longer than 65535 bytes stops the run.
 
 Options:
-  -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default 7)
+  -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default: the
+                     workspace's settings.ini or REGISTER_POINT_ZONE, else 7)
   --append           add the points to the user's layer (the template when there is none)
                      instead of starting afresh from the template
   --encoding NAME    the book's encoding: utf-8, or cp932 (shift_jis, sjis)
@@ -90,7 +92,8 @@ void Say(const std::string& text) {
 }
 
 struct Options {
-  int zone = 7;
+  int zone = kDefaultZone;
+  bool zoneGiven = false; // -z wins over the workspace's setting
   bool append = false;
   bool quiet = false;
   std::optional<textinput::Encoding> encoding; // found for each input when not given
@@ -331,6 +334,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
         return std::nullopt;
       }
       options.zone = zone;
+      options.zoneGiven = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Say(texts::Say(texts::Key::UnknownOption, {texts::Quote(arg)}));
       return std::nullopt;
@@ -875,7 +879,7 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
     std::printf("register-points %s\n", std::string(Version()).c_str());
     return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
   }
-  const auto options = ParseOptions(args);
+  auto options = ParseOptions(args);
   if (!options) {
     std::fputs(kUsage, stderr);
     return kBadInput;
@@ -886,6 +890,13 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
   if (root.empty()) {
     Say(texts::Say(texts::Key::NothingRegistered, {why}));
     return kNotRegistered;
+  }
+  if (ZoneInForce setting; !options->zoneGiven) {
+    if (!FindZone(fs, root, setting, why)) {
+      Say(texts::Say(texts::Key::NothingRegistered, {why}));
+      return kNotRegistered;
+    }
+    options->zone = setting.zone;
   }
 
   // Every line is read, checked and converted before the user's layer is touched.

@@ -57,7 +57,7 @@ void Workspace::Release() noexcept {
 }
 
 std::string Workspace::Locate(platform::FileSystem& fs, const std::string& programFolder,
-                              std::string& why) {
+                              std::string& why, bool make) {
   std::string root = programFolder;
   bool fromVariable = false;
   if (const auto set = platform::EnvironmentVariable(kWorkspaceVariable); set && !set->empty()) {
@@ -84,7 +84,7 @@ std::string Workspace::Locate(platform::FileSystem& fs, const std::string& progr
     return {};
   }
   if (!fromVariable)
-    return WorkspaceForProgram(fs, root, why);
+    return WorkspaceForProgram(fs, root, why, make);
   return root;
 }
 

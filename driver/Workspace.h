@@ -52,8 +52,9 @@ public:
   /// program), looked at through `fs`. Empty, with `why` set, when
   /// there is none to trust: a folder that could not be found, a path that is not absolute, or
   /// a workspace that is not a folder.
+  /// Without `make`, nothing is made (WorkspaceForProgram).
   static std::string Locate(platform::FileSystem& fs, const std::string& programFolder,
-                            std::string& why);
+                            std::string& why, bool make = true);
 
   /// The file system the workspace works through.
   platform::FileSystem& Files() const noexcept { return fs_; }

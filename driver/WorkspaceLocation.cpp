@@ -103,7 +103,7 @@ bool ProvideTemplate(platform::FileSystem& fs, const std::string& workspace,
 }
 
 std::string WorkspaceForProgram(platform::FileSystem& fs, const std::string& programFolder,
-                                std::string& why) {
+                                std::string& why, bool make) {
   const std::string own = TemplateIn(programFolder);
   const bool hasOwnTemplate = fs.FolderExists(own);
   if (hasOwnTemplate && platform::FolderWritable(programFolder))
@@ -120,6 +120,8 @@ std::string WorkspaceForProgram(platform::FileSystem& fs, const std::string& pro
     return {};
   }
   const std::string workspace = data + "/" + kUserWorkspaceName;
+  if (!make)
+    return workspace;
   if (!MakeFolders(fs, data) ||
       (fs.Kind(workspace) == EntryKind::Missing && !platform::MakePrivateFolder(workspace) &&
        !fs.FolderExists(workspace))) {

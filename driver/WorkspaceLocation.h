@@ -26,9 +26,10 @@ std::string InstalledTemplateFolder(const std::string& programFolder);
 ///    which must be the user's alone; made on first use, its NewData/ a copy of the
 ///    program folder's template or else of the installed one.
 /// Empty, with `why` set, when that folder cannot be found, trusted or made. Looks and makes
-/// through `fs`.
+/// through `fs`. Without `make`, only says where the workspace is or would be (for the help):
+/// nothing is made, and a folder in the user's data folder may not exist yet.
 std::string WorkspaceForProgram(platform::FileSystem& fs, const std::string& programFolder,
-                                std::string& why);
+                                std::string& why, bool make = true);
 
 /// Makes `workspace`/NewData a copy of the template layer in `templateFolder` unless it is
 /// already there. The copy is made whole in a new private folder beside it and renamed into

@@ -9,6 +9,7 @@
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
+#include "driver/ZoneSetting.h"
 #include "shapefile/MapPoint.h"
 
 namespace basMain {
@@ -17,34 +18,22 @@ std::string gstrUserName;
 
 namespace {
 
-constexpr std::int32_t kZone = 7;
-
-constexpr const char* kHelp =
-    R"(usage: register-point USER NAME X Y
-
-Registers one surveyed point for USER: NAME is the point's name, X and Y its plane
-rectangular coordinates in zone 7 (X metres north, Y metres east of the zone origin).
-The point is converted to latitude and longitude on GRS-80 (JGD2011) and written, with
-its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
-.dbf, .prj, .cpg), which every run starts afresh from the template NewData/point.*.
-
-The workspace (the folder holding NewData/ and the users' folders) is the folder named by
-the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
-program if that holds NewData/ and you may write there; otherwise (an installed program)
-register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
-with a copy of the installed template.
-
-A run either registers the point or leaves the user's layer exactly as it was.
-Exit status: 0 registered; 1 not registered (the reason on standard error or in a
-warning); 2 the command line is wrong (nothing touched).
-
-  register-point --help       show this help
-  register-point --version    show the version
-)";
-
 void Complain(const std::string& text) {
   std::string line = "register-point: " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The help, with the zone a registration would use now.
+std::string Help(platform::FileSystem& fs, const std::string& programFolder) {
+  std::string why;
+  std::string zoneLine;
+  const std::string root = registration::Workspace::Locate(fs, programFolder, why, false);
+  registration::ZoneInForce zone;
+  if (root.empty() || !registration::FindZone(fs, root, zone, why))
+    zoneLine = texts::Say(texts::Key::ZoneNotKnown, {why});
+  else
+    zoneLine = registration::DescribeZone(zone);
+  return texts::Say(texts::Key::RegisterHelp, {zoneLine});
 }
 
 int Register(platform::FileSystem& fs, const std::string& programFolder, const Registration& r) {
@@ -57,12 +46,17 @@ int Register(platform::FileSystem& fs, const std::string& programFolder, const R
     return kNotRegistered;
   }
   registration::Workspace workspace(fs, root);
+  registration::ZoneInForce zone;
+  if (!registration::FindZone(fs, root, zone, why)) {
+    Complain(texts::Say(texts::Key::NothingRegistered, {why}));
+    return kNotRegistered;
+  }
 
   // Convert before the workspace is touched, so a point that cannot be converted changes
   // nothing anywhere. The typed point: easting horizontal, northing vertical.
   const shapefile::MapPoint typed{r.y, r.x};
   double B = 0, L = 0, Gamma = 0;
-  const auto status = basConvert::SD0_TKXY2BL(typed.Y, typed.X, B, L, Gamma, kZone);
+  const auto status = basConvert::SD0_TKXY2BL(typed.Y, typed.X, B, L, Gamma, zone.zone);
   if (status != basConvert::ConversionStatus::Converted) {
     Complain(texts::Say(texts::Key::NothingRegistered, {texts::Say(texts::Key::NotConverted)}));
     return kNotRegistered;
@@ -119,13 +113,22 @@ int Main(platform::FileSystem& fs, const std::string& programFolder,
   try {
     // Only a single word can be an option: four words are always a registration.
     if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-      std::fputs(kHelp, stdout);
+      std::fputs(Help(fs, programFolder).c_str(), stdout);
       return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
     }
     if (words.size() == 1 && words[0] == "--version") {
       const std::string line = "register-point " + std::string(registration::Version()) + "\n";
       std::fputs(line.c_str(), stdout);
       return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
+    }
+    // A first word starting with "-" is a caller's guess at an option (a zone, say), not a
+    // user. The words that are options when alone stay users in four words, as ever.
+    if (!words.empty() && words[0].starts_with('-') && words[0] != "--help" && words[0] != "-h" &&
+        words[0] != "--version") {
+      Complain(texts::Say(texts::Key::TakesNoOptions,
+                          {texts::Quote(words[0]), std::string(registration::kSettingsFileName),
+                           registration::kZoneVariable}));
+      return kBadCommandLine;
     }
     std::string why;
     const auto registration = CheckWords(words, why);

@@ -1,6 +1,7 @@
 #pragma once
-// The registration command: one surveyed point (zone 7 plane coordinates) becomes a feature of
-// the user's point layer, started afresh from the template layer.
+// The registration command: one surveyed point (plane rectangular coordinates in the zone the
+// workspace sets, zone 7 unless it sets another) becomes a feature of the user's point layer,
+// started afresh from the template layer.
 
 #include <string>
 #include <string_view>

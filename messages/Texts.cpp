@@ -81,8 +81,9 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::NotPlainDecimal, "{1} \"{2}\" is not a plain decimal number",
      "{1} \"{2}\" は小数の数値ではありません"},
     {Key::RegisterUsage,
-     "usage: register-point USER NAME X Y   (X metres north, Y metres east, zone 7)",
-     "使い方: register-point ユーザー 点名 X Y   （X は北へ、Y は東へのメートル、第 7 系）"},
+     "usage: register-point USER NAME X Y   (X metres north, Y metres east; the zone: see --help)",
+     "使い方: register-point ユーザー名 点名 X Y   （X は北へ、Y は東へのメートル。系は --help "
+     "を参照）"},
     {Key::NothingRegistered, "{1}; nothing was registered", "{1}。登録していません"},
     {Key::NothingRegisteredAlone, "nothing was registered", "登録していません"},
     {Key::NotConverted, "the point could not be converted", "点を変換できません"},
@@ -246,6 +247,105 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ProgressAdding, "adding", "追加中"},
     {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
     {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
+    {Key::SettingsNotPlainFile,
+     "the settings file {1} is not a plain file (a symbolic link is not followed); it is not used",
+     "設定ファイル {1} "
+     "が通常のファイルではありません（シンボリックリンクはたどりません）。使いません"},
+    {Key::SettingsNotTrusted,
+     "the settings file {1} may be changed by others than the workspace's owner; it is not used",
+     "設定ファイル {1} はワークスペースの所有者以外も変更できます。使いません"},
+    {Key::SettingsCannotRead, "cannot read the settings file {1}",
+     "設定ファイル {1} を読み込めません"},
+    {Key::SettingsTooLarge,
+     "the settings file {1} is larger than {2} bytes; a settings file is a few lines",
+     "設定ファイル {1} が {2} バイトを超えています。設定ファイルは数行のものです"},
+    {Key::SettingsNotText,
+     "the settings file {1} is not plain text (UTF-16, say); save it as UTF-8 or ANSI",
+     "設定ファイル {1} が普通のテキストではありません（UTF-16 など）。UTF-8 か ANSI で保存して"
+     "ください"},
+    {Key::SettingsNotASetting,
+     "the settings file {1}, line {2}: \"{3}\" is no setting (the one setting is \"zone = N\")",
+     "設定ファイル {1} の {2} 行目: \"{3}\" は設定ではありません（設定は \"zone = 系番号\" "
+     "だけです）"},
+    {Key::SettingsZoneTwice, "the settings file {1} sets the zone twice, on lines {2} and {3}",
+     "設定ファイル {1} の {2} 行目と {3} 行目で系が二度設定されています"},
+    {Key::SettingsBadZone,
+     "{1}: the zone must be a number from 1 to 19 or its EPSG code 6669 to 6687 (JGD2011), not "
+     "\"{2}\"",
+     "{1}: 系には 1 から 19 までの系番号か EPSG コード 6669 から 6687（JGD2011）を指定してください"
+     "（\"{2}\" は使えません）"},
+    {Key::ZoneSetIn, "{1} (set in {2})", "第 {1} 系（{2} で設定）"},
+    {Key::ZoneSetBy, "{1} (set by the environment variable {2})",
+     "第 {1} 系（環境変数 {2} で設定）"},
+    {Key::ZoneByDefault, "{1} (the default; set another in {2} or by the environment variable {3})",
+     "第 {1} 系（既定。{2} か環境変数 {3} でほかの系を設定できます）"},
+    {Key::ZoneNotKnown, "not known: {1}", "不明: {1}"},
+    {Key::TakesNoOptions,
+     "register-point takes no options, only the four words USER NAME X Y, and \"{1}\" is none of "
+     "them; the zone is set in the workspace's {2} or by the environment variable {3}",
+     "register-point にオプションはなく、ユーザー名 点名 X Y の 4 つの語だけを取ります（\"{1}\" は"
+     "使えません）。系はワークスペースの {2} か環境変数 {3} で設定します"},
+    {Key::UserNameSettings, "the user name \"{1}\" names the workspace's settings file",
+     "ユーザー名 \"{1}\" はワークスペースの設定ファイルの名前です"},
+    {Key::RegisterHelp,
+     R"(usage: register-point USER NAME X Y
+
+Registers one surveyed point for USER: NAME is the point's name, X and Y its plane
+rectangular coordinates (X metres north, Y metres east of the zone origin).
+The point is converted to latitude and longitude on GRS-80 (JGD2011) and written, with
+its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
+.dbf, .prj, .cpg) of the workspace, which every run starts afresh from the template
+NewData/point.*.
+
+The words are split at every blank: a name with a blank in it ("P 1") makes two words,
+and words after the fourth are ignored. A first word starting with "-" is refused.
+
+Zone in force: {1}.
+The zone is the line "zone = N" (1 to 19, or the EPSG code 6669 to 6687) of the file
+settings.ini in the workspace, or the environment variable REGISTER_POINT_ZONE, which
+wins over the file; zone 7 when neither is set.
+
+The workspace (the folder holding NewData/ and the users' folders) is the folder named by
+the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
+program if that holds NewData/ and you may write there; otherwise (an installed program)
+register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
+with a copy of the installed template.
+
+A run either registers the point or leaves the user's layer exactly as it was.
+Exit status: 0 registered; 1 not registered (the reason on standard error or in a
+warning); 2 the command line is wrong (nothing touched).
+
+  register-point --help       show this help
+  register-point --version    show the version
+)",
+     R"(使い方: register-point ユーザー名 点名 X Y
+
+ユーザーの測点を 1 点登録します。点名は点の名前、X と Y は平面直角座標です（X は原点から北へ、
+Y は東へのメートル）。点は GRS-80（JGD2011）の緯度と経度に変換され、点名、入力した座標、
+ユーザー名とともに、ワークスペースのレイヤー ユーザー名/point.shp（.shx、.dbf、.prj、.cpg）に
+書き込まれます。このレイヤーは実行のたびにテンプレート NewData/point.* から作り直されます。
+
+語は空白ごとに区切られます。空白を含む名前（"P 1"）は 2 つの語になり、4 つ目より後の語は
+無視されます。"-" で始まる最初の語は受け付けません。
+
+使用中の系: {1}。
+系は、ワークスペースのファイル settings.ini の行 "zone = 系番号"（1 から 19、または EPSG
+コード 6669 から 6687）か、ファイルより優先される環境変数 REGISTER_POINT_ZONE で設定します。
+どちらもなければ第 7 系です。
+
+ワークスペース（NewData/ と各ユーザーのフォルダーを置くフォルダー）は、環境変数
+REGISTER_POINT_WORKSPACE が指すフォルダーです。設定されていなければ、このプログラムの
+フォルダーに NewData/ があり書き込めるならそのフォルダー、そうでなければ（インストールした
+プログラム）データフォルダー（$XDG_DATA_HOME または ~/.local/share）の register-point/ で、
+最初の実行でテンプレートのコピーとともに作られます。
+
+実行は点を登録するか、ユーザーのレイヤーをまったく元のままにするかのどちらかです。
+終了状態: 0 登録した。1 登録していない（理由は標準エラー出力か警告に表示）。2 コマンドラインが
+誤っている（何も変更していない）。
+
+  register-point --help       この説明を表示
+  register-point --version    バージョンを表示
+)"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -145,7 +145,23 @@ enum class Key {
   ProgressAdding,
   ProgressWriting,
   Summary, ///< {1} how many points, {2} the user, {3} the user's folder
-  Count    ///< not a message: the number of keys
+  // The zone setting and the register-point command line.
+  SettingsNotPlainFile, ///< {1} the settings file
+  SettingsNotTrusted,   ///< {1} the settings file
+  SettingsCannotRead,   ///< {1} the settings file
+  SettingsTooLarge,     ///< {1} the settings file, {2} the largest size taken, in bytes
+  SettingsNotText,      ///< {1} the settings file
+  SettingsNotASetting,  ///< {1} the settings file, {2} the line's number, {3} the line
+  SettingsZoneTwice,    ///< {1} the settings file, {2} and {3} the numbers of the two lines
+  SettingsBadZone,      ///< {1} the settings file or the variable, {2} the value
+  ZoneSetIn,            ///< {1} the zone, {2} the settings file
+  ZoneSetBy,            ///< {1} the zone, {2} the variable
+  ZoneByDefault,        ///< {1} the zone, {2} the settings file, {3} the variable
+  ZoneNotKnown,         ///< {1} why the zone in force cannot be told
+  TakesNoOptions,       ///< {1} the word, {2} the settings file's name, {3} the variable
+  UserNameSettings,     ///< {1} the user name
+  RegisterHelp,         ///< {1} the zone in force, as ZoneSetIn and the like say it
+  Count                 ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -169,6 +169,15 @@ public:
     (void)path;
     return FolderTrust::Trusted;
   }
+  /// Whether the plain file at `path` (never through a symbolic link) may be trusted as a
+  /// folder's is: OtherOwner when it belongs to someone other than this process's user or root,
+  /// OthersMayWrite when others may write it (in both cases but for the group of a setgid,
+  /// group-writable folder holding it, and the file's group being that folder's), Unknown when
+  /// it is not a plain file or cannot be looked at. The default trusts it.
+  virtual FolderTrust TrustOfFile(const std::string& path) {
+    (void)path;
+    return FolderTrust::Trusted;
+  }
   /// Removes the empty folder at `path` (a link there is not followed). True when it is gone.
   virtual bool DeleteFolder(const std::string& path) {
     (void)path;

@@ -652,6 +652,26 @@ public:
     return FolderTrust::Trusted;
   }
 
+  FolderTrust TrustOfFile(const std::string& path) override {
+    struct stat st {};
+    struct stat folder {};
+    const std::string whole = WithoutTrailingSlashes(path);
+    const auto slash = whole.rfind('/');
+    if (slash == std::string::npos || !StatAt(Resolve(whole), st) || !S_ISREG(st.st_mode) ||
+        !FolderStat(slash == 0 ? std::string("/") : whole.substr(0, slash), folder))
+      return FolderTrust::Unknown;
+    // An office's shared folder: its group may write there, so also in its files.
+    const bool shared = (folder.st_mode & S_ISGID) != 0 && (folder.st_mode & S_IWGRP) != 0 &&
+                        st.st_gid == folder.st_gid;
+    if ((st.st_mode & S_IWOTH) != 0)
+      return FolderTrust::OthersMayWrite;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0 && !shared)
+      return FolderTrust::OtherOwner;
+    if ((st.st_mode & S_IWGRP) != 0 && !shared)
+      return FolderTrust::OthersMayWrite;
+    return FolderTrust::Trusted;
+  }
+
   bool DeleteFolder(const std::string& path) override {
     struct stat st {};
     const Place place = Resolve(path);

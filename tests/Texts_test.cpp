@@ -105,7 +105,8 @@ TEST(Texts, EveryMessageInBothLanguagesWithTheSamePlaceholders) {
     const std::string_view japanese = texts::Text(key, Language::Japanese);
     EXPECT_FALSE(english.empty()) << i;
     for (const char c : english) {
-      EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "English text " << i << " is not plain ASCII";
+      EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\n')
+          << "English text " << i << " is not plain ASCII";
     }
     EXPECT_NE(japanese, english) << "no translation for " << i;
     EXPECT_EQ(Placeholders(japanese), Placeholders(english)) << i;

@@ -114,6 +114,9 @@ public:
   bool DeleteFolder(const std::string& path) override;
   /// A failed TrustOf answers Unknown.
   platform::FolderTrust TrustOf(const std::string& path) override;
+  platform::FolderTrust TrustOfFile(const std::string& path) override {
+    return inner_.TrustOfFile(path);
+  }
   bool SameFolder(const std::string& a, const std::string& b) override;
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override;
   bool FlushFile(const std::string& path) override;

@@ -1,5 +1,5 @@
-// register-point USER NAME X Y: registers one surveyed point (zone 7 plane rectangular
-// coordinates, X metres north, Y metres east) in the user's point layer beside this program.
+// register-point USER NAME X Y: registers one surveyed point (plane rectangular coordinates in
+// the workspace's zone, X metres north, Y metres east) in the user's point layer.
 
 #include <string>
 #if defined(__GLIBC__)
