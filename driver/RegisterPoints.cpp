@@ -40,9 +40,7 @@ constexpr int kNotRegistered = 1;
 constexpr int kBadInput = 2;
 
 constexpr const char* kUsage =
-    "usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER "
-    "[FILE...]\n"
-    "Try 'register-points --help' for more information.\n";
+    "register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]";
 
 constexpr const char* kHelp =
     R"(usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]
@@ -881,7 +879,9 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
   }
   auto options = ParseOptions(args);
   if (!options) {
-    std::fputs(kUsage, stderr);
+    const std::string usage = texts::Say(texts::Key::Usage, {kUsage}) + "\n" +
+                              texts::Say(texts::Key::SeeHelp, {"register-points"}) + "\n";
+    std::fputs(usage.c_str(), stderr);
     return kBadInput;
   }
 

@@ -135,6 +135,7 @@ int Main(platform::FileSystem& fs, const std::string& programFolder,
     if (!registration) {
       Complain(why);
       Complain(texts::Say(texts::Key::RegisterUsage));
+      Complain(texts::Say(texts::Key::SeeHelp, {"register-point"}));
       return kBadCommandLine;
     }
     return Register(fs, programFolder, *registration);

@@ -1,11 +1,9 @@
 #include "messages/Texts.h"
 
 #include "platform/CodePage932.h"
-#include "platform/ProgramInfo.h"
+#include "platform/SystemReason.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 
 namespace texts {
 namespace {
@@ -346,6 +344,32 @@ REGISTER_POINT_WORKSPACE が指すフォルダーです。設定されていな�
   register-point --help       この説明を表示
   register-point --version    バージョンを表示
 )"},
+    {Key::Usage, "usage: {1}", "使い方: {1}"},
+    {Key::MakeTemplateHelp,
+     R"(usage: make-template FOLDER
+
+Writes the empty template point layer that register-point and register-points start
+every user's layer from: point.shp, point.shx, point.dbf, point.prj and point.cpg, in
+FOLDER (which must exist). The output is the same on every run.
+
+Options:
+  -h, --help   show this help and exit
+  --version    show the version and exit
+
+Exit status: 0 written; 1 a file could not be written; 2 the command line is wrong.
+)",
+     R"(使い方: make-template フォルダー
+
+register-point と register-points が各ユーザーのレイヤーを作るもとになる、空のテンプレートの
+点レイヤー point.shp、point.shx、point.dbf、point.prj、point.cpg を フォルダー（すでにある
+こと）に書き込みます。出力は実行のたびに同じです。
+
+オプション:
+  -h, --help   この説明を表示して終了
+  --version    バージョンを表示して終了
+
+終了状態: 0 書き込んだ。1 ファイルを書き込めなかった。2 コマンドラインが誤っている。
+)"},
 }};
 
 constexpr bool RowsInKeyOrder() {
@@ -357,28 +381,16 @@ constexpr bool RowsInKeyOrder() {
 }
 static_assert(RowsInKeyOrder(), "kRows must hold one row per Key, in the enumeration's order");
 
-bool Set(const char* value) {
-  return value != nullptr && value[0] != '\0';
-}
-
 } // namespace
 
+// One rule for the programs' messages and the system's reasons within them.
 Language LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) noexcept {
-  for (const char* value : {lcAll, lcMessages, lang}) {
-    if (Set(value))
-      return std::strncmp(value, "ja", 2) == 0 ? Language::Japanese : Language::English;
-  }
-  return Language::English;
+  return platform::LocaleIsJapanese(lcAll, lcMessages, lang) ? Language::Japanese
+                                                             : Language::English;
 }
 
 Language UserLanguage() noexcept {
-  const char* lcAll = std::getenv("LC_ALL");
-  const char* lcMessages = std::getenv("LC_MESSAGES");
-  const char* lang = std::getenv("LANG");
-  // Windows users set no locale variables: there the interface language says it.
-  if (!Set(lcAll) && !Set(lcMessages) && !Set(lang) && platform::UserInterfaceIsJapanese())
-    return Language::Japanese;
-  return LanguageOfLocale(lcAll, lcMessages, lang);
+  return platform::UserReadsJapanese() ? Language::Japanese : Language::English;
 }
 
 std::string_view Text(Key key, Language language) noexcept {

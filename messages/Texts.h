@@ -161,7 +161,9 @@ enum class Key {
   TakesNoOptions,       ///< {1} the word, {2} the settings file's name, {3} the variable
   UserNameSettings,     ///< {1} the user name
   RegisterHelp,         ///< {1} the zone in force, as ZoneSetIn and the like say it
-  Count                 ///< not a message: the number of keys
+  Usage,                ///< {1} the program and its words, as "xy2bl [-z N] [FILE...]"
+  MakeTemplateHelp,
+  Count ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

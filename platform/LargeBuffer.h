@@ -16,10 +16,9 @@ void AdviseHugePages(const void* data, std::size_t size) noexcept;
 
 /// Reserves room for `count` elements in `v` and, for a large reservation, advises huge pages
 /// for it. May throw as std::vector::reserve does.
-template <typename T>
-void ReserveLarge(std::vector<T>& v, std::size_t count) {
+template <typename T> void ReserveLarge(std::vector<T>& v, std::size_t count) {
   v.reserve(count);
   AdviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
 
-}  // namespace platform
+} // namespace platform

@@ -10,7 +10,7 @@ MessageSink& CurrentSink() {
   return sink;
 }
 
-}  // namespace
+} // namespace
 
 void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) noexcept {
   try {
@@ -31,4 +31,4 @@ MessageSink SetMessageSink(MessageSink sink) {
   return previous;
 }
 
-}  // namespace platform
+} // namespace platform

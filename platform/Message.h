@@ -10,8 +10,8 @@ enum class MessageIcon { None, Warning, Error, Information };
 
 /// One message as a message box would show it: text, title, icon and a single OK button.
 struct Message {
-  std::string text;   ///< UTF-8
-  std::string title;  ///< UTF-8
+  std::string text;  ///< UTF-8
+  std::string title; ///< UTF-8
   MessageIcon icon = MessageIcon::None;
 };
 
@@ -29,14 +29,14 @@ MessageSink SetMessageSink(MessageSink sink);
 
 /// Installs a sink for the lifetime of the object and restores the previous one afterwards.
 class ScopedMessageSink {
- public:
+public:
   explicit ScopedMessageSink(MessageSink sink) : previous_(SetMessageSink(std::move(sink))) {}
   ~ScopedMessageSink() { SetMessageSink(std::move(previous_)); }
   ScopedMessageSink(const ScopedMessageSink&) = delete;
   ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
 
- private:
+private:
   MessageSink previous_;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -8,13 +8,14 @@
 
 #include "platform/ProgramInfo.h"
 #include "platform/ScratchFile.h"
+#include "platform/SystemReason.h"
 
 namespace platform {
 namespace {
 
 void SetError(std::string& error) noexcept {
   try {
-    error = std::strerror(errno);
+    error = ErrnoReason(errno);
   } catch (...) {
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/StandardStreams.h"
+#include "platform/SystemReason.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ InputStream::InputStream(const std::string& name) {
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error_ = std::strerror(errno);
+    error_ = ErrnoReason(errno);
     return;
   }
   handle_ = fd;
@@ -42,7 +43,7 @@ std::ptrdiff_t InputStream::Read(char* data, std::size_t size) noexcept {
       continue;
     if (n < 0) {
       try {
-        error_ = std::strerror(errno);
+        error_ = ErrnoReason(errno);
       } catch (...) {
       }
     }
@@ -57,7 +58,7 @@ bool WriteStandardOutput(std::string_view bytes, std::string& error) noexcept {
       if (errno == EINTR)
         continue;
       try {
-        error = std::strerror(errno);
+        error = ErrnoReason(errno);
       } catch (...) {
       }
       return false;

@@ -12,10 +12,11 @@ std::optional<CivilDate>& Override() {
   static std::optional<CivilDate> date;
   return date;
 }
-}  // namespace
+} // namespace
 
 CivilDate Today() noexcept {
-  if (Override()) return *Override();
+  if (Override())
+    return *Override();
 #if defined(_WIN32)
   SYSTEMTIME local{};
   ::GetLocalTime(&local);
@@ -23,11 +24,14 @@ CivilDate Today() noexcept {
 #else
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (::localtime_r(&now, &local) == nullptr) return CivilDate{1970, 1, 1};
+  if (::localtime_r(&now, &local) == nullptr)
+    return CivilDate{1970, 1, 1};
   return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 #endif
 }
 
-void SetTodayOverride(std::optional<CivilDate> date) noexcept { Override() = date; }
+void SetTodayOverride(std::optional<CivilDate> date) noexcept {
+  Override() = date;
+}
 
-}  // namespace platform
+} // namespace platform

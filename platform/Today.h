@@ -6,9 +6,9 @@
 namespace platform {
 
 struct CivilDate {
-  int year = 0;   ///< four digits, e.g. 2005
-  int month = 0;  ///< 1-12
-  int day = 0;    ///< 1-31
+  int year = 0;  ///< four digits, e.g. 2005
+  int month = 0; ///< 1-12
+  int day = 0;   ///< 1-31
 };
 
 /// Today's date in the local time zone, or the override when one is set.
@@ -17,4 +17,4 @@ CivilDate Today() noexcept;
 /// Sets (or with std::nullopt clears) a fixed date returned by Today().
 void SetTodayOverride(std::optional<CivilDate> date) noexcept;
 
-}  // namespace platform
+} // namespace platform

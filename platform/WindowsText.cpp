@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "platform/SystemReason.h"
 #include "platform/WindowsApi.h"
 
 namespace platform {
@@ -44,11 +45,75 @@ std::optional<std::wstring> NativePath(const std::string& path) {
   return wide;
 }
 
+namespace {
+
+// The common causes of a failed file operation; Reason::Count for the others.
+Reason ReasonOfError(unsigned long code) noexcept {
+  switch (code) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+    return Reason::NotFound;
+  case ERROR_ACCESS_DENIED:
+    return Reason::NoPermission;
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return Reason::DiskFull;
+  case ERROR_DISK_QUOTA_EXCEEDED:
+    return Reason::QuotaExceeded;
+  case ERROR_WRITE_PROTECT:
+    return Reason::ReadOnlyDisk;
+  case ERROR_FILE_EXISTS:
+  case ERROR_ALREADY_EXISTS:
+    return Reason::AlreadyExists;
+  case ERROR_DIRECTORY:
+    return Reason::NotAFolder;
+  case ERROR_CANT_RESOLVE_FILENAME:
+    return Reason::TooManyLinks;
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return Reason::InUse;
+  case ERROR_CRC:
+  case ERROR_IO_DEVICE:
+  case ERROR_NOT_READY:
+    return Reason::InputOutput;
+  case ERROR_FILENAME_EXCED_RANGE:
+    return Reason::NameTooLong;
+  case ERROR_TOO_MANY_OPEN_FILES:
+    return Reason::TooManyOpen;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+    return Reason::OutOfMemory;
+  case ERROR_FILE_TOO_LARGE:
+    return Reason::FileTooLarge;
+  case ERROR_INVALID_NAME:
+    return Reason::InvalidName;
+  case ERROR_DIR_NOT_EMPTY:
+    return Reason::FolderNotEmpty;
+  case ERROR_NOT_SAME_DEVICE:
+    return Reason::OtherDevice;
+  default:
+    return Reason::Count;
+  }
+}
+
+} // namespace
+
 std::string ErrorText(unsigned long code) {
+  // The common causes in the words of the messages around them, in the user's language
+  // whatever languages this Windows has installed.
+  const bool japanese = UserReadsJapanese();
+  if (const Reason reason = ReasonOfError(code); reason != Reason::Count)
+    return std::string(ReasonText(reason, japanese));
+  // Others in the user's language where Windows has it, else in Windows' own.
+  const DWORD language = japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN)
+                                  : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
   wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = ::FormatMessageW(flags, nullptr, code, language, reinterpret_cast<wchar_t*>(&buffer), 0,
+                             nullptr);
+  if (n == 0)
+    n = ::FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
   if (buffer != nullptr)
     ::LocalFree(buffer);

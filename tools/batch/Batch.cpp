@@ -88,7 +88,7 @@ int Run(const Program& program, int argc, const char* const* argv, const MakeCon
     return std::fflush(stdout) == 0 ? 0 : 1;
   case Command::Error:
     Complain(program, error);
-    WriteStderr(program.usage);
+    WriteStderr(texts::Format(texts::Key::Usage, language, {program.usage}) + "\n");
     WriteStderr(texts::Format(texts::Key::SeeHelp, language, {program.name}) + "\n");
     return 2;
   case Command::Run:

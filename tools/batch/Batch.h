@@ -45,7 +45,7 @@ public:
 /// What the run needs to know of the program.
 struct Program {
   const char* name;    ///< as in its messages, e.g. "xy2bl"
-  const char* usage;   ///< the usage line(s), each ending with a newline
+  const char* usage;   ///< the program and its words, for Key::Usage (no newline)
   const char* help;    ///< the text of --help
   int defaultDecimals; ///< --decimals when not given
 };

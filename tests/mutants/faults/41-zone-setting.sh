@@ -50,3 +50,11 @@ mutant_41f() {
     'B, L, Gamma, zone.zone);' \
     'B, L, Gamma, 7);'
 }
+
+fault 41g "the system's reason for a failure to open is in the C library's English again" \
+  "messages_language_test:MessagesLanguage.*"
+mutant_41g() {
+  subst platform/PosixStandardStreams.cpp \
+    $'  if (fd < 0) {\n    error_ = ErrnoReason(errno);' \
+    $'  if (fd < 0) {\n    error_ = std::strerror(errno);'
+}
