@@ -75,15 +75,18 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "点名にタブまたは制御文字が含まれています"},
     {Key::PointNameNotCp932, "the point name is not text that code page 932 can hold",
      "点名にコードページ 932 で表せない文字があります"},
-    {Key::FourWordsNeeded, "four words are needed", "4 つの語が必要です"},
+    {Key::FourWordsNeeded, "four words are needed: USER NAME X Y",
+     "ユーザー名 点名 X Y の 4 つの語が必要です"},
     {Key::NotPlainDecimal, "{1} \"{2}\" is not a plain decimal number",
      "{1} \"{2}\" は小数の数値ではありません"},
     {Key::RegisterUsage,
      "usage: register-point USER NAME X Y   (X metres north, Y metres east; the zone: see --help)",
      "使い方: register-point ユーザー名 点名 X Y   （X は北へ、Y は東へのメートル。系は --help "
      "を参照）"},
-    {Key::NothingRegistered, "{1}; nothing was registered", "{1}。登録していません"},
-    {Key::NothingRegisteredAlone, "nothing was registered", "登録していません"},
+    {Key::NothingRegistered, "{1}; nothing was registered",
+     "{1}。点は登録していません（ユーザーのレイヤーは元のままです）"},
+    {Key::NothingRegisteredAlone, "nothing was registered",
+     "点は 1 点も登録していません（ユーザーのレイヤーは元のままです）"},
     {Key::NotConverted, "the point could not be converted", "点を変換できません"},
     {Key::OffTheGlobe, "the point converts to a position off the globe",
      "点が地球上にない位置に変換されます"},
@@ -101,7 +104,7 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::CannotMakeFolder,
      "cannot make the folder {1}; to work in another folder, set REGISTER_POINT_WORKSPACE to "
      "a folder of yours that holds a copy of NewData/",
-     "フォルダー {1} を作れません。別のフォルダーで作業するには、NewData/ の写しを置いた自分の"
+     "フォルダー {1} を作れません。別のフォルダーで作業するには、NewData/ のコピーを置いた自分の"
      "フォルダーを REGISTER_POINT_WORKSPACE に指定してください"},
     {Key::FolderIsLink, "{1} is a symbolic link; it is not followed",
      "{1} はシンボリックリンクです。たどりません"},
@@ -198,28 +201,26 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "other than TENNAME, X, Y and USER",
      "{1} の先頭のフィールド {2} には自動の ID を入れられません。TENNAME、X、Y、USER 以外の"
      "数値フィールドが必要です"},
-    {Key::FolderOwnedByOther,
-     "{1} belongs to another user; it is not used (nothing was registered)",
-     "{1} は別のユーザーのものです。使いません (登録していません)"},
-    {Key::FolderWritableByOthers,
-     "others than its owner may write in {1}; it is not used (nothing was registered)",
-     "{1} は所有者以外も書き込めます。使いません (登録していません)"},
+    {Key::FolderOwnedByOther, "{1} belongs to another user; it is not used",
+     "{1} は別のユーザーのものです。使いません"},
+    {Key::FolderWritableByOthers, "others than its owner may write in {1}; it is not used",
+     "{1} は所有者以外も書き込めます。使いません"},
     {Key::NoUserDataFolder,
      "the program's folder is not a workspace this user may write, and no folder for the "
      "user's data is known (XDG_DATA_HOME or HOME); set REGISTER_POINT_WORKSPACE to a folder "
      "of yours that holds a copy of NewData/",
      "プログラムのフォルダーはこのユーザーが書き込めるワークスペースではなく、ユーザーのデータを"
-     "置くフォルダー（XDG_DATA_HOME か HOME）もわかりません。NewData/ の写しを置いた自分の"
+     "置くフォルダー（XDG_DATA_HOME か HOME）もわかりません。NewData/ のコピーを置いた自分の"
      "フォルダーを REGISTER_POINT_WORKSPACE に指定してください"},
     {Key::FolderNotPrivate,
      "{1} is not a folder of this user's alone (owned by them, writable by no one else); it is "
      "not used as the workspace. Set REGISTER_POINT_WORKSPACE to a folder of yours that holds a "
      "copy of NewData/",
      "{1} はこのユーザーだけのフォルダー（所有者が本人で、ほかの誰も書き込めない）ではないため、"
-     "ワークスペースに使いません。NewData/ の写しを置いた自分のフォルダーを "
+     "ワークスペースに使いません。NewData/ のコピーを置いた自分のフォルダーを "
      "REGISTER_POINT_WORKSPACE に指定してください"},
     {Key::CannotCopyTemplate, "cannot copy the template {1} into the workspace {2}",
-     "ひな形 {1} をワークスペース {2} に写せません"},
+     "テンプレート {1} をワークスペース {2} にコピーできません"},
     {Key::NameNotUtf8,
      "the point name is not UTF-8 text; for a book in code page 932 (Shift_JIS), give "
      "--encoding cp932",
