@@ -47,6 +47,9 @@ std::optional<std::wstring> NativePath(const std::string& path) {
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+constexpr unsigned long kDiskQuotaExceeded = 1295;
+
 // The common causes of a failed file operation; Reason::Count for the others.
 Reason ReasonOfError(unsigned long code) noexcept {
   switch (code) {
@@ -58,7 +61,7 @@ Reason ReasonOfError(unsigned long code) noexcept {
   case ERROR_DISK_FULL:
   case ERROR_HANDLE_DISK_FULL:
     return Reason::DiskFull;
-  case ERROR_DISK_QUOTA_EXCEEDED:
+  case kDiskQuotaExceeded:
     return Reason::QuotaExceeded;
   case ERROR_WRITE_PROTECT:
     return Reason::ReadOnlyDisk;

@@ -146,6 +146,6 @@ TEST(MessagesLanguage, HelpFollowsTheLocale) {
     EXPECT_NE(japanese.out.find("終了状態"), std::string::npos) << japanese.out;
     const ToolRun english = RunTool(dir.path(), Program(program), {"--help"}, "", "C");
     EXPECT_EQ(english.out.rfind(std::string("usage: ") + program + " ", 0), 0u) << english.out;
-    EXPECT_TRUE(Ascii(english.out.substr(0, english.out.find('\n')))) << english.out;
+    EXPECT_TRUE(Ascii(english.out.substr(0, english.out.find_first_of("\r\n")))) << english.out;
   }
 }
