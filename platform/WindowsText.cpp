@@ -120,8 +120,9 @@ std::string ErrorText(unsigned long code) {
   std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
   if (buffer != nullptr)
     ::LocalFree(buffer);
+  // The end of the system's sentence goes: the message it is put in goes on after it.
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.'))
+                           text.back() == L'.' || text.back() == L'\u3002'))
     text.pop_back();
   if (text.empty())
     return "error " + std::to_string(code);

@@ -58,3 +58,11 @@ mutant_41g() {
     $'  if (fd < 0) {\n    error_ = ErrnoReason(errno);' \
     $'  if (fd < 0) {\n    error_ = std::strerror(errno);'
 }
+
+fault 41h "Windows: the common causes worded by FormatMessage again, not from the table" \
+  "win:messages_language_test"
+mutant_41h() {
+  subst platform/WindowsText.cpp \
+    '  if (const Reason reason = ReasonOfError(code); reason != Reason::Count)' \
+    '  if (const Reason reason = ReasonOfError(code); false && reason != Reason::Count)'
+}
