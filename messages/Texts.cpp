@@ -371,6 +371,240 @@ register-point と register-points が各ユーザーのレイヤーを作るも
 
 終了状態: 0 書き込んだ。1 ファイルを書き込めなかった。2 コマンドラインが誤っている。
 )"},
+    {Key::Xy2blHelp,
+     R"(usage: xy2bl [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
+
+Converts points of the Japanese plane rectangular coordinate system (zones 1 to 19) to
+latitude, longitude and meridian convergence on the GRS-80 ellipsoid.
+
+Input: the FILEs in turn, or standard input when none is given ("-" also names standard
+input). One point per line:
+  ZONE X Y     zone number 1-19, X northing and Y easting in metres
+  X Y          the same when --zone N gives the zone for every line
+  ID ...       with --id, an identifier first (any text without separators)
+Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
+and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
+at the start of an input. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
+"nan" and "inf" are refused.
+The first line of an input that is not blank or a comment is a header, and skipped, when
+no field of it is a number and one names a column ("NAME,X,Y", "{1}", "B L").
+Columns after the point (a height, a code) are passed through: written after the output
+fields, separated by a blank (a comma with --csv), as they were. A line longer than
+1048576 bytes is a bad line.
+
+Output: one line per converted point, on standard output:
+  B L GAMMA    latitude (north positive), longitude (east positive) and meridian
+               convergence (negative east of the central meridian in the northern
+               hemisphere), in decimal degrees with 10 decimals (see --decimals),
+               separated by one blank,
+               e.g. "35.5092158030 137.5080288777 -0.1982763182". A value that shows as
+               nothing but zeros is written without a minus sign.
+  ID B L GAMMA with --id: the line's identifier first, so that output lines stay matched
+               to input lines when some are skipped
+
+Options:
+  -z, --zone N every line holds only X Y (after its ID), in zone N: 1-19, or the EPSG
+               code of the zone's system, JGD2011 6669-6687 or JGD2000 2443-2461
+               ("6675" and "EPSG:6675" are zone 7)
+  --id         each line starts with an identifier, copied to its output line
+  --csv        separate the output fields with commas instead of blanks
+  --dms        write each angle as degrees, minutes and seconds: an optional "-", whole
+               degrees, whole minutes and seconds with 5 decimals, separated by blanks,
+               e.g. "35 30 33.17689 137 30 28.90396 -0 11 53.79475" (with --csv:
+               "35 30 33.17689,137 30 28.90396,-0 11 53.79475"). Seconds that would show
+               as 60.00000 carry into the minutes, and 60 minutes into the degrees.
+  --lonlat     write longitude before latitude ("L B GAMMA"), the order of GIS software
+  --decimals N decimals of the angles, 0-15 (default 10); with --dms the seconds get
+               N - 5 decimals, at least 0
+  -q, --quiet  do not report bad lines one by one (the exit status still says so)
+  -h, --help   show this help and exit
+  --version    show the version and exit
+
+A line that is not a point (too few fields, not a number, zone outside 1-19),
+or whose point cannot be converted (the footpoint latitude does not converge, the
+arithmetic fails, or the result is off the globe: a latitude beyond 90 degrees or a
+longitude beyond 180, as a point far outside its zone gives), is reported on standard
+error as "xy2bl: FILE:LINE: reason"
+("<stdin>" for standard input), and skipped; the other lines are still converted.
+Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or LANG, the first one set)
+starts with "ja", in English otherwise.
+
+Exit status: 0 when every line was converted or skipped, 1 when any line was bad or a
+file could not be read, 2 when the command line was wrong.
+)",
+     R"(使い方: xy2bl [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
+
+日本の平面直角座標系（第 1 系から第 19 系）の点を、GRS-80 楕円体上の緯度、経度と
+子午線収差角に変換します。
+
+入力: FILE を順に読みます。FILE がなければ標準入力を読みます（"-" も標準入力です）。
+1 行に 1 点:
+  ZONE X Y     系番号 1-19、X は北へ、Y は東へのメートル
+  X Y          --zone N ですべての行の系を指定したとき
+  ID ...       --id のとき、先頭に識別子（区切り文字を含まない任意の文字列）
+欄は空白、タブ、コンマで区切ります（続けて並んだものは 1 つとみなします）。空行と、最初の
+欄が "#" で始まる行は読み飛ばし、入力の先頭の UTF-8 のバイト順マークも読み飛ばします。
+数は -54395.672、30965、1.5e3 のような普通の小数です。"nan" と "inf" は受け付けません。
+入力の最初の空行でもコメントでもない行は、どの欄も数でなく、ある欄が列の名前である
+とき（"NAME,X,Y"、"{1}"、"B L"）見出しとして読み飛ばします。
+点の後ろの列（標高やコード）はそのまま出力します。出力の欄の後ろに、空白（--csv のときは
+コンマ）で区切って、元のとおりに書きます。1048576 バイトより長い行は誤りのある行です。
+
+出力: 変換した点ごとに 1 行を標準出力に書きます:
+  B L GAMMA    緯度（北が正）、経度（東が正）と子午線収差角（北半球では中央子午線より
+               東で負）を、小数 10 桁（--decimals を参照）の度で、空白 1 個で区切って
+               書きます。例: "35.5092158030 137.5080288777 -0.1982763182"。ゼロだけに
+               なる値はマイナス記号なしで書きます。
+  ID B L GAMMA --id のとき、行の識別子を先頭に書きます。読み飛ばした行があっても、
+               出力の行と入力の行の対応がわかります
+
+オプション:
+  -z, --zone N どの行も（ID の後ろに）X Y だけで、系は N: 1-19、またはその系の EPSG
+               コード、JGD2011 の 6669-6687 か JGD2000 の 2443-2461
+               （"6675" と "EPSG:6675" は第 7 系）
+  --id         各行の先頭に識別子があり、出力の行にコピーします
+  --csv        出力の欄を空白でなくコンマで区切ります
+  --dms        角度を度分秒で書きます。"-"（あれば）、度の整数、分の整数、小数 5 桁の
+               秒を空白で区切ります。例: "35 30 33.17689 137 30 28.90396 -0 11 53.79475"
+               （--csv のとき: "35 30 33.17689,137 30 28.90396,-0 11 53.79475"）。
+               60.00000 になる秒は分に、60 分は度に繰り上げます。
+  --lonlat     経度を緯度の前に書きます（"L B GAMMA"、GIS ソフトの順）
+  --decimals N 角度の小数の桁数 0-15（既定 10）。--dms のときの秒は N - 5 桁
+               （0 桁以上）
+  -q, --quiet  誤りのある行を 1 行ずつ報告しません（終了状態には表れます）
+  -h, --help   この説明を表示して終了
+  --version    バージョンを表示して終了
+
+点でない行（欄が足りない、数でない、系が 1-19 にない）や、点を変換できない行（緯度の
+反復計算が収束しない、計算が成り立たない、または結果が地球上にない: 系から大きく外れた点の
+ように、緯度が 90 度を超えるか経度が 180 度を超える）は、標準エラー出力に
+"xy2bl: FILE:LINE: 理由"（標準入力は "<stdin>"）と報告して読み飛ばし、ほかの行は変換を
+続けます。メッセージは、ロケール（LC_ALL、LC_MESSAGES、LANG のうち最初に設定されて
+いるもの）が "ja" で始まるときは日本語、それ以外は英語です。
+
+終了状態: 0 すべての行を変換したか読み飛ばした。1 誤りのある行があったか、ファイルを
+読めなかった。2 コマンドラインが誤っていた。
+)"},
+    {Key::Bl2xyHelp,
+     R"(usage: bl2xy [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
+
+Converts latitude and longitude on the GRS-80 ellipsoid (JGD2000, JGD2011) to the Japanese
+plane rectangular coordinate system (zones 1 to 19) and the meridian convergence.
+
+Input: the FILEs in turn, or standard input when none is given ("-" also names standard
+input). One point per line:
+  ZONE B L     zone number 1-19, latitude B (north positive) and longitude L (east
+               positive) in decimal degrees, e.g. "7 35.5092158030 137.5080288777"
+  B L          the same when --zone N gives the zone for every line
+  ID ...       with --id, an identifier first (any text without separators)
+With --dms each angle is three fields, degrees minutes seconds: whole degrees with an
+optional sign that stands for the whole angle, whole minutes 0-59 and seconds from 0 to
+below 60, e.g. "7 35 30 33.17689 137 30 28.90396" (-0 11 53.79475 is -0.19827632 degree).
+This is the form xy2bl --dms writes.
+Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
+and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
+at the start of an input. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
+and "inf" are refused.
+The first line of an input that is not blank or a comment is a header, and skipped, when
+no field of it is a number and one names a column ("NAME,X,Y", "{1}", "B L").
+Columns after the point (a height, a code) are passed through: written after the output
+fields, separated by a blank (a comma with --csv), as they were. A line longer than
+1048576 bytes is a bad line.
+
+Output: one line per converted point, on standard output:
+  X Y GAMMA    X northing and Y easting from the zone origin in metres with 4 decimals
+               (see --decimals) and the meridian convergence in degrees with 10 decimals
+               (negative east of the central meridian in the northern hemisphere, as
+               xy2bl writes it), separated by one blank,
+               e.g. "-54395.6720 30965.0110 -0.1982763183".
+               A value that shows as nothing but zeros is written without a minus sign.
+  ID X Y GAMMA with --id: the line's identifier first, so that output lines stay matched
+               to input lines when some are skipped
+
+Options:
+  -z, --zone N every line holds only B L (after its ID), in zone N: 1-19, or the EPSG
+               code of the zone's system, JGD2011 6669-6687 or JGD2000 2443-2461
+               ("6675" and "EPSG:6675" are zone 7)
+  --id         each line starts with an identifier, copied to its output line
+  --csv        separate the output fields with commas instead of blanks
+  --dms        read each angle as degrees, minutes and seconds (see above)
+  --lonlat     read longitude before latitude ("ZONE L B"), the order of GIS software
+  --decimals N decimals of X and Y, 0-15 (default 4); GAMMA gets N + 6
+  -q, --quiet  do not report bad lines one by one (the exit status still says so)
+  -h, --help   show this help and exit
+  --version    show the version and exit
+
+A line that is not a point (too few fields, not a number, zone outside 1-19), or
+whose point cannot be converted (latitude beyond 90 degrees, or longitude 90 degrees or
+more from the zone's central meridian), is reported on standard error as
+"bl2xy: FILE:LINE: reason" ("<stdin>" for standard input), and skipped; the other lines
+are still converted. Messages are in Japanese when the locale (LC_ALL, LC_MESSAGES or
+LANG, the first one set) starts with "ja", in English otherwise.
+
+The conversion is the transverse Mercator projection with scale factor 0.9999 on the
+zone's central meridian, by Krueger's series to the sixth power of the third flattening;
+it agrees with PROJ's to well under a micrometre.
+
+Exit status: 0 when every line was converted or skipped, 1 when any line was bad or a
+file could not be read, 2 when the command line was wrong.
+)",
+     R"(使い方: bl2xy [-z N] [--id] [--csv] [--dms] [--lonlat] [--decimals N] [-q] [FILE...]
+
+GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平面直角座標系（第 1 系から
+第 19 系）の座標と子午線収差角に変換します。
+
+入力: FILE を順に読みます。FILE がなければ標準入力を読みます（"-" も標準入力です）。
+1 行に 1 点:
+  ZONE B L     系番号 1-19、緯度 B（北が正）と経度 L（東が正）を度で。
+               例: "7 35.5092158030 137.5080288777"
+  B L          --zone N ですべての行の系を指定したとき
+  ID ...       --id のとき、先頭に識別子（区切り文字を含まない任意の文字列）
+--dms のとき、各角度は度 分 秒の 3 つの欄です。度は整数で、符号（あれば）は角度全体に
+かかります。分は 0-59 の整数、秒は 0 以上 60 未満です。例: "7 35 30 33.17689 137 30
+28.90396"（-0 11 53.79475 は -0.19827632 度）。xy2bl --dms が書く形です。
+欄は空白、タブ、コンマで区切ります（続けて並んだものは 1 つとみなします）。空行と、最初の
+欄が "#" で始まる行は読み飛ばし、入力の先頭の UTF-8 のバイト順マークも読み飛ばします。
+数は 35.5、-0.25、1.375e2 のような普通の小数です。"nan" と "inf" は受け付けません。
+入力の最初の空行でもコメントでもない行は、どの欄も数でなく、ある欄が列の名前である
+とき（"NAME,X,Y"、"{1}"、"B L"）見出しとして読み飛ばします。
+点の後ろの列（標高やコード）はそのまま出力します。出力の欄の後ろに、空白（--csv のときは
+コンマ）で区切って、元のとおりに書きます。1048576 バイトより長い行は誤りのある行です。
+
+出力: 変換した点ごとに 1 行を標準出力に書きます:
+  X Y GAMMA    系の原点から北への X と東への Y を小数 4 桁（--decimals を参照）の
+               メートルで、子午線収差角を小数 10 桁の度で（北半球では中央子午線より
+               東で負。xy2bl と同じ）、空白 1 個で区切って書きます。
+               例: "-54395.6720 30965.0110 -0.1982763183"。
+               ゼロだけになる値はマイナス記号なしで書きます。
+  ID X Y GAMMA --id のとき、行の識別子を先頭に書きます。読み飛ばした行があっても、
+               出力の行と入力の行の対応がわかります
+
+オプション:
+  -z, --zone N どの行も（ID の後ろに）B L だけで、系は N: 1-19、またはその系の EPSG
+               コード、JGD2011 の 6669-6687 か JGD2000 の 2443-2461
+               （"6675" と "EPSG:6675" は第 7 系）
+  --id         各行の先頭に識別子があり、出力の行にコピーします
+  --csv        出力の欄を空白でなくコンマで区切ります
+  --dms        角度を度分秒で読みます（上を参照）
+  --lonlat     経度を緯度の前に読みます（"ZONE L B"、GIS ソフトの順）
+  --decimals N X と Y の小数の桁数 0-15（既定 4）。GAMMA は N + 6 桁
+  -q, --quiet  誤りのある行を 1 行ずつ報告しません（終了状態には表れます）
+  -h, --help   この説明を表示して終了
+  --version    バージョンを表示して終了
+
+点でない行（欄が足りない、数でない、系が 1-19 にない）や、点を変換できない行（緯度が
+90 度を超える、または経度が系の中央子午線から 90 度以上離れている）は、標準エラー出力に
+"bl2xy: FILE:LINE: 理由"（標準入力は "<stdin>"）と報告して読み飛ばし、ほかの行は変換を
+続けます。メッセージは、ロケール（LC_ALL、LC_MESSAGES、LANG のうち最初に設定されて
+いるもの）が "ja" で始まるときは日本語、それ以外は英語です。
+
+変換は、系の中央子午線上の縮尺係数 0.9999 の横メルカトル図法で、第 3 扁平率の 6 乗までの
+クリューゲルの級数によります。PROJ の結果と 1 マイクロメートルよりはるかに小さい差で
+一致します。
+
+終了状態: 0 すべての行を変換したか読み飛ばした。1 誤りのある行があったか、ファイルを
+読めなかった。2 コマンドラインが誤っていた。
+)"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -81,7 +81,8 @@ int Run(const Program& program, int argc, const char* const* argv, const MakeCon
     words.push_back(argument.c_str());
   switch (ParseOptions(static_cast<int>(words.size()), words.data(), options, error, language)) {
   case Command::Help:
-    std::fputs(program.help, stdout);
+    // The header example names Japanese columns, which the English table cannot hold.
+    std::fputs(texts::Format(program.help, language, {"点名,X,Y,標高"}).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   case Command::Version:
     std::printf("%s %s\n", program.name, kVersion);

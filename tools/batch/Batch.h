@@ -46,7 +46,7 @@ public:
 struct Program {
   const char* name;    ///< as in its messages, e.g. "xy2bl"
   const char* usage;   ///< the program and its words, for Key::Usage (no newline)
-  const char* help;    ///< the text of --help
+  texts::Key help;     ///< the text of --help
   int defaultDecimals; ///< --decimals when not given
 };
 
