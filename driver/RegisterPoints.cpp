@@ -870,7 +870,9 @@ bool BookFits(FieldBook& book, const Options& options, const TemplateLayer& base
 int Run(platform::FileSystem& fs, const std::string& programFolder,
         const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kHelp, stdout);
+    const std::string zone =
+        texts::Say(texts::Key::ZoneInForceLine, {DescribeZoneInForce(fs, programFolder)});
+    std::fputs((kHelp + ("\n" + zone) + "\n").c_str(), stdout);
     return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
   }
   if (args.size() == 1 && args[0] == "--version") {

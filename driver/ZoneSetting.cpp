@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/Workspace.h"
 #include "platform/ProgramInfo.h"
 
 namespace registration {
@@ -158,6 +159,15 @@ std::string DescribeZone(const ZoneInForce& zone) {
     break;
   }
   return texts::Say(texts::Key::ZoneByDefault, {number, zone.where, kZoneVariable});
+}
+
+std::string DescribeZoneInForce(platform::FileSystem& fs, const std::string& programFolder) {
+  std::string why;
+  const std::string root = Workspace::Locate(fs, programFolder, why, false);
+  ZoneInForce zone;
+  if (root.empty() || !FindZone(fs, root, zone, why))
+    return texts::Say(texts::Key::ZoneNotKnown, {why});
+  return DescribeZone(zone);
 }
 
 } // namespace registration

@@ -48,7 +48,12 @@ bool FindZone(platform::FileSystem& fs, const std::string& root,
 bool FindZone(platform::FileSystem& fs, const std::string& root, ZoneInForce& found,
               std::string& why);
 
-/// One line for a person: the zone and where it is set ("9, set in /w/settings.ini").
+/// For a person: the zone and where it is set ("9 (set in /w/settings.ini)").
 std::string DescribeZone(const ZoneInForce& zone);
+
+/// For a help: the zone a run of a program in `programFolder` would use now, as DescribeZone
+/// says it, or why that cannot be told. Nothing is made, not even a workspace that a first run
+/// would make.
+std::string DescribeZoneInForce(platform::FileSystem& fs, const std::string& programFolder);
 
 } // namespace registration

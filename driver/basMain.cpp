@@ -25,15 +25,8 @@ void Complain(const std::string& text) {
 
 // The help, with the zone a registration would use now.
 std::string Help(platform::FileSystem& fs, const std::string& programFolder) {
-  std::string why;
-  std::string zoneLine;
-  const std::string root = registration::Workspace::Locate(fs, programFolder, why, false);
-  registration::ZoneInForce zone;
-  if (root.empty() || !registration::FindZone(fs, root, zone, why))
-    zoneLine = texts::Say(texts::Key::ZoneNotKnown, {why});
-  else
-    zoneLine = registration::DescribeZone(zone);
-  return texts::Say(texts::Key::RegisterHelp, {zoneLine});
+  return texts::Say(texts::Key::RegisterHelp,
+                    {registration::DescribeZoneInForce(fs, programFolder)});
 }
 
 int Register(platform::FileSystem& fs, const std::string& programFolder, const Registration& r) {

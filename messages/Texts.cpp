@@ -605,6 +605,7 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
 終了状態: 0 すべての行を変換したか読み飛ばした。1 誤りのある行があったか、ファイルを
 読めなかった。2 コマンドラインが誤っていた。
 )"},
+    {Key::ZoneInForceLine, "Zone in force: {1}.", "使用中の系: {1}。"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -163,9 +163,10 @@ enum class Key {
   RegisterHelp,         ///< {1} the zone in force, as ZoneSetIn and the like say it
   Usage,                ///< {1} the program and its words, as "xy2bl [-z N] [FILE...]"
   MakeTemplateHelp,
-  Xy2blHelp, ///< {1} an example of a header row
-  Bl2xyHelp, ///< {1} an example of a header row
-  Count      ///< not a message: the number of keys
+  Xy2blHelp,       ///< {1} an example of a header row
+  Bl2xyHelp,       ///< {1} an example of a header row
+  ZoneInForceLine, ///< {1} the zone in force, as ZoneSetIn and the like say it
+  Count            ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -338,24 +338,40 @@ TEST(ZoneSetting, RegisterPointsRefusesABadSettingBeforeReadingTheBook) {
 
 TEST(ZoneSetting, HelpShowsTheZoneInForceAndWhereItIsSet) {
   const Quiet quiet;
-  testing_support::TemplateWorkspace workspace;
-  const auto help = [&] {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), workspace.path(), {"--help"}), 0);
-    return testing::internal::GetCapturedStdout();
+  using Main = int (*)(platform::FileSystem&, const std::string&, const std::vector<std::string>&);
+  const Main programs[] = {
+      [](platform::FileSystem& fs, const std::string& folder, const std::vector<std::string>& w) {
+        return basMain::Main(fs, folder, w);
+      },
+      [](platform::FileSystem& fs, const std::string& folder, const std::vector<std::string>& w) {
+        return registration::RegisterPointsMain(fs, folder, w);
+      },
   };
-  EXPECT_NE(help().find("Zone in force: 7 (the default;"), std::string::npos) << help();
-  const std::string file = workspace.Write(std::string(registration::kSettingsFileName), "zone=9");
-  EXPECT_NE(help().find("Zone in force: 9 (set in " + file + ")"), std::string::npos) << help();
-  {
-    const ScopedVariable variable(registration::kZoneVariable, "12");
-    EXPECT_NE(help().find("Zone in force: 12 (set by the environment variable "
-                          "REGISTER_POINT_ZONE)"),
+  for (const Main program : programs) {
+    testing_support::TemplateWorkspace workspace;
+    const auto help = [&] {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(program(platform::NativeFileSystem(), workspace.path(), {"--help"}), 0);
+      return testing::internal::GetCapturedStdout();
+    };
+    const std::string file = SettingsFile(workspace.path());
+    EXPECT_NE(help().find("Zone in force: 7 (the default; set another in " + file),
               std::string::npos)
         << help();
+    workspace.Write(std::string(registration::kSettingsFileName), "zone=9");
+    EXPECT_NE(help().find("Zone in force: 9 (set in " + file + ")"), std::string::npos) << help();
+    {
+      const ScopedVariable variable(registration::kZoneVariable, "12");
+      EXPECT_NE(help().find("Zone in force: 12 (set by the environment variable "
+                            "REGISTER_POINT_ZONE)"),
+                std::string::npos)
+          << help();
+    }
+    workspace.Write(std::string(registration::kSettingsFileName), "zone=99");
+    EXPECT_NE(help().find("Zone in force: not known: " + file), std::string::npos) << help();
+    // The help made nothing.
+    EXPECT_EQ(std::distance(fs::directory_iterator(workspace.path()), fs::directory_iterator()), 2);
   }
-  workspace.Write(std::string(registration::kSettingsFileName), "zone=99");
-  EXPECT_NE(help().find("Zone in force: not known: " + file), std::string::npos) << help();
 }
 
 TEST(CommandLineSlips, AFirstWordLikeAnOptionIsRefusedSayingWhereTheZoneIsSet) {
@@ -393,3 +409,32 @@ TEST(CommandLineSlips, NoUserFolderCanTakeTheSettingsFilesName) {
     EXPECT_FALSE(Exists(workspace.path() + "/" + user));
   }
 }
+
+#if !defined(_WIN32)
+// An installed program's workspace is made by its first registration, never by its help.
+TEST(ZoneSetting, HelpOfAnInstalledProgramMakesNoWorkspace) {
+  const Quiet quiet;
+  TempFolder prefix;
+  const std::string bin = prefix.path() + "/bin";
+  fs::create_directories(bin);
+  testing_support::CopyFolder(std::string(BIN_DIR) + "/NewData",
+                              prefix.path() + "/share/register-point/NewData");
+  const std::string data = prefix.path() + "/data";
+  const ScopedVariable dataHome("XDG_DATA_HOME", data);
+  const std::string workspace = data + "/register-point";
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), bin, {"--help"}), 0);
+  const std::string help = testing::internal::GetCapturedStdout();
+  EXPECT_NE(
+      help.find("Zone in force: 7 (the default; set another in " + workspace + "/settings.ini"),
+      std::string::npos)
+      << help;
+  EXPECT_FALSE(Exists(data));
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), bin, kSample), basMain::kRegistered);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Exists(workspace + "/a/point.shp"));
+}
+#endif

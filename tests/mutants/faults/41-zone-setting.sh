@@ -66,3 +66,11 @@ mutant_41h() {
     '  if (const Reason reason = ReasonOfError(code); reason != Reason::Count)' \
     '  if (const Reason reason = ReasonOfError(code); false && reason != Reason::Count)'
 }
+
+fault 41i "the help makes an installed program's workspace" \
+  "zone_setting_test:ZoneSetting.HelpOfAnInstalledProgramMakesNoWorkspace"
+mutant_41i() {
+  subst driver/ZoneSetting.cpp \
+    '  const std::string root = Workspace::Locate(fs, programFolder, why, false);' \
+    '  const std::string root = Workspace::Locate(fs, programFolder, why, true);'
+}
