@@ -9,6 +9,7 @@
 #include "driver/Registrar.h"
 #include "driver/Version.h"
 #include "driver/Workspace.h"
+#include "platform/StandardStreams.h"
 #include "shapefile/MapPoint.h"
 
 namespace basMain {
@@ -44,7 +45,7 @@ warning); 2 the command line is wrong (nothing touched).
 
 void Complain(const std::string& text) {
   std::string line = "register-point: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardError(line);
 }
 
 int Register(platform::FileSystem& fs, const std::string& programFolder, const Registration& r) {

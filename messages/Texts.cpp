@@ -246,6 +246,18 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ProgressAdding, "adding", "追加中"},
     {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
     {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
+    // Windows as offices run it: spellings and path lengths.
+    {Key::UserSpelledOtherwise,
+     "the user name {1} reaches the folder {2}, which is spelled otherwise (letter case or a "
+     "short name): give the user's name as that folder spells it",
+     "ユーザー名 {1} は綴りの異なるフォルダー {2} を指します（大文字と小文字、または短い名前）。"
+     "そのフォルダーと同じ綴りでユーザー名を指定してください"},
+    {Key::PathTooLong,
+     "the paths in the user's folder {1} would be longer than the system allows: choose a "
+     "workspace with a shorter path or a shorter user name",
+     "ユーザーのフォルダー {1} "
+     "の中のパスがシステムの上限より長くなります。短いパスのワークスペースか"
+     "短いユーザー名を選んでください"},
 }};
 
 constexpr bool RowsInKeyOrder() {

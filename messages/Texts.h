@@ -145,7 +145,10 @@ enum class Key {
   ProgressAdding,
   ProgressWriting,
   Summary, ///< {1} how many points, {2} the user, {3} the user's folder
-  Count    ///< not a message: the number of keys
+  // Windows as offices run it: spellings and path lengths.
+  UserSpelledOtherwise, ///< {1} the user name as given, {2} the folder it would reach
+  PathTooLong,          ///< {1} the user's folder
+  Count                 ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.
