@@ -25,3 +25,20 @@ mutant_26c() {
   userOpen_ = false;' \
     '  // the folder stays locked'
 }
+
+fault 26w "Windows: a warning with no standard error is a box even where no one can see it" \
+  "win:windows_messages_test"
+mutant_26w() {
+  subst platform/WindowsNativeMessage.cpp \
+    '  if (!visible)
+    return;' \
+    '  // a box wherever there is no standard error'
+}
+
+fault 26x "Windows: messages to a file or a pipe in UTF-8 whatever the ANSI code page" \
+  "win:windows_code_page_test"
+mutant_26x() {
+  subst platform/WindowsStandardStreams.cpp \
+    '  if ((asked && *asked == "1") || codePage == CP_UTF8 || text.size() > INT_MAX)' \
+    '  if (true || (asked && *asked == "1") || codePage == CP_UTF8 || text.size() > INT_MAX)'
+}
