@@ -42,3 +42,21 @@ mutant_26x() {
     '  if ((asked && *asked == "1") || codePage == CP_UTF8 || text.size() > INT_MAX)' \
     '  if (true || (asked && *asked == "1") || codePage == CP_UTF8 || text.size() > INT_MAX)'
 }
+
+fault 26r "Windows: a file operation fails at once on another program's passing hold" \
+  "win:windows_transient_holds_test"
+mutant_26r() {
+  subst platform/WindowsFileSystem.cpp \
+    '    if (!Transient(error) || waited >= kRetryMilliseconds ||' \
+    '    if (true || !Transient(error) || waited >= kRetryMilliseconds ||'
+}
+
+fault 26l "a leftover temporary file that cannot be removed blocks every later run" \
+  "win:windows_transient_holds_test"
+mutant_26l() {
+  subst driver/LayerSwap.cpp \
+    '      if (leftover && !RemoveName(fs, folder + name) && work && IsWorkingCopy(name))
+        removed = false;' \
+    '      if (leftover)
+        removed = RemoveName(fs, folder + name) && removed;'
+}
