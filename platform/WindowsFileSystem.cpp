@@ -297,8 +297,9 @@ bool RemoveFile(const std::string& path) {
 // (or this one) still has open for reading. MoveFileExW refuses that on Windows versions before
 // the rename flags of Windows 10 1809; false where the flags are not known either.
 bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+  // Opened to write through, as MOVEFILE_WRITE_THROUGH opens the file it moves.
   Handle h(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!h.valid())
     return false;
   const std::size_t nameBytes = to.size() * sizeof(wchar_t);
@@ -691,10 +692,26 @@ public:
     return h.valid() && ::FlushFileBuffers(h.get());
   }
 
-  // Every rename into a folder is made with MOVEFILE_WRITE_THROUGH, which returns only once the
-  // folder's new entry is on the disk, and Windows has no way to flush a folder by itself: what
-  // is left to make sure of is that the folder is there.
-  bool FlushFolder(const std::string& path) override { return IsFolder(Attributes(path)); }
+  // A folder opened for writing takes FlushFileBuffers as a file does: NTFS, ReFS, FAT and exFAT
+  // then write the folder's entries (a delete as much as a rename) and have the disk flush its
+  // cache. Where the folder cannot be opened so, or its file system takes no such flush (some
+  // network shares), what is left are the renames made with MOVEFILE_WRITE_THROUGH.
+  bool FlushFolder(const std::string& path) override {
+    if (!IsFolder(Attributes(path)))
+      return false;
+    const auto wide = NativePath(path);
+    if (!wide)
+      return false;
+    const Handle h(::CreateFileW(wide->c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.valid())
+      return true;
+    if (::FlushFileBuffers(h.get()))
+      return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED;
+  }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     Handle h = OpenPlainFile(path, GENERIC_READ);
