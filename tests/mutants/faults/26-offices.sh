@@ -52,7 +52,7 @@ mutant_26r() {
 }
 
 fault 26l "a leftover temporary file that cannot be removed blocks every later run" \
-  "win:windows_transient_holds_test"
+  "leftovers_test win:windows_transient_holds_test"
 mutant_26l() {
   subst driver/LayerSwap.cpp \
     '      if (leftover && !RemoveName(fs, folder + name) && work && IsWorkingCopy(name))
