@@ -24,6 +24,11 @@
 //   6. only then success; the journal copies are removed (no flush needed: without a marker
 //      they are leftovers that the next run removes).
 //
+// The flush of step 5 is what makes the marker's removal durable: on Windows a flush of the
+// folder's handle (LayerSwap.h), which NTFS, ReFS, FAT and exFAT take. On a file system that
+// takes none (some network shares) a power cut soon after exit 0 may bring the marker back, and
+// the next run then takes the registered points back out.
+//
 // A marker whose content is lost (its name written, its content not yet flushed) was never
 // acted on: no file is rewritten before it is read back whole. The way back rewrites each file
 // from its journal copy, removes the files the old layer lacked, flushes, and only then removes

@@ -516,7 +516,7 @@ bool LayerSwap::Recover() {
 // Removes what runs that died or failed left half made: the temporary names of whole-file
 // writes and of second names, of the layer's files, their backups and the change markers; and
 // in Temp/ the edit's working copies of the .shp, .shx and .dbf, which a run that got as far
-// as putting its layer in place has moved on. Nothing else.
+// as putting its layer in place has moved on. Nothing else. False when a working copy stays.
 bool LayerSwap::RemoveLeftovers() {
   auto& fs = fs_;
   std::vector<std::string> known = MarkerNames();
@@ -543,8 +543,11 @@ bool LayerSwap::RemoveLeftovers() {
                               return name.size() > k.size() && name.starts_with(k) &&
                                      IsTemporarySuffix(std::string_view(name).substr(k.size()));
                             });
-      if (leftover)
-        removed = RemoveName(fs, folder + name) && removed;
+      // A temporary name that cannot be removed now (a scanner or another program holds it) is
+      // left for a later run: no step reads it, and no new file takes its name. A working copy
+      // must go, since the edit makes its own under that very name.
+      if (leftover && !RemoveName(fs, folder + name) && work && IsWorkingCopy(name))
+        removed = false;
     }
   }
   return removed;

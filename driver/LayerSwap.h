@@ -39,6 +39,14 @@
 //   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
 //      the next run finishes it from the mark.
 //
+// On Windows a folder's flush is FlushFileBuffers on the folder opened for writing: NTFS, ReFS,
+// FAT and exFAT take a flush of a folder's handle (NtFlushBuffersFileEx) and write its entries,
+// removals as much as renames, then have the disk flush its cache. Each rename there is besides
+// made with MOVEFILE_WRITE_THROUGH, which returns only once the file is moved on the disk, and
+// so is the rename over a file another program has open. A folder whose file system takes no
+// such flush (a network share may refuse it) keeps only that: its renames, and so every step
+// above, stay durable; a removal (the tidying, InPlaceChange's marker) may not.
+//
 // The flushes of steps 1 to 3 are done as one batch (platform::FileSystem::FlushAll, which
 // starts every file's writeback before it waits for the first): none of them is relied on before
 // step 4, and a cut before they are all done leaves the old layer untouched with at most a marker

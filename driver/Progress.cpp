@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/StandardStreams.h"
+
 namespace registration {
 
 Progress::Progress(bool shown, std::string program) : shown_(shown), program_(std::move(program)) {}
@@ -36,16 +38,14 @@ void Progress::Draw(const std::string& text) {
   if (length < drawn_)
     line.append(drawn_ - length, ' ');
   drawn_ = length;
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  platform::WriteStandardError(line);
 }
 
 void Progress::Clear() {
   if (!shown_ || drawn_ == 0)
     return;
   const std::string line = "\r" + std::string(drawn_, ' ') + "\r";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  platform::WriteStandardError(line);
   drawn_ = 0;
 }
 

@@ -86,7 +86,7 @@ the reason on standard error); 2 the command line or the input is wrong.
 
 void Say(const std::string& text) {
   const std::string line = "register-points: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardError(line);
 }
 
 struct Options {
@@ -261,7 +261,7 @@ bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding
       if (length > kLongestFieldBookLine + 4) {
         std::string line_text =
             texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)});
-        std::fputs((LineLabel(in, line) + ": " + line_text + "\n").c_str(), stderr);
+        platform::WriteStandardError(LineLabel(in, line) + ": " + line_text + "\n");
         tooLong = true;
         return false;
       }
@@ -467,7 +467,7 @@ public:
     if (more_ > 0)
       text += "register-points: " + texts::Say(texts::Key::MoreBadLines, {std::to_string(more_)}) +
               "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    platform::WriteStandardError(text);
   }
 
 private:
@@ -622,7 +622,7 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       const std::string text =
           LineLabel(in, line.number) + ": " +
           texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)}) + "\n";
-      std::fwrite(text.data(), 1, text.size(), stderr);
+      platform::WriteStandardError(text);
       return false;
     }
     case FieldBookReader::Result::End:

@@ -14,11 +14,14 @@ namespace {
 
 constexpr const char* kEditTitle = "図形編集";
 
-void ShowWarning(const std::string& text) {
+} // namespace
+
+// A warning may be a box that waits for a person: the user's folder is let go first.
+void Registrar::ShowWarning(const std::string& text) {
+  workspace_.CloseUser();
+  userOpen_ = false;
   platform::ShowMessage(text, kEditTitle, platform::MessageIcon::Warning);
 }
-
-} // namespace
 
 std::array<shapefile::AttributePair, 4> PointAttributes(const SurveyedPoint& point,
                                                         std::string_view user) {

@@ -78,6 +78,7 @@ public:
 
 private:
   Outcome UseBase(const std::string& base, bool isTemplate, const FitCheck& fits, std::string& why);
+  void ShowWarning(const std::string& text);
 
   Workspace& workspace_;
   std::string user_;

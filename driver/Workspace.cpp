@@ -1,5 +1,6 @@
 #include "driver/Workspace.h"
 #include "driver/OwnFolders.h"
+#include "driver/UserSpelling.h"
 #include "driver/WorkspaceLocation.h"
 #include "messages/Texts.h"
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PathLimit.h"
 #include "platform/ProgramInfo.h"
 
 namespace registration {
@@ -17,6 +19,13 @@ using platform::EntryKind;
 
 std::string Layer() {
   return std::string(kLayerName);
+}
+
+// The longest path a change makes in `userFolder` (ending with "/"), with room to spare: a
+// layer file with a temporary suffix in Temp/replaced/ (34 characters), the in-place marker
+// with one (40).
+std::string LongestPathInside(const std::string& userFolder) {
+  return userFolder + "Temp/replaced/" + std::string(50, 'x');
 }
 
 } // namespace
@@ -36,10 +45,15 @@ Workspace::Workspace(platform::FileSystem& fs, std::string root)
     : fs_(fs), root_(std::move(root)) {}
 
 Workspace::~Workspace() {
+  CloseUser();
+  Release();
+}
+
+void Workspace::CloseUser() noexcept {
   // A change that was started and not put in place is undone while the lock is still held.
   if (locked_ && !(swap_ && swap_->Settled()))
     Recover();
-  Release();
+  ReleaseUser();
 }
 
 void Workspace::ReleaseUser() noexcept {
@@ -148,6 +162,16 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   };
   if (!HoldTemplate(why))
     return fail();
+  // Refused before anything is made: a spelling that reaches another user's folder would
+  // replace that user's layer, and a path too long would fail halfway with folders made.
+  if (const auto other = OtherSpelling(fs_, root_, user); !other.empty()) {
+    why = texts::Say(texts::Key::UserSpelledOtherwise, {user, root_ + "/" + other});
+    return fail();
+  }
+  if (!platform::PathFits(LongestPathInside(userFolder_))) {
+    why = texts::Say(texts::Key::PathTooLong, {userFolder_});
+    return fail();
+  }
   if (!EnsureFolder(fs_, userFolder_, why))
     return fail();
   userHeld_ = HoldOwnFolder(fs_, userFolder_, why);

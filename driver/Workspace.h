@@ -83,6 +83,12 @@ public:
   /// with `why` set, when the folder cannot be used; nothing of the user's layer has changed then.
   bool OpenUser(const std::string& user, std::string& why);
 
+  /// Ends the run's hold on the user's folder: a change that was not put in place is undone,
+  /// then the lock is let go. A run about to wait for a person (a message box) calls it first,
+  /// so that the other runs for the user do not wait with it. Nothing to do when no user's
+  /// folder is open.
+  void CloseUser() noexcept;
+
   /// The folder of `user`, ending with "/".
   std::string UserFolder(const std::string& user) const { return root_ + "/" + user + "/"; }
   /// The open user's folder, ending with "/" (after OpenUser).

@@ -10,6 +10,7 @@
 #include "driver/Version.h"
 #include "driver/Workspace.h"
 #include "driver/ZoneSetting.h"
+#include "platform/StandardStreams.h"
 #include "shapefile/MapPoint.h"
 
 namespace basMain {
@@ -20,7 +21,7 @@ namespace {
 
 void Complain(const std::string& text) {
   std::string line = "register-point: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardError(line);
 }
 
 // The help, with the zone a registration would use now.

@@ -606,6 +606,18 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
 読めなかった。2 コマンドラインが誤っていた。
 )"},
     {Key::ZoneInForceLine, "Zone in force: {1}.", "使用中の系: {1}。"},
+    // Windows as offices run it: spellings and path lengths.
+    {Key::UserSpelledOtherwise,
+     "the user name {1} reaches the folder {2}, which is spelled otherwise (letter case or a "
+     "short name): give the user's name as that folder spells it",
+     "ユーザー名 {1} は綴りの異なるフォルダー {2} を指します（大文字と小文字、または短い名前）。"
+     "そのフォルダーと同じ綴りでユーザー名を指定してください"},
+    {Key::PathTooLong,
+     "the paths in the user's folder {1} would be longer than the system allows: choose a "
+     "workspace with a shorter path or a shorter user name",
+     "ユーザーのフォルダー {1} "
+     "の中のパスがシステムの上限より長くなります。短いパスのワークスペースか"
+     "短いユーザー名を選んでください"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -166,7 +166,10 @@ enum class Key {
   Xy2blHelp,       ///< {1} an example of a header row
   Bl2xyHelp,       ///< {1} an example of a header row
   ZoneInForceLine, ///< {1} the zone in force, as ZoneSetIn and the like say it
-  Count            ///< not a message: the number of keys
+  // Windows as offices run it: spellings and path lengths.
+  UserSpelledOtherwise, ///< {1} the user name as given, {2} the folder it would reach
+  PathTooLong,          ///< {1} the user's folder
+  Count                 ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

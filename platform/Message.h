@@ -19,8 +19,9 @@ struct Message {
 using MessageSink = std::function<void(const Message&)>;
 
 /// Shows a message through the current sink. Without one it is shown the platform's way: one
-/// line "title: text" in UTF-8 on stderr (that line is the acknowledgement), or on Windows a
-/// message box unless stderr is redirected (NativeMessage.h).
+/// line "title: text" on stderr (that line is the acknowledgement), or on Windows a message box
+/// where a person can see one and nothing else can be read (NativeMessage.h). A caller that
+/// holds a lock others wait on lets go of it first: a box waits for a person.
 void ShowMessage(const std::string& text, const std::string& title,
                  MessageIcon icon = MessageIcon::None) noexcept;
 

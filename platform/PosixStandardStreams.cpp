@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/StandardStreams.h"
@@ -10,6 +11,12 @@
 namespace platform {
 
 void UseBinaryStandardStreams() noexcept {}
+
+// Through stdio, so that the lines keep their order with the rest of what goes to stderr.
+bool WriteStandardError(std::string_view utf8) noexcept {
+  return std::fwrite(utf8.data(), 1, utf8.size(), stderr) == utf8.size() &&
+         std::fflush(stderr) == 0;
+}
 
 bool StandardErrorIsTerminal() noexcept {
   return ::isatty(STDERR_FILENO) == 1;

@@ -19,6 +19,18 @@ void UseBinaryStandardStreams() noexcept;
 /// file, a pipe or nothing: only then is progress worth showing.
 bool StandardErrorIsTerminal() noexcept;
 
+/// The environment variable that asks for messages in UTF-8 on Windows whatever the system's
+/// code page: set to "1", standard error written to a file or a pipe is UTF-8.
+inline constexpr const char* kUtf8MessagesVariable = "REGISTER_POINT_UTF8";
+
+/// Writes `utf8` (a message, its line end included) to standard error as its reader can read
+/// it. POSIX: the bytes as they are. Windows: to a console through its wide-character calls; to
+/// a file or a pipe in the ANSI code page (GetACP: 932 on Japanese Windows, UTF-8 where the
+/// system is set to it; a character the code page lacks becomes "?"), or in UTF-8 when
+/// kUtf8MessagesVariable is "1". Text that is not UTF-8 is written as it is. False when there is
+/// no standard error or writing to it fails.
+bool WriteStandardError(std::string_view utf8) noexcept;
+
 /// A file, or standard input, read from its start in blocks.
 class InputStream {
 public:

@@ -13,7 +13,9 @@ std::string UserDataFolder();
 
 /// True when the running user may make and remove entries in the folder at `path`: on POSIX
 /// the effective user's write and search permission; on Windows a probe folder made and removed
-/// there, since the read-only attribute of a folder says nothing about its access list.
+/// there, since the read-only attribute of a folder says nothing about its access list; for a
+/// run elevated through User Account Control, also what the folder's access list grants the
+/// same user's ordinary runs, so that both use one workspace.
 bool FolderWritable(const std::string& path);
 
 /// True when `path` itself (a symbolic link is not followed) is a folder owned by the running

@@ -28,8 +28,10 @@ std::optional<std::wstring> Widen(std::string_view utf8);
 /// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Narrow(std::wstring_view wide);
 
-/// A UTF-8 path as the wide-character calls take it, with "/" turned into "\"; std::nullopt
-/// when the path is empty or not valid UTF-8.
+/// A UTF-8 path as the wide-character calls take it, with "/" turned into "\"; from MAX_PATH
+/// less 12 characters on, the full path in the "\\?\" form (a share's as "\\?\UNC\"), which
+/// they take up to 32,767 characters long. std::nullopt when the path is empty or not valid
+/// UTF-8.
 std::optional<std::wstring> NativePath(const std::string& path);
 
 /// The system's text for the error `code` (GetLastError), in UTF-8, without a line end.

@@ -10,7 +10,9 @@
 //   one to a new name leaves out MOVEFILE_REPLACE_EXISTING;
 // - a folder the run holds is open, without FILE_SHARE_DELETE, for as long as it is held: no
 //   other program can rename it or put something else in its place meanwhile, so its path
-//   keeps naming it. One whose parent is held is never a reparse point.
+//   keeps naming it. One whose parent is held is never a reparse point;
+// - an operation that meets another program's passing hold on a name is tried again for about
+//   two seconds before it counts as failed (Retrying).
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +84,54 @@ bool Has(DWORD attributes, DWORD flags) {
   return (attributes & flags) != 0;
 }
 
+// Antivirus scanners, the search indexer and backup or sync agents open each new or changed
+// file for a moment, often sharing neither delete nor write: an operation that meets such a
+// hold fails with one of these errors, and the run with it, for a hold that ends a few
+// milliseconds later. (SQLite's Windows layer tries these errors again for the same reason.)
+bool Transient(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Access denied that no passing hold explains: a folder or a read-only file where a file that
+// may change was meant.
+bool LastingDenial(const std::string& path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+}
+
+constexpr DWORD kRetryMilliseconds = 2000;
+
+// Runs `attempt` (true when it succeeded, else GetLastError says why) until it succeeds, fails
+// for a reason other than a passing hold, or about two seconds have gone by, with pauses that
+// grow from 10 ms to a quarter of a second. On failure GetLastError is the last attempt's. A
+// denial that `lasting` explains (given the error) is not waited on.
+template <typename Attempt, typename Lasting> bool Retrying(Attempt&& attempt, Lasting&& lasting) {
+  DWORD waited = 0;
+  for (DWORD pause = 10;; pause = std::min<DWORD>(2 * pause, 250)) {
+    if (attempt())
+      return true;
+    const DWORD error = ::GetLastError();
+    if (!Transient(error) || waited >= kRetryMilliseconds ||
+        (error == ERROR_ACCESS_DENIED && lasting())) {
+      ::SetLastError(error);
+      return false;
+    }
+    ::Sleep(pause);
+    waited += pause;
+  }
+}
+
+// The same for an operation on the file at `path`.
+template <typename Attempt> bool RetryingOn(const std::string& path, Attempt&& attempt) {
+  return Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); });
+}
+
+// The same for an operation on a folder, whose read-only attribute means nothing.
+template <typename Attempt> bool RetryingOnFolder(Attempt&& attempt) {
+  return Retrying(std::forward<Attempt>(attempt), [] { return false; });
+}
+
 bool IsFolder(DWORD a) {
   return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY) &&
          !Has(a, FILE_ATTRIBUTE_REPARSE_POINT);
@@ -107,9 +157,12 @@ Handle OpenPlainFile(const std::string& path, DWORD access) {
   const auto wide = NativePath(path);
   if (!wide)
     return Handle();
-  Handle h(::CreateFileW(wide->c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid())
+  Handle h;
+  if (!RetryingOn(path, [&] {
+        h = Handle(::CreateFileW(wide->c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        return h.valid();
+      }))
     return Handle();
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(h.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.get(), &info) ||
@@ -237,15 +290,16 @@ bool RefusedBySharing(DWORD error) {
 
 bool RemoveFile(const std::string& path) {
   const auto wide = NativePath(path);
-  return wide && ::DeleteFileW(wide->c_str());
+  return wide && RetryingOn(path, [&] { return ::DeleteFileW(wide->c_str()) != 0; });
 }
 
 // Renames `from` over `to` the way POSIX does, which replaces a target that another program
 // (or this one) still has open for reading. MoveFileExW refuses that on Windows versions before
 // the rename flags of Windows 10 1809; false where the flags are not known either.
 bool ReplaceOpenTarget(const std::wstring& from, const std::wstring& to) {
+  // Opened to write through, as MOVEFILE_WRITE_THROUGH opens the file it moves.
   Handle h(::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!h.valid())
     return false;
   const std::size_t nameBytes = to.size() * sizeof(wchar_t);
@@ -393,7 +447,8 @@ public:
 
   bool CreateFolder(const std::string& path) override {
     const auto wide = NativePath(path);
-    return wide && ::CreateDirectoryW(wide->c_str(), nullptr);
+    return wide &&
+           RetryingOnFolder([&] { return ::CreateDirectoryW(wide->c_str(), nullptr) != 0; });
   }
 
   bool PlainFileExists(const std::string& path) override { return IsPlainFile(Attributes(path)); }
@@ -413,7 +468,8 @@ public:
       return false;
     if (Has(a, FILE_ATTRIBUTE_DIRECTORY)) {
       const auto wide = NativePath(path);
-      return Has(a, FILE_ATTRIBUTE_REPARSE_POINT) && wide && ::RemoveDirectoryW(wide->c_str());
+      return Has(a, FILE_ATTRIBUTE_REPARSE_POINT) && wide &&
+             RetryingOnFolder([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; });
     }
     return !Has(a, kUntouchable) && RemoveFile(path);
   }
@@ -450,14 +506,17 @@ public:
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    return !from.empty() && !to.empty() && !IsUntouchableFile(to) && Replace(from, to);
+    return !from.empty() && !to.empty() && !IsUntouchableFile(to) &&
+           Retrying([&] { return Replace(from, to); },
+                    [&] { return LastingDenial(from) || LastingDenial(to); });
   }
 
   bool RenameToNew(const std::string& from, const std::string& to) override {
     const auto wideFrom = NativePath(from);
     const auto wideTo = NativePath(to);
-    return !from.empty() && !to.empty() && wideFrom && wideTo &&
-           ::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH);
+    return !from.empty() && !to.empty() && wideFrom && wideTo && RetryingOn(from, [&] {
+      return ::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    });
   }
 
   bool HasFilePrimitives() const noexcept override { return true; }
@@ -467,9 +526,12 @@ public:
     const auto wide = NativePath(path);
     if (path.empty() || !wide)
       return NewName::Failed;
-    Handle h(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid()) {
+    Handle h;
+    if (!RetryingOn(path, [&] {
+          h = Handle(::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+          return h.valid();
+        })) {
       const DWORD error = ::GetLastError();
       return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewName::Taken
                                                                          : NewName::Failed;
@@ -504,7 +566,9 @@ public:
     const auto wideTo = NativePath(to);
     if (!wideFrom || !wideTo)
       return NewName::Failed;
-    if (::CreateHardLinkW(wideTo->c_str(), wideFrom->c_str(), nullptr))
+    if (RetryingOn(from, [&] {
+          return ::CreateHardLinkW(wideTo->c_str(), wideFrom->c_str(), nullptr) != 0;
+        }))
       return NewName::Made;
     const DWORD error = ::GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? NewName::Taken
@@ -565,10 +629,15 @@ public:
       return nullptr;
     // The first folder (the workspace) is the user's choice and may be reached through a link.
     const bool inHeld = ParentHeld(folder);
-    Handle h(::CreateFileW(
-        wide->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | (inHeld ? FILE_FLAG_OPEN_REPARSE_POINT : DWORD{0}), nullptr));
+    Handle h;
+    RetryingOnFolder([&] {
+      h = Handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS |
+                                   (inHeld ? FILE_FLAG_OPEN_REPARSE_POINT : DWORD{0}),
+                               nullptr));
+      return h.valid();
+    });
     BY_HANDLE_FILE_INFORMATION info{};
     if (!h.valid() || !::GetFileInformationByHandle(h.get(), &info) ||
         !Has(info.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY) ||
@@ -583,7 +652,8 @@ public:
 
   bool DeleteFolder(const std::string& path) override {
     const auto wide = NativePath(path);
-    return wide && IsFolder(Attributes(path)) && ::RemoveDirectoryW(wide->c_str());
+    return wide && IsFolder(Attributes(path)) &&
+           RetryingOnFolder([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; });
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
@@ -622,10 +692,26 @@ public:
     return h.valid() && ::FlushFileBuffers(h.get());
   }
 
-  // Every rename into a folder is made with MOVEFILE_WRITE_THROUGH, which returns only once the
-  // folder's new entry is on the disk, and Windows has no way to flush a folder by itself: what
-  // is left to make sure of is that the folder is there.
-  bool FlushFolder(const std::string& path) override { return IsFolder(Attributes(path)); }
+  // A folder opened for writing takes FlushFileBuffers as a file does: NTFS, ReFS, FAT and exFAT
+  // then write the folder's entries (a delete as much as a rename) and have the disk flush its
+  // cache. Where the folder cannot be opened so, or its file system takes no such flush (some
+  // network shares), what is left are the renames made with MOVEFILE_WRITE_THROUGH.
+  bool FlushFolder(const std::string& path) override {
+    if (!IsFolder(Attributes(path)))
+      return false;
+    const auto wide = NativePath(path);
+    if (!wide)
+      return false;
+    const Handle h(::CreateFileW(wide->c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.valid())
+      return true;
+    if (::FlushFileBuffers(h.get()))
+      return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED;
+  }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {
     Handle h = OpenPlainFile(path, GENERIC_READ);

@@ -1,15 +1,32 @@
 #include "platform/NativeMessage.h"
+#include "platform/StandardStreams.h"
 #include "platform/WindowsApi.h"
 
 namespace platform {
 namespace {
 
-// Standard error goes to a console the person sees: anything else (a file, a pipe, nothing at
-// all) means that no one may be there to read the line, or that a program reads it.
-bool StandardErrorIsConsole(HANDLE h) {
+bool IsConsole(HANDLE h) {
   DWORD mode = 0;
-  return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
-         ::GetConsoleMode(h, &mode);
+  return ::GetFileType(h) == FILE_TYPE_CHAR && ::GetConsoleMode(h, &mode);
+}
+
+// Whether a box can be seen at all: only on the interactive window station, which is the one
+// that is shown. A service, a scheduled task run whether or not the user is logged on, or any
+// other session without a desktop gets a station that is not: a box there waits for ever.
+bool WindowStationVisible() {
+  const HWINSTA station = ::GetProcessWindowStation();
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  return station != nullptr &&
+         ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+         (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// A console that is the process's alone was made for it (it was started from Explorer or a
+// shortcut) and closes with it: a line written there is gone before anyone reads it.
+bool ConsoleIsOwn() {
+  DWORD processes[2] = {};
+  return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
 UINT IconStyle(MessageIcon icon) {
@@ -28,24 +45,20 @@ UINT IconStyle(MessageIcon icon) {
 
 } // namespace
 
-// A box when standard error is the console (a person started the program and sees it), the
-// line of the POSIX side when it is redirected, so that a calling program or a test that reads
-// standard error never waits on a box no one will close.
+// The line of the POSIX side wherever standard error leads somewhere that outlives the run (a
+// file, a pipe, the caller's console), so that a calling program never waits on a box. A box
+// only where a person can see it and there is nowhere else to say it; with neither, nothing is
+// shown and the exit status says the rest.
 void ShowNativeMessage(const Message& message) {
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (error != nullptr && error != INVALID_HANDLE_VALUE && !StandardErrorIsConsole(error)) {
-    const std::string line = message.title + ": " + message.text + "\n";
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      DWORD written = 0;
-      if (!::WriteFile(error, data, static_cast<DWORD>(left), &written, nullptr) || written == 0)
-        return;
-      data += written;
-      left -= written;
-    }
+  const bool hasError = error != nullptr && error != INVALID_HANDLE_VALUE;
+  const bool visible = WindowStationVisible();
+  if (hasError && !(visible && IsConsole(error) && ConsoleIsOwn())) {
+    WriteStandardError(message.title + ": " + message.text + "\n");
     return;
   }
+  if (!visible)
+    return;
   const auto text = Widen(message.text);
   const auto title = Widen(message.title);
   ::MessageBoxW(nullptr, text ? text->c_str() : L"?", title ? title->c_str() : L"",

@@ -32,6 +32,33 @@ std::string Narrow(std::wstring_view wide) {
   return utf8;
 }
 
+namespace {
+
+// The longest path every wide-character call takes in its plain form: CreateDirectoryW leaves
+// room for an 8.3 name below MAX_PATH.
+constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
+
+// `path` (absolute, "\\" between folders) in the "\\?\" form, which the wide-character calls
+// take up to 32,767 characters long. That form is used as it is, with no "." or ".." resolved
+// and no doubled separator dropped, so it is made from the full path.
+std::optional<std::wstring> LongForm(const std::wstring& path) {
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0)
+    return std::nullopt;
+  std::wstring full(n, L'\0');
+  const DWORD m = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (m == 0 || m >= n)
+    return std::nullopt;
+  full.resize(m);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+    return full;
+  if (full.starts_with(L"\\\\"))
+    return L"\\\\?\\UNC\\" + full.substr(2); // a share: \\server\share\...
+  return L"\\\\?\\" + full;
+}
+
+} // namespace
+
 std::optional<std::wstring> NativePath(const std::string& path) {
   if (path.empty())
     return std::nullopt;
@@ -41,6 +68,12 @@ std::optional<std::wstring> NativePath(const std::string& path) {
   for (wchar_t& c : *wide) {
     if (c == L'/')
       c = L'\\';
+  }
+  // A long path is given the long form: the manifest's longPathAware lifts the limit only on
+  // Windows 10 1607 and later, and there only where the machine has long paths enabled.
+  if (wide->size() >= kPlainPathLimit && !wide->starts_with(L"\\\\?\\")) {
+    if (auto longForm = LongForm(*wide))
+      return longForm;
   }
   return wide;
 }
