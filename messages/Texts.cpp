@@ -246,6 +246,18 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ProgressAdding, "adding", "追加中"},
     {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
     {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
+    {Key::DoesNotFitInTable,
+     "{1} \"{2}\" does not fit the field {3} of {4} ({7} table: {6} bytes, the field holds {5} "
+     "bytes)",
+     "{1} \"{2}\" は {4} のフィールド {3} に入りません（{7} のテーブルで {6} バイト、フィールドは "
+     "{5} バイト）"},
+    {Key::EncodingCp932, "code page 932", "コードページ 932"},
+    {Key::NotAPointLayer,
+     "{1} is not a point layer: it holds {2} shapes (shape type {3}), a point layer Point (1)",
+     "{1} は点のレイヤーではありません。図形の種類が {2}（{3}）で、Point（1）ではありません"},
+    {Key::LastRecordDeleted,
+     "the last record of {1} is marked deleted, so the next ID cannot be taken from it",
+     "{1} の最後のレコードは削除済みのため、次の ID を決められません"},
 }};
 
 constexpr bool RowsInKeyOrder() {
