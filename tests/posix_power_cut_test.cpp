@@ -162,6 +162,12 @@ struct Office {
       FaultInjectingFileSystem fast;
       fast.ModelFlushes(true);
       EXPECT_EQ(Run(fast, {kUser, "OLD", "-54000", "31000"}), 0);
+      // Indexed by GIS software since: the index files go and come back with the old layer.
+      for (const char* ext : {".qix", ".sbn", ".sbx"}) {
+        const std::string index = std::string("index of the old layer ") + ext;
+        testing_support::WriteBytes(UserFolder() + "point" + ext,
+                                    std::vector<std::uint8_t>(index.begin(), index.end()));
+      }
     }
   }
   std::string UserFolder() const { return root.path() + "/" + kUser + "/"; }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "driver/Workspace.h"
 #include "support/TempFolder.h"
 
 namespace testsupport {
@@ -9,8 +10,8 @@ namespace testsupport {
 LayerSnapshot SnapshotLayer(const std::string& folder) {
   const std::string base = folder.ends_with("/") ? folder : folder + "/";
   LayerSnapshot snapshot;
-  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-    const std::string name = std::string("point") + ext;
+  for (const auto ext : registration::kLayerExtensions) {
+    const std::string name = std::string("point") + std::string(ext);
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + name, ec))) {
       snapshot[name] = testing_support::ReadBytes(base + name);

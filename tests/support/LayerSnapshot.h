@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-/// Each of point.shp, .shx, .dbf, .prj and .cpg in a folder: its bytes, or nothing when no
+/// Each file of a layer (point.shp, .shx, .dbf, .prj, .cpg, .dbt and the index files, as
+/// registration::kLayerExtensions lists them) in a folder: its bytes, or nothing when no
 /// regular file is there.
 using LayerSnapshot = std::map<std::string, std::optional<std::vector<std::uint8_t>>>;
 
