@@ -147,6 +147,55 @@ TEST(GisReaders, IndexFilesGoAndComeBackWithTheOldLayer) {
   }
 }
 
+// A GIS showing an indexed layer (on Windows) holds its .qix open so that it cannot be removed,
+// only written: the index is then emptied in place, which readers take for no index, and a run
+// that fails after that brings its content back.
+TEST(GisReaders, AnIndexHeldOpenIsEmptiedInPlace) {
+  struct Case {
+    const char* what;
+    bool layerHeld; // the layer's own files held too
+    bool failsAfter;
+  };
+  const Case cases[] = {
+      {"the index alone held", false, false},
+      {"the layer and its index held", true, false},
+      {"a step after the emptying fails", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace w;
+    ASSERT_EQ(
+        w.Points({"-q", "u", w.Book("first.txt", "A -54395.672 30965.011\nB -54000 31000\n")}), 0);
+    const std::string index = w.user() + "point.qix";
+    const Bytes stale = AsBytes("index of the old layer");
+    WriteBytes(index, stale);
+    testsupport::FaultInjectingFileSystem holding;
+    holding.HoldOpen(index, testsupport::Holder::ShareReadWrite);
+    if (c.layerHeld) {
+      for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"})
+        holding.HoldOpen(w.user() + "point" + ext, testsupport::Holder::ShareReadWrite);
+    }
+    bool emptied = false, failed = false;
+    holding.FailIf([&](const testsupport::FileOperation& op) {
+      if (emptied && !failed && c.failsAfter)
+        return failed = true;
+      if (op.policy == "RewriteInPlace" && op.policyPath == index && op.name == "CloseFile")
+        emptied = true;
+      return false;
+    });
+    std::string said;
+    const auto second = w.Book("second.txt", "C -50000 40000\nD -60000 20000\n");
+    EXPECT_EQ(w.Points({"-q", "u", second}, &said, holding), c.failsAfter ? 1 : 0) << said;
+    EXPECT_TRUE(emptied);
+    ASSERT_TRUE(Exists(index));
+    EXPECT_EQ(ReadBytes(index), c.failsAfter ? stale : Bytes{});
+    if (!c.failsAfter && Have("ogrinfo")) {
+      const std::string found = FoundInBox(w.user() + "point.shp", kBoxOfC);
+      EXPECT_NE(found.find("TENNAME (String) = C"), std::string::npos) << found;
+    }
+  }
+}
+
 // Whatever the template says of its encoding, the user's layer names it in the .cpg and the
 // table's language byte, in the forms GDAL (and so QGIS) reads.
 TEST(GisReaders, TheLayerAlwaysSaysItsEncoding) {

@@ -71,3 +71,12 @@ mutant_41h() {
     '  } else if (size != SIZE_MAX) {' \
     '  } else if (false) {'
 }
+
+# On Windows a GIS showing an indexed layer holds its .qix: removing it fails, and so did the run.
+fault 41i "an index file held open is not emptied in place: the run cannot be registered" \
+  "gis_readers_test:GisReaders.AnIndexHeldOpenIsEmptiedInPlace"
+mutant_41i() {
+  subst driver/InPlaceChange.cpp \
+    '      if (!RemoveName(fs_, path) && !EmptyHeldIndex(fs, path))' \
+    '      if (!RemoveName(fs_, path))'
+}
