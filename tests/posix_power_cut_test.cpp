@@ -216,6 +216,8 @@ TEST_P(PowerCutSweep, TheNextRunRestoresTheOldLayerOrKeepsTheNew) {
     newLayer = testsupport::SnapshotLayer(office.UserFolder());
   }
   ASSERT_GT(steps, 10);
+  for (const char* index : {"point.qix", "point.sbn", "point.sbx"})
+    EXPECT_FALSE(newLayer.at(index)) << "the old layer's " << index << " beside the new layer";
 
   std::size_t states = 0;
   for (std::int64_t k = 1; k <= steps + 1; ++k) {
