@@ -253,7 +253,7 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "{5} バイト）"},
     {Key::EncodingCp932, "code page 932", "コードページ 932"},
     {Key::NotAPointLayer,
-     "{1} is not a point layer: it holds {2} shapes (shape type {3}), a point layer Point (1)",
+     "{1} is not a point layer: it holds {2} shapes (shape type {3}, where points are 1)",
      "{1} は点のレイヤーではありません。図形の種類が {2}（{3}）で、Point（1）ではありません"},
     {Key::LastRecordDeleted,
      "the last record of {1} is marked deleted, so the next ID cannot be taken from it",

@@ -307,11 +307,11 @@ TEST(GisReaders, RefusalsNameTheRealCause) {
   };
   const Case cases[] = {
       {"PointZ", gdal(R"({"type":"Point","coordinates":[137.5,35.5,12.3]})"),
-       "is not a point layer: it holds PointZ shapes (shape type 11)"},
+       "is not a point layer: it holds PointZ shapes (shape type 11,"},
       {"MultiPoint", gdal(R"({"type":"MultiPoint","coordinates":[[137.5,35.5],[137.6,35.6]]})"),
-       "is not a point layer: it holds MultiPoint shapes (shape type 8)"},
+       "is not a point layer: it holds MultiPoint shapes (shape type 8,"},
       {"lines", gdal(R"({"type":"LineString","coordinates":[[137.5,35.5],[137.6,35.6]]})"),
-       "is not a point layer: it holds PolyLine shapes (shape type 3)"},
+       "is not a point layer: it holds PolyLine shapes (shape type 3,"},
       {"the last record deleted",
        [](Workspace& w) {
          const std::string base = w.path() + "/NewData/point";
