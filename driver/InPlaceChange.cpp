@@ -37,6 +37,15 @@ bool RewriteFrom(platform::FileSystem& fs, const std::string& path, const std::s
   return fs.RewriteInPlace(path, {&piece, 1});
 }
 
+// Empties in place the index file at `path` that another program holds open so that it cannot
+// be removed but may be written (a GIS reading the layer's .qix): with no content it describes
+// no layer, and readers take the layer as one without an index. False for any other file.
+bool EmptyHeldIndex(platform::FileSystem& fs, const std::string& path) {
+  const auto dot = path.rfind('.');
+  return dot != std::string::npos && IsIndexFile(std::string_view(path).substr(dot)) &&
+         fs.HeldOpen(path) == platform::OpenElsewhere::SharesWrite && fs.RewriteInPlace(path, {});
+}
+
 } // namespace
 
 InPlaceChange::InPlaceChange(platform::FileSystem& fs, std::string userFolder,
@@ -161,7 +170,7 @@ bool InPlaceChange::Apply(const std::string& stagedFolder, const std::vector<std
     const std::string path = userFolder_ + entry.name;
     const bool isNew = std::find(newFiles.begin(), newFiles.end(), entry.name) != newFiles.end();
     if (!isNew) {
-      if (!RemoveName(fs_, path))
+      if (!RemoveName(fs_, path) && !EmptyHeldIndex(fs, path))
         return fail(texts::Say(texts::Key::CannotMoveAside, {path}));
     } else if (entry.hadOld) {
       if (!RewriteFrom(fs, path, stagedFolder + entry.name))

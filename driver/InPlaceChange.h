@@ -18,6 +18,8 @@
 //      (written, cut at its end); a file
 //      the old layer lacked moved in;     user folder   a new name lost while the marker's
 //      one the new layer lacks removed                  removal survives
+//      (an index file held so that it
+//      cannot be: emptied in place)
 //   5. marker removed                     user folder   exit 0 with the marker on the disk:
 //                                                       the next run would take the
 //                                                       registered point back out

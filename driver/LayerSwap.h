@@ -8,6 +8,12 @@
 // change marker in the user's folder, renamed from one step's name to the next, is the journal:
 // the step the change reached, and (its content) the names of the files that go in.
 //
+// The layer's files are all those kLayerExtensions lists (Workspace.h): the shapefile's three,
+// its .prj, .cpg and .dbt, and the index files other programs make of it. An old file the new
+// layer lacks (an index always is one) moves aside in step 4 like the others and goes with
+// replaced/ in the tidying, or comes back on the way back: no index is ever beside a layer it
+// does not describe. The steps below hold for any such set of files.
+//
 // Durability, in order. After a power cut the disk holds some prefix of the names made,
 // renamed and deleted since the last flush of their folder, and of a file's content only what
 // was flushed; each flush below is there for the failure it names.

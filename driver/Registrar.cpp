@@ -160,14 +160,16 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
   // it is held without letting it be read, even be read.
   if (!workspace_.WaitForLayer(why))
     return Outcome::NotRegistered;
-  if (!workspace_.Stage(baseFiles_, why))
+  if (!workspace_.Stage(baseFiles_, base_.Encoding(), why))
     return Outcome::NotRegistered;
   auto& files = workspace_.Files();
   const std::string work = workspace_.WorkFolder() + std::string(kLayerName);
   const std::string staged = workspace_.StagingFolder() + std::string(kLayerName);
   RegisteredPoints points(next, user_);
   std::string detail;
-  if (!shapefile::AppendPoints(files, baseFiles_, work, count, points, detail)) {
+  // The table's language byte says its encoding too, as the .cpg beside it does.
+  if (!shapefile::AppendPoints(files, baseFiles_, work, count, points, detail,
+                               shapefile::LanguageDriverOf(base_.Encoding()))) {
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }

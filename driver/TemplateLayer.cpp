@@ -13,6 +13,7 @@
 #include "shapefile/LayerAgreement.h"
 #include "shapefile/NumberText.h"
 #include "shapefile/PointLayerAppend.h"
+#include "shapefile/ShapeTypeName.h"
 #include "shapefile/TableEncoding.h"
 
 namespace registration {
@@ -68,6 +69,29 @@ bool ReadTableHeader(platform::FileSystem& fs, const std::string& path, std::uin
   headerLength = std::uint32_t{header[8]} | std::uint32_t{header[9]} << 8;
   recordLength = std::uint32_t{header[10]} | std::uint32_t{header[11]} << 8;
   return true;
+}
+
+// The shape type the header of the .shp at `path` gives; std::nullopt when it cannot be read.
+std::optional<std::int32_t> MainShapeType(platform::FileSystem& fs, const std::string& path) {
+  const auto shp = fs.OpenForReading(path);
+  std::array<std::uint8_t, 4> type{};
+  if (!shp || shp->Size() < kHeaderBytes || !shp->ReadAt(32, type))
+    return std::nullopt;
+  return static_cast<std::int32_t>(std::uint32_t{type[0]} | std::uint32_t{type[1]} << 8 |
+                                   std::uint32_t{type[2]} << 16 | std::uint32_t{type[3]} << 24);
+}
+
+// Whether the last of `records` records of the table at `path` is marked deleted.
+bool LastRecordMarkedDeleted(platform::FileSystem& fs, const std::string& path,
+                             std::uint32_t records) {
+  std::uint64_t size = 0;
+  std::uint32_t count = 0, headerLength = 0, recordLength = 0;
+  const auto table = fs.OpenForReading(path);
+  if (records == 0 || !table || !ReadTableHeader(fs, path, size, count, headerLength, recordLength))
+    return false;
+  std::array<std::uint8_t, 1> flag{};
+  return table->ReadAt(headerLength + std::uint64_t{records - 1} * recordLength, flag) &&
+         flag[0] == '*';
 }
 
 std::optional<std::uint64_t> FileSize(platform::FileSystem& fs, const std::string& path) {
@@ -141,6 +165,12 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
       return false;
     }
   }
+  // A layer of another shape type is named as such before its sizes are weighed as points'.
+  if (const auto type = MainShapeType(fs, base + ".shp"); type && *type != kPointShapeType) {
+    why = texts::Say(texts::Key::NotAPointLayer,
+                     {file(base + ".shp"), shapefile::ShapeTypeName(*type), std::to_string(*type)});
+    return false;
+  }
   if (!SizesAgree(base, file, why))
     return false;
   // Only the headers and the .shx entries are read: a registration copies the records as
@@ -206,7 +236,10 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
   if (records_ > 0) {
     const auto id = dbf.Value(records_, fields_.front().FieldName);
     if (!id) {
-      why = texts::Say(texts::Key::LastRecordNoId, {file(dbfPath_)});
+      why = texts::Say(LastRecordMarkedDeleted(fs, dbfPath_, static_cast<std::uint32_t>(records_))
+                           ? texts::Key::LastRecordDeleted
+                           : texts::Key::LastRecordNoId,
+                       {file(dbfPath_)});
       return false;
     }
     lastId_ = *id;
@@ -270,6 +303,14 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
     why = texts::Say(texts::Key::DoesNotFitDecimals,
                      {value.field, texts::Quote(value.text), field->FieldName, role_,
                       std::to_string(field->FieldLength), std::to_string(field->SyosuLength)});
+  } else if (size != SIZE_MAX) {
+    // In the table's own terms: a kanji takes two bytes of code page 932 but three of UTF-8.
+    const std::string encoding = encoding_ == shapefile::TableEncoding::Utf8
+                                     ? std::string("UTF-8")
+                                     : texts::Say(texts::Key::EncodingCp932);
+    why = texts::Say(texts::Key::DoesNotFitInTable,
+                     {value.field, texts::Quote(value.text), field->FieldName, role_,
+                      std::to_string(field->FieldLength), std::to_string(size), encoding});
   } else {
     why =
         texts::Say(texts::Key::DoesNotFit, {value.field, texts::Quote(value.text), field->FieldName,

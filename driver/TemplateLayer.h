@@ -54,6 +54,9 @@ public:
   /// the encoding the table declares (code page 932 unless its .cpg says UTF-8).
   bool Fits(const FieldValue& value, std::string& why) const;
 
+  /// The encoding the layer's table is written in (after a successful Load).
+  shapefile::TableEncoding Encoding() const noexcept { return encoding_; }
+
 private:
   bool SizesAgree(const std::string& base,
                   const std::function<std::string(const std::string&)>& file,

@@ -219,12 +219,17 @@ std::string Workspace::FirstUnusableLayerFile() {
   return {};
 }
 
-bool Workspace::Stage(const std::string& base, std::string& why) {
+bool Workspace::Stage(const std::string& base, shapefile::TableEncoding encoding,
+                      std::string& why) {
   auto& fs = fs_;
   const std::string staged = StagingFolder();
   if (!swap_ || !swap_->MakeStagingFolder(why))
     return false;
   for (const auto ext : kLayerExtensions) {
+    // An index describes the records of the layer it was made of, never those of the new one;
+    // the .cpg is written below.
+    if (IsIndexFile(ext) || ext == ".cpg")
+      continue;
     const std::string from = base + std::string(ext);
     const EntryKind kind = fs.Kind(from);
     const bool required = IsRequiredLayerFile(ext);
@@ -237,14 +242,22 @@ bool Workspace::Stage(const std::string& base, std::string& why) {
     }
     // The .shp, .shx and .dbf are made anew from the base layer's (in the work folder, then
     // given their staged names), so only the others are staged here: they go to the user's
-    // layer as they are. A copy, never a second name: the user's file must not be the
-    // template's.
+    // layer as they are (the .dbt with the records of the .dbf that point into it). A copy,
+    // never a second name: the user's file must not be the template's.
     if (required)
       continue;
     if (!fs.CopyFile(from, staged + Layer() + std::string(ext))) {
       why = texts::Say(texts::Key::CannotCopy, {from, staged});
       return false;
     }
+  }
+  // Every layer says its table's encoding in the one form every reader takes, whatever the
+  // base layer's .cpg said or whether it had one: without it QGIS reads the table as UTF-8.
+  const std::string_view cpg = shapefile::CpgText(encoding);
+  if (!fs.WriteWholeFile(staged + Layer() + ".cpg",
+                         {reinterpret_cast<const std::uint8_t*>(cpg.data()), cpg.size()})) {
+    why = texts::Say(texts::Key::CannotWriteIn, {staged});
+    return false;
   }
   return true;
 }

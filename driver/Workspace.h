@@ -15,18 +15,35 @@
 
 #include "driver/LayerSwap.h"
 #include "platform/FileSystem.h"
+#include "shapefile/TableEncoding.h"
 
 namespace registration {
 
 /// The name of the layer every registration writes.
 inline constexpr std::string_view kLayerName = "point";
-/// The files that make up a layer: the three of the shapefile, then the one that tells GIS
-/// software the coordinate reference system and the one that tells it the table's encoding.
-inline constexpr std::array<std::string_view, 5> kLayerExtensions = {".shp", ".shx", ".dbf", ".prj",
-                                                                     ".cpg"};
-/// Whether every layer has the file with extension `ext`; a .prj or .cpg may be missing.
+/// The files that make up a layer, all of which take part in every change of it: the three of
+/// the shapefile; the one that tells GIS software the coordinate reference system, the one
+/// that names the table's encoding and the table's memo file; then the index files other
+/// programs make beside a layer (IsIndexFile).
+inline constexpr std::array<std::string_view, 17> kLayerExtensions = {
+    ".shp", ".shx", ".dbf", ".prj", ".cpg", ".dbt", ".qix", ".sbn", ".sbx",
+    ".fbn", ".fbx", ".ain", ".aih", ".atx", ".ind", ".idm", ".mdx"};
+/// Whether every layer has the file with extension `ext`; the others may be missing.
 constexpr bool IsRequiredLayerFile(std::string_view ext) {
   return ext == ".shp" || ext == ".shx" || ext == ".dbf";
+}
+/// Whether `ext` is that of an index another program made of a layer's records as they were
+/// then: spatial (.qix of QGIS and GDAL, .sbn/.sbx and .fbn/.fbx of ArcGIS) or of attributes
+/// (.ain/.aih of ArcView, .atx of ArcGIS, .ind/.idm of GDAL, .mdx of dBASE). A new layer never
+/// takes one over: readers trust it, and records it does not know of would not be found.
+constexpr bool IsIndexFile(std::string_view ext) {
+  constexpr std::string_view kIndexes[] = {".qix", ".sbn", ".sbx", ".fbn", ".fbx", ".ain",
+                                           ".aih", ".atx", ".ind", ".idm", ".mdx"};
+  for (const auto index : kIndexes) {
+    if (ext == index)
+      return true;
+  }
+  return false;
 }
 /// The environment variable that names the workspace folder when set (an installed program
 /// keeps no user data beside itself).
@@ -115,9 +132,10 @@ public:
   /// Starts the new layer in the staging folder from the layer at `base` (path without
   /// extension): the template, or the user's own layer when points are added to it. Its .shp,
   /// .shx and .dbf must be there as plain files (the edit makes the staged ones from them);
-  /// .prj and .cpg are copied when present. False, with `why` set, when one is missing or the
-  /// copy cannot be made.
-  bool Stage(const std::string& base, std::string& why);
+  /// .prj and .dbt are copied when present; its index files never are; the .cpg is written
+  /// anew, naming `encoding`, the encoding of the base layer's table (and so of the new one).
+  /// False, with `why` set, when one is missing or a file cannot be made.
+  bool Stage(const std::string& base, shapefile::TableEncoding encoding, std::string& why);
 
   /// Puts the staged layer in place of the user's layer, all its files or none, flushed to
   /// stable storage (LayerSwap.h). On failure the old layer is restored exactly and the result

@@ -618,6 +618,18 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
      "ユーザーのフォルダー {1} "
      "の中のパスがシステムの上限より長くなります。短いパスのワークスペースか"
      "短いユーザー名を選んでください"},
+    {Key::DoesNotFitInTable,
+     "{1} \"{2}\" does not fit the field {3} of {4} ({7} table: {6} bytes, the field holds {5} "
+     "bytes)",
+     "{1} \"{2}\" は {4} のフィールド {3} に入りません（{7} のテーブルで {6} バイト、フィールドは "
+     "{5} バイト）"},
+    {Key::EncodingCp932, "code page 932", "コードページ 932"},
+    {Key::NotAPointLayer,
+     "{1} is not a point layer: it holds {2} shapes (shape type {3}, where points are 1)",
+     "{1} は点のレイヤーではありません。図形の種類が {2}（{3}）で、Point（1）ではありません"},
+    {Key::LastRecordDeleted,
+     "the last record of {1} is marked deleted, so the next ID cannot be taken from it",
+     "{1} の最後のレコードは削除済みのため、次の ID を決められません"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -169,7 +169,14 @@ enum class Key {
   // Windows as offices run it: spellings and path lengths.
   UserSpelledOtherwise, ///< {1} the user name as given, {2} the folder it would reach
   PathTooLong,          ///< {1} the user's folder
-  Count                 ///< not a message: the number of keys
+  // The layer as other programs read it.
+  DoesNotFitInTable, ///< {1} the value's name, {2} the value, {3} the field, {4} the template or
+                     ///< the layer, {5} the field's width, {6} the value's bytes, {7} the
+                     ///< table's encoding ("UTF-8", or EncodingCp932)
+  EncodingCp932,
+  NotAPointLayer,    ///< {1} the .shp, {2} the name of its shape type, {3} its number
+  LastRecordDeleted, ///< {1} the .dbf
+  Count              ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -138,7 +138,8 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
 }
 
 bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
-                  std::int64_t count, PointSource& points, std::string& why) noexcept {
+                  std::int64_t count, PointSource& points, std::string& why,
+                  std::optional<std::uint8_t> languageDriver) noexcept {
   try {
     clsDbfFile table(files);
     if (!table.Init(from + ".dbf") || !table.FileReadHead()) {
@@ -179,6 +180,8 @@ bool AppendPoints(platform::FileSystem& files, const std::string& from, const st
     const std::size_t recordBytes = table.Header()->RecordLength;
     std::vector<std::uint8_t> tableHead = table.HeadBytes();
     StoreLE<std::int32_t>(&tableHead[4], static_cast<std::int32_t>(total));
+    if (languageDriver)
+      tableHead[29] = *languageDriver;
     std::span<const AttributePair> values;
     MapPoint at;
     platform::ScratchSpool<MapPoint> aside(kPointsBuffered);

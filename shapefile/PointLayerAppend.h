@@ -5,6 +5,7 @@
 // does not grow with the layer or with the number of points added.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -56,8 +57,10 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
 /// checked with CheckPointLayer and its table loaded without its records; a .cpg beside it says
 /// what the table's text is in. False, with `why` in English words, when `from` cannot be used,
 /// a point cannot be made or stored, or a file cannot be written; the files at `to` may then be
-/// partly written. Every file is read and written through `files`.
+/// partly written. Every file is read and written through `files`. With `languageDriver` the
+/// new table's header gives that language driver byte instead of the old one's.
 bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
-                  std::int64_t count, PointSource& points, std::string& why) noexcept;
+                  std::int64_t count, PointSource& points, std::string& why,
+                  std::optional<std::uint8_t> languageDriver = std::nullopt) noexcept;
 
 } // namespace shapefile

@@ -112,6 +112,14 @@ std::optional<TableEncoding> DeclaredEncoding(const std::optional<std::string>& 
   }
 }
 
+std::string_view CpgText(TableEncoding encoding) noexcept {
+  return encoding == TableEncoding::Cp932 ? "932" : "UTF-8";
+}
+
+std::uint8_t LanguageDriverOf(TableEncoding encoding) noexcept {
+  return encoding == TableEncoding::Cp932 ? 0x13 : 0x00;
+}
+
 std::string DecodeTableText(TableEncoding encoding, std::string_view bytes) {
   if (encoding == TableEncoding::Cp932)
     return platform::Cp932ToUtf8(bytes);

@@ -28,6 +28,15 @@ enum class TableEncoding : std::uint8_t {
 std::optional<TableEncoding> DeclaredEncoding(const std::optional<std::string>& cpgText,
                                               std::uint8_t languageDriver) noexcept;
 
+/// The text a .cpg file gives to declare `encoding`, in the form GDAL, QGIS and ArcGIS all
+/// read: "932" for code page 932, "UTF-8".
+std::string_view CpgText(TableEncoding encoding) noexcept;
+
+/// The dBASE language driver byte that declares `encoding`: 0x13 for code page 932 (GDAL and
+/// shapelib read it as CP932); 0x00 for UTF-8, which has no byte of its own, so that a reader
+/// without the .cpg guesses rather than misreads.
+std::uint8_t LanguageDriverOf(TableEncoding encoding) noexcept;
+
 /// `bytes` of a table converted to UTF-8. Bytes that are no character of `encoding` become
 /// U+FFFD each; this never fails.
 std::string DecodeTableText(TableEncoding encoding, std::string_view bytes);

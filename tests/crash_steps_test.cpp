@@ -48,12 +48,19 @@ const std::vector<std::string> kOld = {"crash", "OLD", "-54000", "31000"};
 const std::vector<std::string> kNew = {"crash", "NEW", "-54395.672", "30965.011"};
 const std::vector<std::string> kNext = {"crash", "NEXT", "-53000", "32000"};
 
-// A workspace whose template holds kTemplatePoints points and whose user has registered kOld.
+// A workspace whose template holds kTemplatePoints points and whose user has registered kOld,
+// then had GIS software index the layer: the index files must never be seen beside the new
+// layer, and must come back with the old one.
 struct Workspace {
   testing_support::TempFolder dir;
   Workspace(const std::string& templateFolder) {
     testing_support::CopyFolder(templateFolder, dir.path() + "/NewData");
     EXPECT_EQ(basMain::Main(platform::NativeFileSystem(), dir.path(), kOld), basMain::kRegistered);
+    for (const char* ext : {".qix", ".sbn", ".sbx"}) {
+      const std::string text = std::string("index of the old layer ") + ext;
+      testing_support::WriteBytes(user() + "point" + ext,
+                                  std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
   }
   std::string user() const { return dir.path() + "/" + kOld[0] + "/"; }
 };
@@ -125,6 +132,14 @@ int StatesOf(const LayerSnapshot& now, const LayerSnapshot& old, const LayerSnap
   return (bytes == old.at(name) ? 1 : 0) | (bytes == made.at(name) ? 2 : 0);
 }
 
+// How many of the layer's files are there.
+int Present(const LayerSnapshot& snapshot) {
+  int present = 0;
+  for (const auto& entry : snapshot)
+    present += entry.second ? 1 : 0;
+  return present;
+}
+
 TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers) {
   Share share;
   ASSERT_TRUE(ShareFromEnvironment(share)) << "CRASH_STEPS_SHARE is not I/N";
@@ -151,6 +166,8 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
     newState = testsupport::SnapshotLayer(w.user());
   }
   ASSERT_NE(oldState, newState);
+  ASSERT_TRUE(oldState.at("point.qix"));
+  EXPECT_FALSE(newState.at("point.qix")) << "the old layer's index beside the new layer";
 
   int died = 0, seenOld = 0, seenNew = 0, seenMixedNames = 0;
   for (std::int64_t k = 1; k <= steps; ++k) {
@@ -171,15 +188,12 @@ TEST(CrashSafety, DyingAfterAnyFileStepLeavesOneWholeStateAndTheNextRunRecovers)
     EXPECT_TRUE(state.PresentFilesWhole()) << state.Describe();
     const auto now = testsupport::SnapshotLayer(w.user());
     int common = 3;
-    int present = 0;
     for (const auto& [name, bytes] : now) {
-      if (!bytes)
-        continue;
-      ++present;
-      common &= StatesOf(now, oldState, newState, name);
+      if (bytes)
+        common &= StatesOf(now, oldState, newState, name);
     }
     EXPECT_NE(common, 0) << "files of two states side by side\n" << state.Describe();
-    if (present < 5)
+    if (Present(now) != Present(oldState) && Present(now) != Present(newState))
       ++seenMixedNames; // some files moved aside, the rest not yet
     if (common == 1)
       ++seenOld;

@@ -72,6 +72,33 @@ void ExpectOneRun(const std::string& base, const std::string& when) {
   EXPECT_EQ(point->Y, B) << when << ": the geometry is not that of " << name;
 }
 
+// The name of the layer's last point, or empty when its table cannot be read.
+std::string LastName(const std::string& base) {
+  clsDbfFile dbf(platform::NativeFileSystem());
+  if (!dbf.Init(base + ".dbf") || !dbf.FileRead() || dbf.RecordCount() == 0)
+    return {};
+  std::string name = dbf.Value(dbf.RecordCount(), "TENNAME").value_or("");
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+// GIS software indexes the layer as it is: the index names the run whose layer it describes.
+std::vector<std::uint8_t> IndexOf(const std::string& name) {
+  const std::string text = "index of the layer of " + name;
+  return {text.begin(), text.end()};
+}
+void IndexLayer(const std::string& base) {
+  testing_support::WriteBytes(base + ".qix", IndexOf(LastName(base)));
+}
+
+// An index beside the layer is the one made of that layer, never of an older one.
+void ExpectIndexOfThisLayer(const std::string& base, const std::string& when) {
+  if (!testing_support::Exists(base + ".qix"))
+    return;
+  EXPECT_EQ(testing_support::ReadBytes(base + ".qix"), IndexOf(LastName(base)))
+      << when << ": an index of another layer beside it";
+}
+
 // After a normal run: all three files whole, agreeing, holding the template and one point.
 void ExpectRegistered(const std::string& base, const std::string& when) {
   const auto state = InspectLayer(base);
@@ -80,6 +107,7 @@ void ExpectRegistered(const std::string& base, const std::string& when) {
   const std::string templateBase =
       base.substr(0, base.rfind('/', base.rfind('/') - 1)) + "/NewData/point";
   EXPECT_EQ(testsupport::TemplateRecordsKept(templateBase, base), "") << when;
+  EXPECT_FALSE(testing_support::Exists(base + ".qix")) << when << ": the old layer's index stayed";
 }
 
 } // namespace
@@ -110,6 +138,8 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
   int killedInFlight = 0;
   for (int attempt = 0; killedInFlight < kKills && attempt < 2 * kKills; ++attempt) {
     const std::int64_t delay = std::uniform_int_distribution<std::int64_t>(0, runTime)(random);
+    if (InspectLayer(base).WholeAndAgreeing())
+      IndexLayer(base);
     const auto child = testsupport::StartProgram(program, WordsOfRun(attempt + 1));
     std::this_thread::sleep_for(microseconds(delay));
     testsupport::KillProgram(child);
@@ -129,6 +159,8 @@ TEST(CrashSafety, KilledRunsLeaveWholeFilesAndTheNextRunRepairsTheLayer) {
       ASSERT_TRUE(state.WholeAndAgreeing()) << when << "\n" << state.Describe();
     }
     ExpectOneRun(base, when);
+    if (state.AllPresent())
+      ExpectIndexOfThisLayer(base, when);
 
     // Every killed run starts by recovering from what the kill before it left; a run left to
     // finish follows every few kills and the last, which keeps the test short.

@@ -162,6 +162,12 @@ struct Office {
       FaultInjectingFileSystem fast;
       fast.ModelFlushes(true);
       EXPECT_EQ(Run(fast, {kUser, "OLD", "-54000", "31000"}), 0);
+      // Indexed by GIS software since: the index files go and come back with the old layer.
+      for (const char* ext : {".qix", ".sbn", ".sbx"}) {
+        const std::string index = std::string("index of the old layer ") + ext;
+        testing_support::WriteBytes(UserFolder() + "point" + ext,
+                                    std::vector<std::uint8_t>(index.begin(), index.end()));
+      }
     }
   }
   std::string UserFolder() const { return root.path() + "/" + kUser + "/"; }
@@ -210,6 +216,8 @@ TEST_P(PowerCutSweep, TheNextRunRestoresTheOldLayerOrKeepsTheNew) {
     newLayer = testsupport::SnapshotLayer(office.UserFolder());
   }
   ASSERT_GT(steps, 10);
+  for (const char* index : {"point.qix", "point.sbn", "point.sbx"})
+    EXPECT_FALSE(newLayer.at(index)) << "the old layer's " << index << " beside the new layer";
 
   std::size_t states = 0;
   for (std::int64_t k = 1; k <= steps + 1; ++k) {

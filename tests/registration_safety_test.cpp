@@ -239,8 +239,12 @@ TEST(RegistrationSafety, ValuesWiderThanTheTemplateFieldsAreABadCommandLine) {
   const Case cases[] = {
       {{"a", "P", "-54395.672", "30965.011"}, "X", "7 bytes wide with 3 decimals"},
       {{"a", "P", "-54395.672", "1.5"}, "Y", "9 bytes wide with 3 decimals"},
-      {{"a", "ABCDEFGHIJK", "0", "0"}, "TENNAME", "10 bytes wide"},
-      {{"a", "点点点点点点", "0", "0"}, "TENNAME", "10 bytes wide"}, // 12 bytes in code page 932
+      {{"a", "ABCDEFGHIJK", "0", "0"},
+       "TENNAME",
+       "(code page 932 table: 11 bytes, the field holds 10 bytes)"},
+      {{"a", "点点点点点点", "0", "0"},
+       "TENNAME",
+       "(code page 932 table: 12 bytes, the field holds 10 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[1] + " " + c.words[2] + " " + c.words[3]);

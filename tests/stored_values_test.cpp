@@ -153,6 +153,9 @@ TEST(StoredValues, AUtf8TableMeasuresNamesInUtf8) {
   std::string said;
   EXPECT_EQ(w.Points({"u", book}, &said), 2) << said;
   EXPECT_NE(said.find(book + ":2: "), std::string::npos) << said;
+  // In the table's own terms: 14 kana take 2 bytes each in code page 932, 3 in UTF-8.
+  EXPECT_NE(said.find("(UTF-8 table: 42 bytes, the field holds 40 bytes)"), std::string::npos)
+      << said;
   EXPECT_FALSE(Exists(w.user()));
   const auto fitting = w.Write("fits.txt", Repeat("A", 40) + " 1 1\n" + Repeat("ｱ", 13) + " 2 2\n");
   EXPECT_EQ(w.Points({"u", fitting}, &said), 0) << said;

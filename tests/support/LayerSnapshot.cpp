@@ -9,7 +9,9 @@ namespace testsupport {
 LayerSnapshot SnapshotLayer(const std::string& folder) {
   const std::string base = folder.ends_with("/") ? folder : folder + "/";
   LayerSnapshot snapshot;
-  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+  // Listed here, not taken from the program: a file the program forgot must still be seen.
+  for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".dbt", ".qix", ".sbn", ".sbx",
+                          ".fbn", ".fbx", ".ain", ".aih", ".atx", ".ind", ".idm", ".mdx"}) {
     const std::string name = std::string("point") + ext;
     std::error_code ec;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(base + name, ec))) {

@@ -9,8 +9,8 @@
 
 namespace testsupport {
 
-/// Each of point.shp, .shx, .dbf, .prj and .cpg in a folder: its bytes, or nothing when no
-/// regular file is there.
+/// Each file of a layer (point.shp, .shx, .dbf, .prj, .cpg, .dbt and the index files GIS
+/// software makes beside it) in a folder: its bytes, or nothing when no regular file is there.
 using LayerSnapshot = std::map<std::string, std::optional<std::vector<std::uint8_t>>>;
 
 /// The layer files in `folder` (with or without a trailing "/").
