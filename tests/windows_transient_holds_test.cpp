@@ -47,6 +47,25 @@ private:
   std::thread thread_;
 };
 
+// Opens `path` sharing nothing and holds it until destroyed: a hold that outlasts any wait,
+// however slow the machine.
+class LastingHold {
+public:
+  explicit LastingHold(const std::string& path)
+      : handle_(::CreateFileW(platform::NativePath(path)->c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  ~LastingHold() {
+    if (held())
+      ::CloseHandle(handle_);
+  }
+  LastingHold(const LastingHold&) = delete;
+  LastingHold& operator=(const LastingHold&) = delete;
+  bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+  HANDLE handle_;
+};
+
 // Each operation of the seam on a file that another program holds, sharing nothing, for 300 ms
 // (about what a scanner takes over a new file): it succeeds once the hold ends.
 TEST(WindowsTransientHolds, EveryFileOperationWaitsAPassingHoldOut) {
@@ -121,7 +140,7 @@ TEST(WindowsTransientHolds, ALeftoverThatCannotBeRemovedDoesNotBlockTheRun) {
   const std::string leftover = user + "point.dbf.tmp-abc123";
   WriteBytes(leftover, {'x'});
   {
-    const PassingHold hold(leftover, std::chrono::milliseconds(6000));
+    const LastingHold hold(leftover);
     ASSERT_TRUE(hold.held());
     EXPECT_EQ(run("P2"), 0) << [&] {
       const auto bytes = ReadBytes(program.path() + "/out.txt");
