@@ -145,7 +145,16 @@ enum class Key {
   ProgressAdding,
   ProgressWriting,
   Summary, ///< {1} how many points, {2} the user, {3} the user's folder
-  Count    ///< not a message: the number of keys
+  // The lock of a folder, and volumes and shares that fall short.
+  BadLockWait,      ///< {1} the variable, {2} its value, {3} the longest wait in seconds
+  LayerBusy,        ///< {1} the folder, {2} seconds waited, {3} the variable that sets the wait
+  LayerBusyWith,    ///< {1}-{3} as LayerBusy, {4} the holder (program, process, computer)
+  LocksUnsupported, ///< {1} the folder
+  LockFileUnusable, ///< {1} the lock file
+  LocksStayHere,    ///< {1} the folder, {2} its file system's type
+  DiskFull,         ///< {1} the folder, {2} the step that failed
+  ReadOnlyInTheWay, ///< {1} the read-only file
+  Count             ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

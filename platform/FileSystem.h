@@ -2,6 +2,7 @@
 // The file seam: every file operation of the engine and the driver goes through a FileSystem
 // its caller passes in, so that a test can pass one that fails a chosen step.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -106,6 +107,25 @@ struct FlushTarget {
   bool flushed = false; ///< set by FlushAll: whether this one was made sure of
 };
 
+/// What became of a wait for a folder's lock (FolderLock.h).
+enum class LockOutcome {
+  Locked,      ///< the lock is ours
+  Busy,        ///< another run held it for the whole wait
+  Unsupported, ///< the folder's file system takes no byte-range locks
+  Failed,      ///< the lock file could not be made or opened (or is not a plain file)
+};
+
+/// A wait for a folder's lock, as it ended.
+struct LockResult {
+  LockOutcome outcome = LockOutcome::Failed;
+  /// When Busy: the holder as it wrote itself into the lock file (its program, process and
+  /// computer), or empty when that cannot be read.
+  std::string holder;
+  /// The type of the folder's file system when a lock there is known to be seen on this
+  /// computer only (a FUSE client such as sshfs: "fuse.sshfs"), else empty.
+  std::string localOnly;
+};
+
 /// A folder the run keeps open for as long as it works in it, so that its files are reached
 /// through the open folder and not by walking the path again: another process that renames the
 /// folder, or puts a link in its place, cannot redirect the run. Let go when destroyed.
@@ -114,10 +134,10 @@ public:
   virtual ~HeldFolder() = default;
   /// The path it was held by, without "/" at the end.
   virtual const std::string& Path() const noexcept = 0;
-  /// Waits until the folder's exclusive lock (FolderLock.h) is this run's, taken on the held
-  /// folder itself where the platform can; released with the hold. False when it cannot be
-  /// taken.
-  virtual bool Lock() noexcept = 0;
+  /// Waits up to `wait` until the folder's exclusive lock (FolderLock.h) is this run's, its lock
+  /// file made and opened through the held folder where the platform can; released with the
+  /// hold.
+  virtual LockResult Lock(std::chrono::milliseconds wait) noexcept = 0;
 };
 
 /// File operations on exact paths. No operation throws; each reports success by its result.

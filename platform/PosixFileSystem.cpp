@@ -505,9 +505,9 @@ public:
   PosixHeldFolder& operator=(const PosixHeldFolder&) = delete;
 
   const std::string& Path() const noexcept override { return hold_.path; }
-  bool Lock() noexcept override {
-    lock_.emplace(hold_.fd);
-    return lock_->locked();
+  LockResult Lock(std::chrono::milliseconds wait) noexcept override {
+    lock_.emplace(hold_.fd, wait);
+    return lock_->result();
   }
 
 private:

@@ -66,14 +66,12 @@ LayerSnapshot NewTemplate() {
   return made;
 }
 
-// The names in `folder`, but for the hidden file that holds a folder's lock on Windows (it
-// stays, as in every user's folder, and counts as missing there).
+// The names in `folder`, but for the file that holds a folder's lock (it stays, as in every
+// user's folder).
 std::vector<std::string> Names(const std::string& folder) {
   auto names =
       platform::NativeFileSystem().ListFolder(folder).value_or(std::vector<std::string>{"?"});
-#if defined(_WIN32)
   std::erase(names, std::string(platform::FolderLock::kLockFileName));
-#endif
   std::sort(names.begin(), names.end());
   return names;
 }

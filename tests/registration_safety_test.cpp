@@ -367,9 +367,7 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string> {
-#if defined(_WIN32)
-              ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
-#endif
+              ".folder-lock", // the lock of the user's folder (a byte-range lock needs a file)
                   "Temp", "Temp/replaced", "Temp/staged", "point.cpg", "point.dbf", "point.prj",
                   "point.shp", "point.shx"
             }));

@@ -3,6 +3,9 @@
 #   tests/windows-interop.sh WINDOWS_BIN LINUX_BIN
 # - register-point.exe registers a point with a Japanese name, and GDAL's ogrinfo (Linux) reads
 #   the layer back: the point, its name, its user;
+# - register-points.exe and register-points, two runs of each at once, add to one user's layer
+#   in one workspace round after round, and every point of every run is kept: each side sees
+#   the other's lock of the user's folder;
 # - xy2bl.exe and bl2xy.exe print the same bytes and report the same lines as xy2bl and bl2xy
 #   for points of every zone, in each style, to the last decimal they can print.
 # Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it.
@@ -14,7 +17,7 @@ export WINEDEBUG=-all
 failed=0
 fail() { echo "windows-interop: $*" >&2; failed=1; }
 
-cp -r "$bin/NewData" "$bin/register-point.exe" "$work/"
+cp -r "$bin/NewData" "$bin/register-point.exe" "$bin/register-points.exe" "$work/"
 if ! wine "$work/register-point.exe" 測量士 基準点１ -54395.672 30965.011 2>"$work/err"; then
   fail "register-point.exe did not register: $(cat "$work/err")"
 fi
@@ -58,5 +61,61 @@ for style in "" --csv --dms "--decimals 15"; do
   # shellcheck disable=SC2086
   compare bl2xy $input $style
 done
-[ "$failed" -eq 0 ] && echo "windows-interop: 3 passed, 0 failed"
+# One workspace for both programs: two Linux and two Windows runs for one user at once.
+shared="$work/shared"
+mkdir "$shared"
+cp -r "$bin/NewData" "$shared/"
+# A lock a Linux process holds on the lock file's byte (an open file description lock, as the
+# Linux programs take it) keeps the Windows program out, and it says who holds it.
+mkdir "$shared/held"
+perl -e 'use Fcntl; sysopen(my $f, "$ARGV[0]/.folder-lock", O_RDWR | O_CREAT) or die;
+  # struct flock: l_type, l_whence, padding to 8 bytes, l_start, l_len, l_pid, padding.
+  my $range = pack("s s x4 q q i x4", F_WRLCK, 0, 1 << 30, 1, 0);
+  fcntl($f, 37, $range) or die "F_OFD_SETLK: $!";
+  syswrite($f, "perl holder\n"); $| = 1; print "held\n"; sleep 5' "$shared/held" >"$work/held" &
+holder=$!
+echo "P1 -54395.672 30965.011" >"$work/held-book"
+for _ in $(seq 50); do [ -s "$work/held" ] && break; sleep 0.1; done
+if REGISTER_POINT_LOCK_WAIT=1 REGISTER_POINT_WORKSPACE="Z:$shared" wine "$work/register-points.exe" \
+  held "Z:$work/held-book" 2>"$work/err"; then
+  fail "register-points.exe registered while a Linux process held the user's lock"
+fi
+grep -qF "another run (perl holder)" "$work/err" ||
+  fail "register-points.exe does not name the lock's holder: $(cat "$work/err")"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+rounds=4 points=5 expected=()
+for round in $(seq 1 $rounds); do
+  runs=()
+  for side in linux1 linux2 windows1 windows2; do
+    book="$work/book-$round-$side"
+    : >"$book"
+    for i in $(seq 1 $points); do
+      echo "R${round}${side}P$i -54395.$i$round 30965.0$i" >>"$book"
+      expected+=("R${round}${side}P$i")
+    done
+    case $side in
+    linux*)
+      REGISTER_POINT_WORKSPACE="$shared" "$linux/register-points" -q --append team "$book" \
+        2>"$book.err" &
+      ;;
+    windows*)
+      REGISTER_POINT_WORKSPACE="Z:$shared" wine "$work/register-points.exe" -q --append team \
+        "Z:$book" 2>"$book.err" &
+      ;;
+    esac
+    runs+=($!)
+  done
+  for run in "${runs[@]}"; do
+    wait "$run" || fail "a run of round $round failed: $(cat "$work"/book-"$round"-*.err)"
+  done
+done
+names=$(ogrinfo -ro -al -q "$shared/team/point.shp" 2>&1 | sed -n 's/^ *TENNAME (String) = //p')
+for name in "${expected[@]}"; do
+  grep -qx "$name" <<<"$names" || fail "the shared layer lost the point $name"
+done
+[ "$(wc -l <<<"$names")" -eq "${#expected[@]}" ] ||
+  fail "the shared layer holds $(wc -l <<<"$names") points, not ${#expected[@]}"
+
+[ "$failed" -eq 0 ] && echo "windows-interop: 4 passed, 0 failed"
 exit "$failed"

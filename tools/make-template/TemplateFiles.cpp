@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/LayerSwap.h"
+#include "driver/LockWait.h"
 #include "driver/OwnFolders.h"
 #include "messages/Texts.h"
 #include "platform/FileSystem.h"
@@ -97,9 +98,12 @@ bool WriteTemplate(platform::FileSystem& fs, const std::string& folder, std::str
       return false;
     }
     // Two runs into one folder take turns: one's way back must not undo the other's change.
-    platform::FolderLock lock(root);
+    const auto wait = registration::LockWait(why);
+    if (!wait)
+      return false;
+    platform::FolderLock lock(root, *wait);
     if (!lock.locked()) {
-      why = texts::Say(texts::Key::CannotLock, {root});
+      why = registration::LockRefusal(lock.result(), root + "/", *wait);
       return false;
     }
     registration::LayerSwap swap(fs, root + "/");
