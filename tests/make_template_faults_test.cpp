@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,29 @@ TEST(MakeTemplate, AWorkFolderHoldingSomethingElseStays) {
   ASSERT_TRUE(maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path(), why)) << why;
   EXPECT_EQ(testing_support::ReadBytes(dir.path() + "/Temp/notes.txt"), Bytes("mine"));
   EXPECT_EQ(Names(dir.path() + "/Temp"), std::vector<std::string>{"notes.txt"});
+}
+
+// A read-only file of the template is refused as a registration refuses a read-only layer
+// file: nothing is written, and no change marker or Temp/ is left behind.
+TEST(MakeTemplate, AReadOnlyFileInTheWayIsRefusedAndNothingChanges) {
+  for (const auto& [name, bytes] : maketemplate::TemplateFiles()) {
+    SCOPED_TRACE(name);
+    testing_support::TempFolder dir;
+    const std::string path = dir.path() + "/" + name;
+    testing_support::WriteBytes(path, Bytes("old"));
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    std::string why;
+    EXPECT_FALSE(maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path(), why));
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(testing_support::ReadBytes(path), Bytes("old"));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TEST(MakeTemplate, AMissingFolderIsNotMade) {

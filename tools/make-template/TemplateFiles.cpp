@@ -106,6 +106,15 @@ bool WriteTemplate(platform::FileSystem& fs, const std::string& folder, std::str
       why = registration::LockRefusal(lock.result(), root + "/", *wait);
       return false;
     }
+    // A read-only file is one its owner means to keep: it is refused, as a registration
+    // refuses a read-only layer file, before anything is written (the swap could replace it,
+    // but its tidying could then not remove it).
+    for (const auto& file : TemplateFiles()) {
+      if (const std::string path = root + "/" + file.first; fs.IsReadOnly(path)) {
+        why = texts::Say(texts::Key::ReadOnlyInTheWay, {path});
+        return false;
+      }
+    }
     registration::LayerSwap swap(fs, root + "/");
     // A run that died left a change half made: it is settled before anything else is written.
     if (!swap.Recover()) {
