@@ -411,6 +411,26 @@ bool FsyncDescriptor(int fd) {
   return rc == 0;
 }
 
+// Flushes a folder's entries. A file system that cannot flush a folder on its own (it says
+// EINVAL or ENOTSUP: some FUSE and network file systems) writes them with its files' flushes,
+// so there is nothing more to wait for; refusing every run there would register nothing.
+bool FsyncFolder(int fd) {
+  if (FsyncDescriptor(fd))
+    return true;
+  return errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+// Whether a mode that could not be set can be done without: a file system without modes of
+// its own (FAT, exFAT, an SMB share) refuses to set one (EPERM, ENOTSUP) and gives every file
+// the mount's; that does, as long as the owner may write the file (else it would count as
+// read-only and no later run could replace it).
+bool ModeNotNeeded(int fd) {
+  const int error = errno;
+  struct stat st {};
+  return (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP) && ::fstat(fd, &st) == 0 &&
+         (st.st_mode & S_IWUSR) != 0;
+}
+
 // Asks the system to start writing `fd`'s changed pages without waiting for them; only a head
 // start for the fsync that follows, which alone is relied on (so its answer is not needed).
 void StartWriteback(int fd) {
@@ -448,7 +468,7 @@ public:
   bool Close() noexcept override {
     if (fd_ < 0)
       return false;
-    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0;
+    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0 || ModeNotNeeded(fd_);
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     return ok;
@@ -479,7 +499,7 @@ bool Flush(const std::string& path, bool folder) {
   bool opened = false;
   const int fd = OpenForFlush(path, folder, opened);
   const FileDescriptor owned(opened ? fd : -1);
-  return fd >= 0 && FsyncDescriptor(fd);
+  return fd >= 0 && (folder ? FsyncFolder(fd) : FsyncDescriptor(fd));
 }
 
 // A held folder: open for the run, registered so that paths in it are reached through it.
@@ -723,7 +743,8 @@ public:
         StartWriteback(open[i].fd);
     }
     for (std::size_t i = 0; i < targets.size(); ++i)
-      targets[i].flushed = open[i].fd >= 0 && FsyncDescriptor(open[i].fd);
+      targets[i].flushed = open[i].fd >= 0 && (targets[i].folder ? FsyncFolder(open[i].fd)
+                                                                 : FsyncDescriptor(open[i].fd));
     for (const Open& o : open) {
       if (o.opened)
         ::close(o.fd);
