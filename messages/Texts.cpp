@@ -280,6 +280,8 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "{1} のあるディスクがいっぱいです（{2}）"},
     {Key::ReadOnlyInTheWay, "{1} is read-only, so it is not replaced; make it writable first",
      "{1} は読み取り専用なので置き換えません。先に書き込めるようにしてください"},
+    {Key::VolumeReadOnly, "the volume that holds {1} is mounted read-only ({2})",
+     "{1} のあるボリュームは読み取り専用でマウントされています（{2}）"},
 }};
 
 constexpr bool RowsInKeyOrder() {

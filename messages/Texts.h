@@ -154,6 +154,7 @@ enum class Key {
   LocksStayHere,    ///< {1} the folder, {2} its file system's type
   DiskFull,         ///< {1} the folder, {2} the step that failed
   ReadOnlyInTheWay, ///< {1} the read-only file
+  VolumeReadOnly,   ///< {1} the folder, {2} the step that failed
   Count             ///< not a message: the number of keys
 };
 

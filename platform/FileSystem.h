@@ -107,6 +107,12 @@ struct FlushTarget {
   bool flushed = false; ///< set by FlushAll: whether this one was made sure of
 };
 
+/// Causes of a failed step that a person can act on, and so are named in messages.
+enum class FailureCause {
+  DiskFull,       ///< no space left on the volume, or the user's quota used up
+  ReadOnlyVolume, ///< the volume is mounted read-only
+};
+
 /// What became of a wait for a folder's lock (FolderLock.h).
 enum class LockOutcome {
   Locked,      ///< the lock is ours
@@ -264,6 +270,13 @@ public:
   virtual std::vector<std::string> ProgramsUsing(const std::string& path) {
     (void)path;
     return {};
+  }
+  /// How many steps have failed so far in this process because of `cause`, as the system
+  /// told: read before and after a change, it says whether a step of that change failed so.
+  /// The default (a platform that cannot tell) says 0.
+  virtual std::uint64_t Failures(FailureCause cause) const noexcept {
+    (void)cause;
+    return 0;
   }
   /// Rewrites the existing plain file at `path` in place, through its own name (never through
   /// a symbolic link): truncated, written with `pieces` one after the other, and flushed to

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,27 @@ private:
   int fd_;
 };
 
+// The failures of the causes a message names, counted by cause (FileSystem::Failures).
+std::atomic<std::uint64_t> diskFull{0};
+std::atomic<std::uint64_t> readOnlyVolume{0};
+
+// Counts the failure `errno` tells of when it is one of those causes.
+void NoteFailure() noexcept {
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT)
+    ++diskFull;
+  else if (error == EROFS)
+    ++readOnlyVolume;
+  errno = error;
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR)
         continue;
+      NoteFailure();
       return false;
     }
     data += n;
@@ -72,6 +88,8 @@ bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces
     const ssize_t n = ::writev(fd, batch, static_cast<int>(count));
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0)
+      NoteFailure();
     if (n <= 0)
       return false;
     // Move past what was written, which may end inside a piece.
@@ -247,6 +265,8 @@ bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std
         continue;
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
         break; // not between these two: read and write what is left
+      if (n < 0)
+        NoteFailure();
       if (n <= 0)
         return false;
       length -= static_cast<std::uint64_t>(n);
@@ -408,6 +428,8 @@ bool FsyncDescriptor(int fd) {
   do {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
+  if (rc != 0)
+    NoteFailure();
   return rc == 0;
 }
 
@@ -462,14 +484,23 @@ public:
   }
   bool SetEnd() noexcept override {
     const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
-    return end >= 0 && ::ftruncate(fd_, end) == 0;
+    if (end >= 0 && ::ftruncate(fd_, end) == 0)
+      return true;
+    NoteFailure();
+    return false;
   }
   bool Flush() noexcept override { return fd_ >= 0 && FsyncDescriptor(fd_); }
   bool Close() noexcept override {
     if (fd_ < 0)
       return false;
     bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0 || ModeNotNeeded(fd_);
-    ok = ::close(fd_) == 0 && ok;
+    if (!ok)
+      NoteFailure();
+    // A network file system may say only now that the disk is full.
+    if (::close(fd_) != 0) {
+      NoteFailure();
+      ok = false;
+    }
     fd_ = -1;
     return ok;
   }
@@ -546,8 +577,12 @@ public:
 
   bool CreateFolder(const std::string& path) override {
     const Place place = Resolve(path);
-    if (path.empty() || place.refused || ::mkdirat(place.dir, place.c_str(), 0777) != 0)
+    if (path.empty() || place.refused)
       return false;
+    if (::mkdirat(place.dir, place.c_str(), 0777) != 0) {
+      NoteFailure();
+      return false;
+    }
     // Under a umask that takes the owner's rights, the folder could not even be filled.
     if (const mode_t mask = CurrentUmask(); (mask & S_IRWXU) != 0) {
       FileDescriptor made(OpenAt(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
@@ -610,9 +645,12 @@ public:
   bool Rename(const std::string& from, const std::string& to) override {
     const Place source = Resolve(from);
     const Place target = Resolve(to);
-    return !from.empty() && !to.empty() && !source.refused && !target.refused &&
-           !IsReadOnlyFile(target) &&
-           ::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0;
+    if (from.empty() || to.empty() || source.refused || target.refused || IsReadOnlyFile(target))
+      return false;
+    if (::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0)
+      return true;
+    NoteFailure();
+    return false;
   }
 
   bool RenameToNew(const std::string& from, const std::string& to) override {
@@ -622,8 +660,10 @@ public:
       return false;
     if (::renameat2(source.dir, source.c_str(), target.dir, target.c_str(), RENAME_NOREPLACE) == 0)
       return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (errno != EINVAL && errno != ENOSYS) {
+      NoteFailure();
       return false;
+    }
     // A file system that cannot refuse to replace: look first.
     struct stat st {};
     return !StatAt(target, st) && errno == ENOENT &&
@@ -779,8 +819,12 @@ public:
     if (path.empty())
       return NewName::Failed;
     const int fd = OpenAt(Resolve(path), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0)
-      return errno == EEXIST ? NewName::Taken : NewName::Failed;
+    if (fd < 0 && errno == EEXIST)
+      return NewName::Taken;
+    if (fd < 0) {
+      NoteFailure();
+      return NewName::Failed;
+    }
     try {
       file = std::make_unique<PosixWritableFile>(fd, true);
     } catch (...) {
@@ -822,6 +866,10 @@ public:
     if (::linkat(source.dir, source.c_str(), target.dir, target.c_str(), 0) == 0)
       return NewName::Made;
     return errno == EEXIST ? NewName::Taken : NewName::Failed;
+  }
+
+  std::uint64_t Failures(FailureCause cause) const noexcept override {
+    return cause == FailureCause::DiskFull ? diskFull.load() : readOnlyVolume.load();
   }
 
   bool SameFile(const std::string& a, const std::string& b) override {
