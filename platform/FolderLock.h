@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/FileSystem.h"
 
@@ -61,6 +62,14 @@ private:
   int fd_ = -1;
 #endif
 };
+
+#if !defined(_WIN32)
+/// Whether locks on the FUSE mount of device `major`:`minor` stay on this computer, as the
+/// mount table `mounts` (the text of /proc/self/mountinfo) tells: its type ("fuse.sshfs")
+/// when they do, "fuse" when the mount is not in the table, empty when they do not (a FUSE
+/// file system on a local disk, a cluster file system that passes locks on).
+std::string FuseLocksStayHere(std::string_view mounts, unsigned major, unsigned minor);
+#endif
 
 /// How `holder` (what a lock file's holder wrote of itself) may be shown: printable ASCII
 /// and UTF-8 only, at most one line, cut short when long.

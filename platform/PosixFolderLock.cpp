@@ -29,9 +29,8 @@ struct flock LockedByte(short type) {
   return range;
 }
 
-// The file system types whose locks stay on this computer although other computers may reach
-// the same files: a FUSE client (sshfs, an SMB client through FUSE) takes locks in this kernel
-// only. A FUSE file system on a local disk (fuseblk: ntfs-3g, exfat-fuse) is not shared so.
+// The type of the FUSE file system that holds `fd` when its locks stay on this computer,
+// else empty.
 std::string LocalOnlyLocks(int fd) {
   struct statfs fs {};
   constexpr long kFuseMagic = 0x65735546;
@@ -40,33 +39,15 @@ std::string LocalOnlyLocks(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0)
     return "fuse";
-  // The mount's own type name, from the line of the mount that holds the file:
-  // "id parent major:minor root point options... - type source options".
-  const std::string device =
-      " " + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + " ";
   std::string mounts;
-  if (const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+  if (const int info = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); info >= 0) {
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    while ((n = ::read(info, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
       mounts.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    ::close(fd);
+    ::close(info);
   }
-  for (std::size_t at = 0; at < mounts.size();) {
-    const std::size_t end = std::min(mounts.find('\n', at), mounts.size());
-    const std::string_view line(mounts.data() + at, end - at);
-    at = end + 1;
-    const std::size_t id = line.find(' ');
-    const std::size_t numbers = id == std::string_view::npos ? id : line.find(' ', id + 1);
-    const std::size_t dash = line.find(" - ");
-    if (numbers == std::string_view::npos || dash == std::string_view::npos ||
-        line.compare(numbers, device.size(), device) != 0)
-      continue;
-    std::string_view type = line.substr(dash + 3);
-    type = type.substr(0, type.find(' '));
-    return type == "fuseblk" ? std::string() : std::string(type);
-  }
-  return "fuse";
+  return FuseLocksStayHere(mounts, major(st.st_dev), minor(st.st_dev));
 }
 
 // "register-point, process 1234 on pc-7": who holds the lock, for a run that waits in vain.
@@ -91,6 +72,33 @@ std::string ReadHolder(int fd) {
 }
 
 } // namespace
+
+// A FUSE client (sshfs, an SMB client through FUSE, rclone) takes locks in this kernel only;
+// a FUSE file system on a local disk (fuseblk: ntfs-3g, exfat-fuse) is not shared, and the
+// cluster file systems' clients (GlusterFS, CephFS) pass locks on to their servers.
+std::string FuseLocksStayHere(std::string_view mounts, unsigned major, unsigned minor) {
+  // "id parent major:minor root point options [tags] - type source options", a mount a line.
+  const std::string device = " " + std::to_string(major) + ":" + std::to_string(minor) + " ";
+  for (std::size_t at = 0; at < mounts.size();) {
+    const std::size_t end = std::min(mounts.find('\n', at), mounts.size());
+    const std::string_view line = mounts.substr(at, end - at);
+    at = end + 1;
+    const std::size_t id = line.find(' ');
+    const std::size_t dash = line.find(" - ");
+    if (id == std::string_view::npos || dash == std::string_view::npos)
+      continue;
+    const std::size_t numbers = line.find(' ', id + 1);
+    if (numbers == std::string_view::npos || line.compare(numbers, device.size(), device) != 0)
+      continue;
+    std::string_view type = line.substr(dash + 3);
+    type = type.substr(0, type.find(' '));
+    if (type == "fuseblk" || type == "fuse.glusterfs" || type == "fuse.ceph-fuse" ||
+        type == "fuse.ceph")
+      return {};
+    return std::string(type);
+  }
+  return "fuse";
+}
 
 FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait) noexcept {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -112,6 +112,33 @@ TEST(FolderLock, TheHoldersWordsAreShownAsOneLineOfText) {
   EXPECT_EQ(platform::HolderText(std::string(199, 'x') + "測"), std::string(199, 'x'));
 }
 
+#if !defined(_WIN32)
+// Which FUSE mounts keep their locks on this computer, from the mount table.
+TEST(FolderLock, FuseClientsAreToldApartByTheirMountsType) {
+  const std::string mounts =
+      "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+      "36 22 0:32 / /mnt/share rw,nosuid,nodev,relatime shared:7 - fuse.sshfs me@srv:/w rw\n"
+      "37 22 8:17 / /media/usb rw,relatime - fuseblk /dev/sdb1 rw,user_id=0,group_id=0\n"
+      "38 22 0:45 / /mnt/gluster rw - fuse.glusterfs srv:/vol rw\n"
+      "39 22 0:46 / /mnt/plain rw - fuse /dev/fuse rw";
+  const struct {
+    unsigned major, minor;
+    const char* stays;
+  } cases[] = {
+      {0, 32, "fuse.sshfs"}, // a network client: the lock stays here
+      {8, 17, ""},           // a local disk through FUSE (ntfs-3g)
+      {0, 45, ""},           // a cluster client that passes locks on
+      {0, 46, "fuse"},       // one that does not say what it is
+      {0, 3, "fuse"},        // not in the table (0:32 is another device)
+      {8, 2, "ext4"},        // asked only of FUSE mounts; the type is what the table says
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FuseLocksStayHere(mounts, c.major, c.minor), c.stays)
+        << c.major << ":" << c.minor;
+  }
+}
+#endif
+
 TEST(LockWait, TheVariableSetsTheWaitInWholeSeconds) {
   const struct {
     const char* value;
