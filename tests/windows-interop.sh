@@ -65,25 +65,34 @@ done
 shared="$work/shared"
 mkdir "$shared"
 cp -r "$bin/NewData" "$shared/"
-# A lock a Linux process holds on the lock file's byte (an open file description lock, as the
-# Linux programs take it) keeps the Windows program out, and it says who holds it.
-mkdir "$shared/held"
-perl -e 'use Fcntl; sysopen(my $f, "$ARGV[0]/.folder-lock", O_RDWR | O_CREAT) or die;
-  # struct flock: l_type, l_whence, padding to 8 bytes, l_start, l_len, l_pid, padding.
-  my $range = pack("s s x4 q q i x4", F_WRLCK, 0, 1 << 30, 1, 0);
-  fcntl($f, 37, $range) or die "F_OFD_SETLK: $!";
-  syswrite($f, "perl holder\n"); $| = 1; print "held\n"; sleep 5' "$shared/held" >"$work/held" &
-holder=$!
+# A user's lock held by the other platform's program keeps a run out, and the run says who
+# holds it: the Linux lock (an open file description lock) against the Windows program, and
+# LockFileEx under Wine (which takes it as a POSIX lock) against the Linux program.
 echo "P1 -54395.672 30965.011" >"$work/held-book"
-for _ in $(seq 50); do [ -s "$work/held" ] && break; sleep 0.1; done
-if REGISTER_POINT_LOCK_WAIT=1 REGISTER_POINT_WORKSPACE="Z:$shared" wine "$work/register-points.exe" \
-  held "Z:$work/held-book" 2>"$work/err"; then
-  fail "register-points.exe registered while a Linux process held the user's lock"
-fi
-grep -qF "another run (perl holder)" "$work/err" ||
-  fail "register-points.exe does not name the lock's holder: $(cat "$work/err")"
-kill "$holder" 2>/dev/null || true
-wait "$holder" 2>/dev/null || true
+# held HOLDER... -- RUN...: RUN fails while HOLDER holds the lock of $shared/held.
+held() {
+  local holder=() run=()
+  while [ "$1" != -- ]; do holder+=("$1"); shift; done
+  shift
+  run=("$@")
+  rm -f "$work/held"
+  "${holder[@]}" 8000 >"$work/held" &
+  local pid=$!
+  for _ in $(seq 100); do [ -s "$work/held" ] && break; sleep 0.1; done
+  [ -s "$work/held" ] || fail "${holder[*]} did not take the lock"
+  if REGISTER_POINT_LOCK_WAIT=1 "${run[@]}" 2>"$work/err"; then
+    fail "${run[*]} registered while ${holder[*]} held the user's lock"
+  fi
+  grep -qF "another run (hold_lock" "$work/err" ||
+    fail "${run[*]} does not name the lock's holder: $(cat "$work/err")"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+mkdir "$shared/held"
+held "$linux/../tests/hold_lock" "$shared/held" -- env REGISTER_POINT_WORKSPACE="Z:$shared" \
+  wine "$work/register-points.exe" held "Z:$work/held-book"
+held wine "$bin/../tests/hold_lock.exe" "Z:$shared/held" -- env REGISTER_POINT_WORKSPACE="$shared" \
+  "$linux/register-points" held "$work/held-book"
 rounds=4 points=5 expected=()
 for round in $(seq 1 $rounds); do
   runs=()
