@@ -50,6 +50,21 @@ std::string LocalOnlyLocks(int fd) {
   return FuseLocksStayHere(mounts, major(st.st_dev), minor(st.st_dev));
 }
 
+// Whether the lock just taken on `fd` is seen through another open of the same file, as
+// another run would open it: a file system that says yes to a lock and keeps none would let
+// two runs change one layer at once. When the file cannot be opened again that way (no /proc),
+// the lock is taken at its word.
+bool SeenElsewhere(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int other = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (other < 0)
+    return true;
+  struct flock range = LockedByte(F_WRLCK);
+  const bool seen = ::fcntl(other, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK;
+  ::close(other);
+  return seen;
+}
+
 // "register-point, process 1234 on pc-7": who holds the lock, for a run that waits in vain.
 std::string Myself() {
   char host[256] = {};
@@ -137,7 +152,7 @@ void FolderLock::Take(std::chrono::milliseconds wait) noexcept {
   for (;;) {
     struct flock range = LockedByte(F_WRLCK);
     if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) {
-      result_.outcome = LockOutcome::Locked;
+      result_.outcome = SeenElsewhere(fd_) ? LockOutcome::Locked : LockOutcome::Unsupported;
       break;
     }
     const int error = errno;

@@ -1,15 +1,18 @@
 // Volumes as offices have them. On one without modes, second names or folder flushes (FAT32,
 // exFAT, some shares) registrations still go through, all or nothing, with what the volume
-// has; on a full one the layer stays and the message says the disk is full.
+// has; on a full one the layer stays and the message says the disk is full; one whose locks do
+// nothing is refused.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -26,6 +29,9 @@ namespace {
 // cannot be set (EPERM), no file gets a second name (EPERM), and a folder cannot be flushed on
 // its own (EINVAL, as some FUSE and network file systems say).
 bool fatLike = false;
+// While set, a file system that says yes to every lock and keeps none: F_OFD_SETLK succeeds
+// without locking anything.
+bool locksDoNothing = false;
 // While not empty, no byte more can be written into a plain file below this folder: its disk
 // is full (ENOSPC).
 std::string fullDisk;
@@ -57,6 +63,15 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
     return -1;
   }
   return static_cast<int>(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
+}
+int fcntl(int fd, int command, ...) {
+  va_list rest;
+  va_start(rest, command);
+  void* argument = va_arg(rest, void*);
+  va_end(rest);
+  if (locksDoNothing && command == F_OFD_SETLK)
+    return 0;
+  return static_cast<int>(::syscall(SYS_fcntl, fd, command, argument));
 }
 ssize_t write(int fd, const void* data, size_t size) {
   if (size > 0 && OnFullDisk(fd)) {
@@ -151,6 +166,22 @@ TEST(FullDisk, TheLayerStaysAndTheMessageSaysTheDiskIsFull) {
   EXPECT_EQ(status, basMain::kNotRegistered);
   EXPECT_EQ(testsupport::SnapshotLayer(user), before);
   EXPECT_NE(said.find("the disk that holds " + user + " is full ("), std::string::npos) << said;
+}
+
+// A file system whose locks do nothing is refused: the lock just taken is not seen through
+// another open of the lock file, as another run would open it.
+TEST(LocksThatDoNothing, AreRefusedAndNothingIsRegistered) {
+  const testing_support::TemplateWorkspace workspace;
+  const ScopedLocale english;
+  testing::internal::CaptureStderr();
+  locksDoNothing = true;
+  const int status = basMain::Main(platform::NativeFileSystem(), workspace.path(),
+                                   {"nolocks", "P1", "-54395.672", "30965.011"});
+  locksDoNothing = false;
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, basMain::kNotRegistered);
+  EXPECT_NE(said.find("takes no file locks"), std::string::npos) << said;
+  EXPECT_FALSE(testing_support::Exists(workspace.path() + "/nolocks/point.shp"));
 }
 
 } // namespace

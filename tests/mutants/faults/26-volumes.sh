@@ -49,3 +49,11 @@ mutant_26f() {
     '  if (error != std::errc() || at != end || seconds < 0 || seconds > kLongestLockWaitSeconds) {
     return platform::kDefaultLockWait;'
 }
+
+fault 26g "a lock the file system says yes to but keeps nowhere is trusted" \
+  "posix_volumes_test"
+mutant_26g() {
+  subst platform/PosixFolderLock.cpp \
+    '      result_.outcome = SeenElsewhere(fd_) ? LockOutcome::Locked : LockOutcome::Unsupported;' \
+    '      result_.outcome = (static_cast<void>(&SeenElsewhere), LockOutcome::Locked);'
+}
