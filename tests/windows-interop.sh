@@ -8,7 +8,8 @@
 #   the other's lock of the user's folder;
 # - xy2bl.exe and bl2xy.exe print the same bytes and report the same lines as xy2bl and bl2xy
 #   for points of every zone, in each style, to the last decimal they can print.
-# Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it.
+# Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it; the helper hold_lock in the
+# tests/ folder beside each build's bin/.
 set -euo pipefail
 bin=$(realpath "$1") linux=$(realpath "$2")
 work=$(mktemp -d)
