@@ -17,7 +17,7 @@ mutant_1b() {
 }
 
 fault 1w "Windows: no per-user lock: LockFileEx never called, still says locked" \
-  "win:concurrency_test*2"
+  "win:concurrency_test*2 win:folder_lock_test"
 mutant_1w() {
   subst platform/WindowsFolderLock.cpp \
     '      if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {' \
