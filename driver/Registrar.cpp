@@ -29,7 +29,8 @@ std::array<shapefile::AttributePair, 4> PointAttributes(const SurveyedPoint& poi
 }
 
 Registrar::Registrar(Workspace& workspace, std::string user, bool append)
-    : workspace_(workspace), user_(std::move(user)), append_(append), base_(workspace.Files()) {}
+    : workspace_(workspace), user_(std::move(user)), append_(append), base_(workspace.Files()),
+      failures_(workspace.Files()) {}
 
 bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
                std::string& why) {
@@ -56,6 +57,13 @@ Outcome Registrar::UseBase(const std::string& base, bool isTemplate, const FitCh
 }
 
 Outcome Registrar::Prepare(const FitCheck& fits, std::string& why) {
+  const Outcome outcome = PrepareBase(fits, why);
+  if (outcome == Outcome::NotRegistered)
+    why = failures_.Explain(why, workspace_.UserFolder(user_));
+  return outcome;
+}
+
+Outcome Registrar::PrepareBase(const FitCheck& fits, std::string& why) {
   // The template is read from the folder the run holds, never again by its path.
   if (!workspace_.HoldTemplate(why))
     return Outcome::NotRegistered;
@@ -140,6 +148,15 @@ private:
 
 Outcome Registrar::Register(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
                             std::string& why) {
+  const Outcome outcome = RegisterPoints(count, next, why);
+  if (outcome == Outcome::NotRegistered)
+    why = failures_.Explain(why, workspace_.UserFolder(user_));
+  return outcome;
+}
+
+Outcome Registrar::RegisterPoints(std::int64_t count,
+                                  const std::function<bool(SurveyedPoint&)>& next,
+                                  std::string& why) {
   if (!base_.IdsFit(count, why) || !base_.WithinFormatLimits(count, why))
     return Outcome::NotRegistered;
   if (!userOpen_ && !workspace_.OpenUser(user_, why))

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/FailureMark.h"
 #include "driver/TemplateLayer.h"
 #include "driver/Workspace.h"
 #include "shapefile/AttributeString.h"
@@ -77,6 +78,9 @@ public:
                    std::string& why);
 
 private:
+  Outcome PrepareBase(const FitCheck& fits, std::string& why);
+  Outcome RegisterPoints(std::int64_t count, const std::function<bool(SurveyedPoint&)>& next,
+                         std::string& why);
   Outcome UseBase(const std::string& base, bool isTemplate, const FitCheck& fits, std::string& why);
   void ShowWarning(const std::string& text);
 
@@ -86,6 +90,7 @@ private:
   bool userOpen_ = false;
   std::string baseFiles_;
   TemplateLayer base_;
+  FailureMark failures_; ///< of the run, to name a full disk
 };
 
 } // namespace registration

@@ -1,4 +1,5 @@
 #include "driver/Workspace.h"
+#include "driver/LockWait.h"
 #include "driver/OwnFolders.h"
 #include "driver/UserSpelling.h"
 #include "driver/WorkspaceLocation.h"
@@ -10,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PathLimit.h"
+#include "platform/Message.h"
 #include "platform/ProgramInfo.h"
 
 namespace registration {
@@ -177,13 +179,20 @@ bool Workspace::OpenUser(const std::string& user, std::string& why) {
   userHeld_ = HoldOwnFolder(fs_, userFolder_, why);
   if (!userHeld_ || !Trusted(userFolder_.substr(0, userFolder_.size() - 1), why))
     return fail();
-  // Runs for the same user take turns; the lock is taken on the held folder before anything
-  // inside is looked at.
-  if (!userHeld_->Lock()) {
-    why = texts::Say(texts::Key::CannotLock, {userFolder_});
+  // Runs for the same user take turns; the lock is taken through the held folder before
+  // anything inside is looked at, and waited for only so long: a run that hangs on it would
+  // leave its caller waiting with no word.
+  const auto wait = LockWait(why);
+  if (!wait)
+    return fail();
+  const platform::LockResult lock = userHeld_->Lock(*wait);
+  if (lock.outcome != platform::LockOutcome::Locked) {
+    why = LockRefusal(lock, userFolder_, *wait);
     return fail();
   }
   locked_ = true;
+  if (const std::string warning = LockLocalOnlyWarning(lock, userFolder_); !warning.empty())
+    platform::ShowMessage(warning, platform::ProgramName(), platform::MessageIcon::Warning);
   // Everything below Temp/ is the run's own: a folder there that the run does not hold is
   // never worked in by its path.
   if (!EnsureFolder(fs_, WorkFolder(), why))

@@ -205,6 +205,15 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "{1} は別のユーザーのものです。使いません"},
     {Key::FolderWritableByOthers, "others than its owner may write in {1}; it is not used",
      "{1} は所有者以外も書き込めます。使いません"},
+    {Key::FolderOwnedByOther, "{1} belongs to another user, so it is not used",
+     "{1} は別のユーザーのものなので使いません"},
+    {Key::FolderWritableByOthers,
+     "others than its owner may write in {1}, so it is not used; a volume without permissions "
+     "of its own (FAT, exFAT, a share) must be mounted for one user, e.g. with the options "
+     "uid=<your user id>,gid=<your group id>,umask=077 (for a share: file_mode=0600,dir_mode=0700)",
+     "{1} は所有者以外も書き込めるので使いません。アクセス権のないボリューム（FAT、exFAT、共有）"
+     "は 1 人のユーザー用にマウントしてください。例: オプション uid=<ユーザー ID>,gid=<グループ "
+     "ID>,umask=077（共有では file_mode=0600,dir_mode=0700）"},
     {Key::NoUserDataFolder,
      "the program's folder is not a workspace this user may write, and no folder for the "
      "user's data is known (XDG_DATA_HOME or HOME); set REGISTER_POINT_WORKSPACE to a folder "
@@ -630,6 +639,39 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
     {Key::LastRecordDeleted,
      "the last record of {1} is marked deleted, so the next ID cannot be taken from it",
      "{1} の最後のレコードは削除済みのため、次の ID を決められません"},
+    {Key::BadLockWait, "{1} \"{2}\" is not a whole number of seconds from 0 to {3}",
+     "{1} \"{2}\" は 0 から {3} までの秒数（整数）ではありません"},
+    {Key::LayerBusy,
+     "another run holds the layer in {1} and did not finish within {2} s; try again later "
+     "(set {3} to wait longer)",
+     "別の実行が {1} のレイヤーを使用中で、{2} 秒待っても終わりませんでした。あとでやり直して"
+     "ください（もっと待つには {3} を指定します）"},
+    {Key::LayerBusyWith,
+     "another run ({4}) holds the layer in {1} and did not finish within {2} s; try again "
+     "later (set {3} to wait longer)",
+     "別の実行（{4}）が {1} のレイヤーを使用中で、{2} 秒待っても終わりませんでした。あとで"
+     "やり直してください（もっと待つには {3} を指定します）"},
+    {Key::LocksUnsupported,
+     "the file system of {1} takes no file locks, so runs could not take turns; use a disk of "
+     "this computer or a share mounted by the kernel's SMB (cifs) or NFS client with locking",
+     "{1} のファイルシステムはファイルのロックに対応していないため、実行が順番を守れません。"
+     "このコンピューターのディスクか、カーネルの SMB（cifs）または NFS クライアントでロックを"
+     "有効にしてマウントした共有を使ってください"},
+    {Key::LockFileUnusable, "cannot make or open the lock file {1}",
+     "ロックファイル {1} を作成することも開くこともできません"},
+    {Key::LocksStayHere,
+     "warning: {1} is on a {2} file system, whose locks other computers do not see: a run on "
+     "another computer could change the same layer at the same time; share the workspace "
+     "through the kernel's SMB (cifs) or NFS client instead",
+     "警告: {1} は {2} のファイルシステム上にあり、そのロックはほかのコンピューターから見えま"
+     "せん。別のコンピューターの実行が同時に同じレイヤーを変更するおそれがあります。ワーク"
+     "スペースはカーネルの SMB（cifs）または NFS クライアントで共有してください"},
+    {Key::DiskFull, "the disk that holds {1} is full ({2})",
+     "{1} のあるディスクがいっぱいです（{2}）"},
+    {Key::ReadOnlyInTheWay, "{1} is read-only, so it is not replaced; make it writable first",
+     "{1} は読み取り専用なので置き換えません。先に書き込めるようにしてください"},
+    {Key::VolumeReadOnly, "the volume that holds {1} is mounted read-only ({2})",
+     "{1} のあるボリュームは読み取り専用でマウントされています（{2}）"},
 }};
 
 constexpr bool RowsInKeyOrder() {

@@ -176,7 +176,17 @@ enum class Key {
   EncodingCp932,
   NotAPointLayer,    ///< {1} the .shp, {2} the name of its shape type, {3} its number
   LastRecordDeleted, ///< {1} the .dbf
-  Count              ///< not a message: the number of keys
+  // The lock of a folder, and volumes and shares that fall short.
+  BadLockWait,      ///< {1} the variable, {2} its value, {3} the longest wait in seconds
+  LayerBusy,        ///< {1} the folder, {2} seconds waited, {3} the variable that sets the wait
+  LayerBusyWith,    ///< {1}-{3} as LayerBusy, {4} the holder (program, process, computer)
+  LocksUnsupported, ///< {1} the folder
+  LockFileUnusable, ///< {1} the lock file
+  LocksStayHere,    ///< {1} the folder, {2} its file system's type
+  DiskFull,         ///< {1} the folder, {2} the step that failed
+  ReadOnlyInTheWay, ///< {1} the read-only file
+  VolumeReadOnly,   ///< {1} the folder, {2} the step that failed
+  Count             ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -42,9 +42,9 @@ class PathHold final : public HeldFolder {
 public:
   explicit PathHold(std::string path) : path_(std::move(path)) {}
   const std::string& Path() const noexcept override { return path_; }
-  bool Lock() noexcept override {
-    lock_.emplace(path_);
-    return lock_->locked();
+  LockResult Lock(std::chrono::milliseconds wait) noexcept override {
+    lock_.emplace(path_, wait);
+    return lock_->result();
   }
 
 private:

@@ -2,6 +2,7 @@
 // The file seam: every file operation of the engine and the driver goes through a FileSystem
 // its caller passes in, so that a test can pass one that fails a chosen step.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -106,6 +107,31 @@ struct FlushTarget {
   bool flushed = false; ///< set by FlushAll: whether this one was made sure of
 };
 
+/// Causes of a failed step that a person can act on, and so are named in messages.
+enum class FailureCause {
+  DiskFull,       ///< no space left on the volume, or the user's quota used up
+  ReadOnlyVolume, ///< the volume is mounted read-only
+};
+
+/// What became of a wait for a folder's lock (FolderLock.h).
+enum class LockOutcome {
+  Locked,      ///< the lock is ours
+  Busy,        ///< another run held it for the whole wait
+  Unsupported, ///< the folder's file system takes no byte-range locks
+  Failed,      ///< the lock file could not be made or opened (or is not a plain file)
+};
+
+/// A wait for a folder's lock, as it ended.
+struct LockResult {
+  LockOutcome outcome = LockOutcome::Failed;
+  /// When Busy: the holder as it wrote itself into the lock file (its program, process and
+  /// computer), or empty when that cannot be read.
+  std::string holder;
+  /// The type of the folder's file system when a lock there is known to be seen on this
+  /// computer only (a FUSE client such as sshfs: "fuse.sshfs"), else empty.
+  std::string localOnly;
+};
+
 /// A folder the run keeps open for as long as it works in it, so that its files are reached
 /// through the open folder and not by walking the path again: another process that renames the
 /// folder, or puts a link in its place, cannot redirect the run. Let go when destroyed.
@@ -114,10 +140,10 @@ public:
   virtual ~HeldFolder() = default;
   /// The path it was held by, without "/" at the end.
   virtual const std::string& Path() const noexcept = 0;
-  /// Waits until the folder's exclusive lock (FolderLock.h) is this run's, taken on the held
-  /// folder itself where the platform can; released with the hold. False when it cannot be
-  /// taken.
-  virtual bool Lock() noexcept = 0;
+  /// Waits up to `wait` until the folder's exclusive lock (FolderLock.h) is this run's, its lock
+  /// file made and opened through the held folder where the platform can; released with the
+  /// hold.
+  virtual LockResult Lock(std::chrono::milliseconds wait) noexcept = 0;
 };
 
 /// File operations on exact paths. No operation throws; each reports success by its result.
@@ -253,6 +279,13 @@ public:
   virtual std::vector<std::string> ProgramsUsing(const std::string& path) {
     (void)path;
     return {};
+  }
+  /// How many steps have failed so far in this process because of `cause`, as the system
+  /// told: read before and after a change, it says whether a step of that change failed so.
+  /// The default (a platform that cannot tell) says 0.
+  virtual std::uint64_t Failures(FailureCause cause) const noexcept {
+    (void)cause;
+    return 0;
   }
   /// Rewrites the existing plain file at `path` in place, through its own name (never through
   /// a symbolic link): truncated, written with `pieces` one after the other, and flushed to

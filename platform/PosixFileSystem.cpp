@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +38,27 @@ private:
   int fd_;
 };
 
+// The failures of the causes a message names, counted by cause (FileSystem::Failures).
+std::atomic<std::uint64_t> diskFull{0};
+std::atomic<std::uint64_t> readOnlyVolume{0};
+
+// Counts the failure `errno` tells of when it is one of those causes.
+void NoteFailure() noexcept {
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT)
+    ++diskFull;
+  else if (error == EROFS)
+    ++readOnlyVolume;
+  errno = error;
+}
+
 bool WriteAll(int fd, const std::uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR)
         continue;
+      NoteFailure();
       return false;
     }
     data += n;
@@ -72,6 +88,8 @@ bool WriteAllSpans(int fd, std::span<const std::span<const std::uint8_t>> pieces
     const ssize_t n = ::writev(fd, batch, static_cast<int>(count));
     if (n < 0 && errno == EINTR)
       continue;
+    if (n < 0)
+      NoteFailure();
     if (n <= 0)
       return false;
     // Move past what was written, which may end inside a piece.
@@ -247,6 +265,8 @@ bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std
         continue;
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
         break; // not between these two: read and write what is left
+      if (n < 0)
+        NoteFailure();
       if (n <= 0)
         return false;
       length -= static_cast<std::uint64_t>(n);
@@ -408,7 +428,29 @@ bool FsyncDescriptor(int fd) {
   do {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
+  if (rc != 0)
+    NoteFailure();
   return rc == 0;
+}
+
+// Flushes a folder's entries. A file system that cannot flush a folder on its own (it says
+// EINVAL or ENOTSUP: some FUSE and network file systems) writes them with its files' flushes,
+// so there is nothing more to wait for; refusing every run there would register nothing.
+bool FsyncFolder(int fd) {
+  if (FsyncDescriptor(fd))
+    return true;
+  return errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+// Whether a mode that could not be set can be done without: a file system without modes of
+// its own (FAT, exFAT, an SMB share) refuses to set one (EPERM, ENOTSUP) and gives every file
+// the mount's; that does, as long as the owner may write the file (else it would count as
+// read-only and no later run could replace it).
+bool ModeNotNeeded(int fd) {
+  const int error = errno;
+  struct stat st {};
+  return (error == EPERM || error == ENOTSUP || error == EOPNOTSUPP) && ::fstat(fd, &st) == 0 &&
+         (st.st_mode & S_IWUSR) != 0;
 }
 
 // Asks the system to start writing `fd`'s changed pages without waiting for them; only a head
@@ -442,14 +484,23 @@ public:
   }
   bool SetEnd() noexcept override {
     const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
-    return end >= 0 && ::ftruncate(fd_, end) == 0;
+    if (end >= 0 && ::ftruncate(fd_, end) == 0)
+      return true;
+    NoteFailure();
+    return false;
   }
   bool Flush() noexcept override { return fd_ >= 0 && FsyncDescriptor(fd_); }
   bool Close() noexcept override {
     if (fd_ < 0)
       return false;
-    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0 || ModeNotNeeded(fd_);
+    if (!ok)
+      NoteFailure();
+    // A network file system may say only now that the disk is full.
+    if (::close(fd_) != 0) {
+      NoteFailure();
+      ok = false;
+    }
     fd_ = -1;
     return ok;
   }
@@ -479,7 +530,7 @@ bool Flush(const std::string& path, bool folder) {
   bool opened = false;
   const int fd = OpenForFlush(path, folder, opened);
   const FileDescriptor owned(opened ? fd : -1);
-  return fd >= 0 && FsyncDescriptor(fd);
+  return fd >= 0 && (folder ? FsyncFolder(fd) : FsyncDescriptor(fd));
 }
 
 // A held folder: open for the run, registered so that paths in it are reached through it.
@@ -505,9 +556,9 @@ public:
   PosixHeldFolder& operator=(const PosixHeldFolder&) = delete;
 
   const std::string& Path() const noexcept override { return hold_.path; }
-  bool Lock() noexcept override {
-    lock_.emplace(hold_.fd);
-    return lock_->locked();
+  LockResult Lock(std::chrono::milliseconds wait) noexcept override {
+    lock_.emplace(hold_.fd, wait);
+    return lock_->result();
   }
 
 private:
@@ -526,8 +577,12 @@ public:
 
   bool CreateFolder(const std::string& path) override {
     const Place place = Resolve(path);
-    if (path.empty() || place.refused || ::mkdirat(place.dir, place.c_str(), 0777) != 0)
+    if (path.empty() || place.refused)
       return false;
+    if (::mkdirat(place.dir, place.c_str(), 0777) != 0) {
+      NoteFailure();
+      return false;
+    }
     // Under a umask that takes the owner's rights, the folder could not even be filled.
     if (const mode_t mask = CurrentUmask(); (mask & S_IRWXU) != 0) {
       FileDescriptor made(OpenAt(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
@@ -590,9 +645,12 @@ public:
   bool Rename(const std::string& from, const std::string& to) override {
     const Place source = Resolve(from);
     const Place target = Resolve(to);
-    return !from.empty() && !to.empty() && !source.refused && !target.refused &&
-           !IsReadOnlyFile(target) &&
-           ::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0;
+    if (from.empty() || to.empty() || source.refused || target.refused || IsReadOnlyFile(target))
+      return false;
+    if (::renameat(source.dir, source.c_str(), target.dir, target.c_str()) == 0)
+      return true;
+    NoteFailure();
+    return false;
   }
 
   bool RenameToNew(const std::string& from, const std::string& to) override {
@@ -602,8 +660,10 @@ public:
       return false;
     if (::renameat2(source.dir, source.c_str(), target.dir, target.c_str(), RENAME_NOREPLACE) == 0)
       return true;
-    if (errno != EINVAL && errno != ENOSYS)
+    if (errno != EINVAL && errno != ENOSYS) {
+      NoteFailure();
       return false;
+    }
     // A file system that cannot refuse to replace: look first.
     struct stat st {};
     return !StatAt(target, st) && errno == ENOENT &&
@@ -743,7 +803,8 @@ public:
         StartWriteback(open[i].fd);
     }
     for (std::size_t i = 0; i < targets.size(); ++i)
-      targets[i].flushed = open[i].fd >= 0 && FsyncDescriptor(open[i].fd);
+      targets[i].flushed = open[i].fd >= 0 && (targets[i].folder ? FsyncFolder(open[i].fd)
+                                                                 : FsyncDescriptor(open[i].fd));
     for (const Open& o : open) {
       if (o.opened)
         ::close(o.fd);
@@ -778,8 +839,12 @@ public:
     if (path.empty())
       return NewName::Failed;
     const int fd = OpenAt(Resolve(path), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    if (fd < 0)
-      return errno == EEXIST ? NewName::Taken : NewName::Failed;
+    if (fd < 0 && errno == EEXIST)
+      return NewName::Taken;
+    if (fd < 0) {
+      NoteFailure();
+      return NewName::Failed;
+    }
     try {
       file = std::make_unique<PosixWritableFile>(fd, true);
     } catch (...) {
@@ -821,6 +886,10 @@ public:
     if (::linkat(source.dir, source.c_str(), target.dir, target.c_str(), 0) == 0)
       return NewName::Made;
     return errno == EEXIST ? NewName::Taken : NewName::Failed;
+  }
+
+  std::uint64_t Failures(FailureCause cause) const noexcept override {
+    return cause == FailureCause::DiskFull ? diskFull.load() : readOnlyVolume.load();
   }
 
   bool SameFile(const std::string& a, const std::string& b) override {

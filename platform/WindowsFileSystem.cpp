@@ -426,9 +426,9 @@ public:
   }
   const std::string& Path() const noexcept override { return path_; }
   // A folder's handle takes no byte-range lock: the lock is FolderLock's, on a file inside.
-  bool Lock() noexcept override {
-    lock_.emplace(path_);
-    return lock_->locked();
+  LockResult Lock(std::chrono::milliseconds wait) noexcept override {
+    lock_.emplace(path_, wait);
+    return lock_->result();
   }
 
 private:

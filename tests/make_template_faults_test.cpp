@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,14 +67,12 @@ LayerSnapshot NewTemplate() {
   return made;
 }
 
-// The names in `folder`, but for the hidden file that holds a folder's lock on Windows (it
-// stays, as in every user's folder, and counts as missing there).
+// The names in `folder`, but for the file that holds a folder's lock (it stays, as in every
+// user's folder).
 std::vector<std::string> Names(const std::string& folder) {
   auto names =
       platform::NativeFileSystem().ListFolder(folder).value_or(std::vector<std::string>{"?"});
-#if defined(_WIN32)
   std::erase(names, std::string(platform::FolderLock::kLockFileName));
-#endif
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -127,6 +126,29 @@ TEST(MakeTemplate, AWorkFolderHoldingSomethingElseStays) {
   ASSERT_TRUE(maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path(), why)) << why;
   EXPECT_EQ(testing_support::ReadBytes(dir.path() + "/Temp/notes.txt"), Bytes("mine"));
   EXPECT_EQ(Names(dir.path() + "/Temp"), std::vector<std::string>{"notes.txt"});
+}
+
+// A read-only file of the template is refused as a registration refuses a read-only layer
+// file: nothing is written, and no change marker or Temp/ is left behind.
+TEST(MakeTemplate, AReadOnlyFileInTheWayIsRefusedAndNothingChanges) {
+  for (const auto& [name, bytes] : maketemplate::TemplateFiles()) {
+    SCOPED_TRACE(name);
+    testing_support::TempFolder dir;
+    const std::string path = dir.path() + "/" + name;
+    testing_support::WriteBytes(path, Bytes("old"));
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    std::string why;
+    EXPECT_FALSE(maketemplate::WriteTemplate(platform::NativeFileSystem(), dir.path(), why));
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(testing_support::ReadBytes(path), Bytes("old"));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TEST(MakeTemplate, AMissingFolderIsNotMade) {

@@ -159,6 +159,12 @@ TEST_P(Refused, NothingIsWrittenAndTheMessageNamesTheFolder) {
   EXPECT_EQ(Register("u", "", "022", said), 1);
   EXPECT_NE(said.find(folder), std::string::npos) << said;
   EXPECT_NE(said.find(GetParam().why), std::string::npos) << said;
+  // Said once, and a folder others may write says how a volume without permissions of its own
+  // is mounted for one user.
+  EXPECT_EQ(said.find("nothing was registered"), said.rfind("nothing was registered")) << said;
+  if (GetParam().why == std::string("may write")) {
+    EXPECT_NE(said.find("umask=077"), std::string::npos) << said;
+  }
   EXPECT_EQ(Listing(), before);
 }
 

@@ -370,13 +370,11 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
     std::replace(names.back().begin(), names.back().end(), '\\', '/');
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string> {
-#if defined(_WIN32)
-              ".folder-lock", // the lock of the user's folder (LockFileEx needs a file)
-#endif
-                  "Temp", "Temp/replaced", "Temp/staged", "point.cpg", "point.dbf", "point.prj",
-                  "point.shp", "point.shx"
-            }));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                ".folder-lock", // the lock of the user's folder (a byte-range lock needs a file)
+                "Temp", "Temp/replaced", "Temp/staged", "point.cpg", "point.dbf", "point.prj",
+                "point.shp", "point.shx"}));
 }
 
 // A registration that fails once the new layer is being built leaves the user's folder exactly

@@ -3,9 +3,13 @@
 #   tests/windows-interop.sh WINDOWS_BIN LINUX_BIN
 # - register-point.exe registers a point with a Japanese name, and GDAL's ogrinfo (Linux) reads
 #   the layer back: the point, its name, its user;
+# - register-points.exe and register-points, two runs of each at once, add to one user's layer
+#   in one workspace round after round, and every point of every run is kept: each side sees
+#   the other's lock of the user's folder;
 # - xy2bl.exe and bl2xy.exe print the same bytes and report the same lines as xy2bl and bl2xy
 #   for points of every zone, in each style, to the last decimal they can print.
-# Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it.
+# Needs wine and ogrinfo; WINEPREFIX as the Windows tests use it; the helper hold_lock in the
+# tests/ folder beside each build's bin/.
 set -euo pipefail
 bin=$(realpath "$1") linux=$(realpath "$2")
 work=$(mktemp -d)
@@ -14,7 +18,7 @@ export WINEDEBUG=-all
 failed=0
 fail() { echo "windows-interop: $*" >&2; failed=1; }
 
-cp -r "$bin/NewData" "$bin/register-point.exe" "$work/"
+cp -r "$bin/NewData" "$bin/register-point.exe" "$bin/register-points.exe" "$work/"
 if ! wine "$work/register-point.exe" 測量士 基準点１ -54395.672 30965.011 2>"$work/err"; then
   fail "register-point.exe did not register: $(cat "$work/err")"
 fi
@@ -58,5 +62,70 @@ for style in "" --csv --dms "--decimals 15"; do
   # shellcheck disable=SC2086
   compare bl2xy $input $style
 done
-[ "$failed" -eq 0 ] && echo "windows-interop: 3 passed, 0 failed"
+# One workspace for both programs: two Linux and two Windows runs for one user at once.
+shared="$work/shared"
+mkdir "$shared"
+cp -r "$bin/NewData" "$shared/"
+# A user's lock held by the other platform's program keeps a run out, and the run says who
+# holds it: the Linux lock (an open file description lock) against the Windows program, and
+# LockFileEx under Wine (which takes it as a POSIX lock) against the Linux program.
+echo "P1 -54395.672 30965.011" >"$work/held-book"
+# held HOLDER... -- RUN...: RUN fails while HOLDER holds the lock of $shared/held.
+held() {
+  local holder=() run=()
+  while [ "$1" != -- ]; do holder+=("$1"); shift; done
+  shift
+  run=("$@")
+  rm -f "$work/held"
+  "${holder[@]}" 8000 >"$work/held" &
+  local pid=$!
+  for _ in $(seq 100); do [ -s "$work/held" ] && break; sleep 0.1; done
+  [ -s "$work/held" ] || fail "${holder[*]} did not take the lock"
+  if REGISTER_POINT_LOCK_WAIT=1 "${run[@]}" 2>"$work/err"; then
+    fail "${run[*]} registered while ${holder[*]} held the user's lock"
+  fi
+  grep -qF "another run (hold_lock" "$work/err" ||
+    fail "${run[*]} does not name the lock's holder: $(cat "$work/err")"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+mkdir "$shared/held"
+held "$linux/../tests/hold_lock" "$shared/held" -- env REGISTER_POINT_WORKSPACE="Z:$shared" \
+  wine "$work/register-points.exe" held "Z:$work/held-book"
+held wine "$bin/../tests/hold_lock.exe" "Z:$shared/held" -- env REGISTER_POINT_WORKSPACE="$shared" \
+  "$linux/register-points" held "$work/held-book"
+rounds=4 points=5 expected=()
+for round in $(seq 1 $rounds); do
+  runs=()
+  for side in linux1 linux2 windows1 windows2; do
+    book="$work/book-$round-$side"
+    : >"$book"
+    for i in $(seq 1 $points); do
+      echo "R${round}${side}P$i -54395.$i$round 30965.0$i" >>"$book"
+      expected+=("R${round}${side}P$i")
+    done
+    case $side in
+    linux*)
+      REGISTER_POINT_WORKSPACE="$shared" "$linux/register-points" -q --append team "$book" \
+        2>"$book.err" &
+      ;;
+    windows*)
+      REGISTER_POINT_WORKSPACE="Z:$shared" wine "$work/register-points.exe" -q --append team \
+        "Z:$book" 2>"$book.err" &
+      ;;
+    esac
+    runs+=($!)
+  done
+  for run in "${runs[@]}"; do
+    wait "$run" || fail "a run of round $round failed: $(cat "$work"/book-"$round"-*.err)"
+  done
+done
+names=$(ogrinfo -ro -al -q "$shared/team/point.shp" 2>&1 | sed -n 's/^ *TENNAME (String) = //p')
+for name in "${expected[@]}"; do
+  grep -qx "$name" <<<"$names" || fail "the shared layer lost the point $name"
+done
+[ "$(wc -l <<<"$names")" -eq "${#expected[@]}" ] ||
+  fail "the shared layer holds $(wc -l <<<"$names") points, not ${#expected[@]}"
+
+[ "$failed" -eq 0 ] && echo "windows-interop: 4 passed, 0 failed"
 exit "$failed"

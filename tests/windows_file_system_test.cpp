@@ -149,11 +149,11 @@ TEST(WindowsFileSystem, AFileBeingReadCanBeReplacedUnlessItsReaderForbidsIt) {
 // go. The lock file is hidden, so the folder's files do not count it.
 TEST(WindowsFolderLock, RunsForOneFolderTakeTurns) {
   TempFolder dir;
-  auto first = std::make_unique<platform::FolderLock>(dir.path());
+  auto first = std::make_unique<platform::FolderLock>(dir.path(), platform::kDefaultLockWait);
   ASSERT_TRUE(first->locked());
   std::atomic<bool> second{false};
   std::thread waiter([&] {
-    const platform::FolderLock lock(dir.path());
+    const platform::FolderLock lock(dir.path(), platform::kDefaultLockWait);
     second = lock.locked();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -164,7 +164,7 @@ TEST(WindowsFolderLock, RunsForOneFolderTakeTurns) {
 
   const std::string lockFile = dir.path() + "/" + platform::FolderLock::kLockFileName;
   EXPECT_EQ(Windows().Kind(lockFile), EntryKind::Missing);
-  const platform::FolderLock other(dir.path() + "/missing");
+  const platform::FolderLock other(dir.path() + "/missing", platform::kDefaultLockWait);
   EXPECT_FALSE(other.locked());
 }
 

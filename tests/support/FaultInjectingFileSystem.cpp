@@ -74,6 +74,8 @@ bool FaultInjectingFileSystem::Run(const char* name, const std::string& path,
     op.result = call();
   } else {
     injected_ = true;
+    if (cause_)
+      ++causedFailures_[static_cast<int>(*cause_)];
     if (mode_ == FaultMode::FailAfter) {
       call();
       ran = true;
@@ -340,6 +342,10 @@ void FaultInjectingFileSystem::PolicyBegins(const char* name, const std::string&
 void FaultInjectingFileSystem::PolicyEnds() {
   if (policyDepth_ > 0 && --policyDepth_ == 0)
     policy_ = {};
+}
+
+std::uint64_t FaultInjectingFileSystem::Failures(platform::FailureCause cause) const noexcept {
+  return inner_.Failures(cause) + causedFailures_[static_cast<int>(cause)];
 }
 
 } // namespace testsupport

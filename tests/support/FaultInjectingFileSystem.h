@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
   /// function turns it off. The operation passed has its number, name and paths filled in.
   void FailIf(std::function<bool(const FileOperation&)> which,
               FaultMode mode = FaultMode::FailBefore);
+  /// Makes every injected failure count as one of `cause` (Failures), as when the disk was
+  /// full; std::nullopt: of no cause a message names (the default).
+  void FailAs(std::optional<platform::FailureCause> cause) noexcept { cause_ = cause; }
   /// Restarts the count at 0 and forgets the log; the chosen failure stays.
   void ResetCount() noexcept;
   /// Calls counted since the last ResetCount.
@@ -126,6 +130,8 @@ public:
                                                    bool wholeTree) override;
   platform::OpenElsewhere HeldOpen(const std::string& path) override;
   std::vector<std::string> ProgramsUsing(const std::string& path) override;
+  /// The inner file system's, and the injected failures FailAs gave `cause`.
+  std::uint64_t Failures(platform::FailureCause cause) const noexcept override;
 
 protected:
   void PolicyBegins(const char* name, const std::string& path, const std::string& path2) override;
@@ -158,6 +164,8 @@ private:
   bool injected_ = false;
   bool logging_ = false;
   bool modelFlushes_ = false;
+  std::optional<platform::FailureCause> cause_;
+  std::uint64_t causedFailures_[2] = {};
   std::function<void(const FileOperation&)> observe_;
   std::vector<FileOperation> log_;
   std::vector<Hold> holds_;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/FailureMark.h"
 #include "driver/LayerSwap.h"
+#include "driver/LockWait.h"
 #include "driver/OwnFolders.h"
 #include "messages/Texts.h"
 #include "platform/FileSystem.h"
@@ -87,48 +89,72 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> TemplateFiles() {
   };
 }
 
+namespace {
+
+bool WriteTemplateFiles(platform::FileSystem& fs, const std::string& folder, std::string& why) {
+  std::string root = folder;
+  while (root.size() > 1 && root.back() == '/')
+    root.pop_back();
+  if (fs.Kind(root) != platform::EntryKind::Folder) {
+    why = texts::Say(texts::Key::FileDoesNotExist, {root});
+    return false;
+  }
+  // Two runs into one folder take turns: one's way back must not undo the other's change.
+  const auto wait = registration::LockWait(why);
+  if (!wait)
+    return false;
+  platform::FolderLock lock(root, *wait);
+  if (!lock.locked()) {
+    why = registration::LockRefusal(lock.result(), root + "/", *wait);
+    return false;
+  }
+  // A read-only file is one its owner means to keep: it is refused, as a registration
+  // refuses a read-only layer file, before anything is written (the swap could replace it,
+  // but its tidying could then not remove it).
+  for (const auto& file : TemplateFiles()) {
+    if (const std::string path = root + "/" + file.first; fs.IsReadOnly(path)) {
+      why = texts::Say(texts::Key::ReadOnlyInTheWay, {path});
+      return false;
+    }
+  }
+  registration::LayerSwap swap(fs, root + "/");
+  // A run that died left a change half made: it is settled before anything else is written.
+  if (!swap.Recover()) {
+    why = texts::Say(texts::Key::CannotRestore, {root});
+    return false;
+  }
+  const std::string staged = swap.StagingFolder();
+  if (!registration::EnsureFolder(fs, swap.WorkFolder(), why) ||
+      !registration::ClearFolder(fs, staged) ||
+      !registration::EnsureFolder(fs, staged, why, false)) {
+    if (why.empty())
+      why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
+    return false;
+  }
+  for (const auto& [name, bytes] : TemplateFiles()) {
+    if (!fs.WriteWholeFile(staged + name, bytes)) {
+      why = texts::Say(texts::Key::CannotWriteIn, {staged});
+      swap.Recover();
+      return false;
+    }
+  }
+  if (!swap.PutInPlace(why))
+    return false;
+  // The template's folder holds the template and nothing of the run that made it. A Temp/
+  // that holds anything else stays.
+  fs.DeleteFolder(swap.WorkFolder().substr(0, swap.WorkFolder().size() - 1));
+  return true;
+}
+
+} // namespace
+
 bool WriteTemplate(platform::FileSystem& fs, const std::string& folder, std::string& why) noexcept {
   try {
-    std::string root = folder;
-    while (root.size() > 1 && root.back() == '/')
-      root.pop_back();
-    if (fs.Kind(root) != platform::EntryKind::Folder) {
-      why = texts::Say(texts::Key::FileDoesNotExist, {root});
-      return false;
-    }
-    // Two runs into one folder take turns: one's way back must not undo the other's change.
-    platform::FolderLock lock(root);
-    if (!lock.locked()) {
-      why = texts::Say(texts::Key::CannotLock, {root});
-      return false;
-    }
-    registration::LayerSwap swap(fs, root + "/");
-    // A run that died left a change half made: it is settled before anything else is written.
-    if (!swap.Recover()) {
-      why = texts::Say(texts::Key::CannotRestore, {root});
-      return false;
-    }
-    const std::string staged = swap.StagingFolder();
-    if (!registration::EnsureFolder(fs, swap.WorkFolder(), why) ||
-        !registration::ClearFolder(fs, staged) ||
-        !registration::EnsureFolder(fs, staged, why, false)) {
-      if (why.empty())
-        why = texts::Say(texts::Key::CannotEmptyFolder, {staged});
-      return false;
-    }
-    for (const auto& [name, bytes] : TemplateFiles()) {
-      if (!fs.WriteWholeFile(staged + name, bytes)) {
-        why = texts::Say(texts::Key::CannotWriteIn, {staged});
-        swap.Recover();
-        return false;
-      }
-    }
-    if (!swap.PutInPlace(why))
-      return false;
-    // The template's folder holds the template and nothing of the run that made it. A Temp/
-    // that holds anything else stays.
-    fs.DeleteFolder(swap.WorkFolder().substr(0, swap.WorkFolder().size() - 1));
-    return true;
+    const registration::FailureMark failures(fs);
+    if (WriteTemplateFiles(fs, folder, why))
+      return true;
+    why = failures.Explain(why, folder);
+    return false;
   } catch (...) {
     why = texts::Say(texts::Key::CannotWriteIn, {folder});
     return false;

@@ -6,9 +6,9 @@ fault 20m "make-template writes its files into the folder one by one, not throug
   "make_template_faults_test"
 mutant_20m() {
   subst tools/make-template/TemplateFiles.cpp \
-    '      if (!fs.WriteWholeFile(staged + name, bytes)) {' \
-    '      if (!fs.WriteWholeFile(root + "/" + name, bytes)) {'
+    '    if (!fs.WriteWholeFile(staged + name, bytes)) {' \
+    '    if (!fs.WriteWholeFile(root + "/" + name, bytes)) {'
   subst tools/make-template/TemplateFiles.cpp \
-    $'    if (!swap.PutInPlace(why))\n      return false;\n' \
-    $'    if (false)\n      return false;\n'
+    $'  if (!swap.PutInPlace(why))\n    return false;\n' \
+    $'  if (false)\n    return false;\n'
 }

@@ -26,6 +26,6 @@ fault 23g "a copied file keeps the mode of the file it was copied from (0666), n
   "posix_ownership_test:Ownership.FilesTheRunMakesTakeItsUmask"
 mutant_23g() {
   subst platform/PosixFileSystem.cpp \
-    '    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0;' \
-    '    bool ok = !made_ || ::fchmod(fd_, 0666) == 0;'
+    '    bool ok = !made_ || ::fchmod(fd_, DefaultFileMode()) == 0 || ModeNotNeeded(fd_);' \
+    '    bool ok = !made_ || ::fchmod(fd_, 0666) == 0 || ModeNotNeeded(fd_);'
 }
