@@ -201,10 +201,6 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "other than TENNAME, X, Y and USER",
      "{1} の先頭のフィールド {2} には自動の ID を入れられません。TENNAME、X、Y、USER 以外の"
      "数値フィールドが必要です"},
-    {Key::FolderOwnedByOther, "{1} belongs to another user; it is not used",
-     "{1} は別のユーザーのものです。使いません"},
-    {Key::FolderWritableByOthers, "others than its owner may write in {1}; it is not used",
-     "{1} は所有者以外も書き込めます。使いません"},
     {Key::FolderOwnedByOther, "{1} belongs to another user, so it is not used",
      "{1} は別のユーザーのものなので使いません"},
     {Key::FolderWritableByOthers,
