@@ -1,0 +1,26 @@
+# A layer file made from a whole copy of the file it grows from: the new head written over the
+# copy's start, the copy cut where the kept records end, the new records behind.
+
+fault 26a "a whole copy is not cut where the kept stretch ends (a table's end-of-file byte stays)" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites file_policies_test"
+mutant_26a() {
+  subst platform/FileSystem.cpp \
+    '            ((!cut && after.empty()) || file->Seek(keep)) && (!cut || file->SetEnd()) &&' \
+    '            ((!cut && after.empty()) || file->Seek(keep)) &&'
+}
+
+fault 26b "the new head is not written over a whole copy" \
+  "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites file_policies_test"
+mutant_26b() {
+  subst platform/FileSystem.cpp \
+    '  written = (before.empty() || file->Write(before)) &&' \
+    '  written = true &&'
+}
+
+fault 26c "a whole copy is patched at the position the copy left, not at its start" \
+  "file_policies_test"
+mutant_26c() {
+  subst platform/PosixFileSystem.cpp \
+    '      ok = CopyWhole(fd, from) && file->Seek(0);' \
+    '      ok = CopyWhole(fd, from);'
+}
