@@ -132,6 +132,9 @@ TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
          l.dbf.insert(l.dbf.end(), {'x', 'y', 0x1A});
        },
        1},
+      // Longer than what the new records put in their place.
+      {"a long stretch after the table's last record", gdal,
+       [](Layer& l) { l.dbf.insert(l.dbf.end(), 4096, 'z'); }, 1},
       // More points than one block of any file and than are kept in memory between passes.
       {"seventy thousand points", gdal, {}, 70000},
   };

@@ -1,7 +1,7 @@
 # A layer file made from a whole copy of the file it grows from: the new head written over the
 # copy's start, the copy cut where the kept records end, the new records behind.
 
-fault 26a "a whole copy is not cut where the kept stretch ends (a table's end-of-file byte stays)" \
+fault 26a "a whole copy is not cut where the kept stretch ends (what followed it stays behind)" \
   "PointLayerAppend_test:PointLayerAppend.WritesWhatAnEditOfTheLoadedLayerWrites file_policies_test"
 mutant_26a() {
   subst platform/FileSystem.cpp \
