@@ -164,7 +164,10 @@ Outcome Registrar::Register(std::int64_t count, const std::function<bool(Surveye
   const std::string staged = workspace_.StagingFolder() + std::string(kLayerName);
   RegisteredPoints points(next, user_);
   std::string detail;
-  if (!shapefile::AppendPoints(files, baseFiles_, work, count, points, detail)) {
+  const bool appended =
+      shapefile::AppendPoints(files, baseFiles_, work, count, points, detail, &base_.Checked());
+  base_.LetGoOfFiles();
+  if (!appended) {
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "shapefile/PointLayerAppend.h"
 #include "shapefile/TableEncoding.h"
 #include "shapefile/clsDbfFile.h"
 
@@ -54,6 +55,11 @@ public:
   /// the encoding the table declares (code page 932 unless its .cpg says UTF-8).
   bool Fits(const FieldValue& value, std::string& why) const;
 
+  /// The .shp and .shx as Load opened and checked them, for an append to use as they are.
+  const shapefile::CheckedPointLayer& Checked() const noexcept { return checked_; }
+  /// Closes them: a layer file kept open could stand in the way of replacing it (on Windows).
+  void LetGoOfFiles() noexcept { checked_ = {}; }
+
 private:
   bool SizesAgree(const std::string& base,
                   const std::function<std::string(const std::string&)>& file,
@@ -67,6 +73,7 @@ private:
   std::int32_t records_ = 0;
   std::int64_t mainWords_ = 0; ///< the FileLength of the .shp, in 16-bit words
   shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
+  shapefile::CheckedPointLayer checked_;
 };
 
 } // namespace registration

@@ -3,9 +3,11 @@
 // layers whose files disagree are refused; and memory does not grow with the points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -17,6 +19,7 @@
 #include "shapefile/PointLayerAppend.h"
 #include "support/BigEndian.h"
 #include "support/EditLayerFiles.h"
+#include "support/FaultInjectingFileSystem.h"
 
 namespace {
 
@@ -186,6 +189,61 @@ TEST(PointLayerAppend, APointThatCannotBeMadeFailsTheAppend) {
         shapefile::AppendPoints(platform::NativeFileSystem(), from, to, c.count, points, why));
     EXPECT_NE(why.find(".dbf"), std::string::npos) << why;
     EXPECT_EQ(points.given(), c.made);
+  }
+}
+
+// A layer whose .shp and .shx were checked already is appended to without reading its .shx
+// again, as long as its table still has the records they were checked for; one put in its
+// place since, with a table of other records, is checked afresh.
+TEST(PointLayerAppend, ALayerCheckedAlreadyIsNotCheckedAgain) {
+  struct Case {
+    const char* name;
+    bool replaced; // a layer of five records renamed over the checked one of three
+    bool readAgain;
+  };
+  const Case cases[] = {
+      {"the layer as checked", false, false},
+      {"a layer of other records put in its place since", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchFolder scratch;
+    auto& native = platform::NativeFileSystem();
+    const std::string from = scratch.Subfolder("from") + "point";
+    WriteLayer(from, ReadLayer(kFixtures + "layouts/gdal_cp932"));
+    shapefile::CheckedPointLayer checked;
+    checked.shp = native.OpenForReading(from + ".shp");
+    checked.shx = native.OpenForReading(from + ".shx");
+    ASSERT_TRUE(checked.shp && checked.shx);
+    checked.records = 3;
+    ASSERT_EQ(shapefile::CheckPointLayer(*checked.shp, *checked.shx, 3, checked.facts),
+              shapefile::LayerFault::None);
+    std::string why;
+    if (c.replaced) {
+      const std::string other = scratch.Subfolder("other") + "point";
+      Generated two(2);
+      ASSERT_TRUE(shapefile::AppendPoints(native, from, other, 2, two, why)) << why;
+      for (const char* ext : {".shp", ".shx", ".dbf"})
+        std::filesystem::rename(other + ext, from + ext);
+    }
+    const std::string expected = scratch.Subfolder("expected") + "point";
+    Generated some(4);
+    ASSERT_TRUE(shapefile::AppendPoints(native, from, expected, 4, some, why)) << why;
+
+    testsupport::FaultInjectingFileSystem twin;
+    twin.RecordLog(true);
+    const std::string to = scratch.Subfolder("to") + "point";
+    Generated again(4);
+    ASSERT_TRUE(shapefile::AppendPoints(twin, from, to, 4, again, why, &checked)) << why;
+    const Layer appended = ReadLayer(to);
+    const Layer wanted = ReadLayer(expected);
+    EXPECT_TRUE(appended.shp == wanted.shp) << ".shp differs";
+    EXPECT_TRUE(appended.shx == wanted.shx) << ".shx differs";
+    EXPECT_TRUE(appended.dbf == wanted.dbf) << ".dbf differs";
+    const bool readAgain = std::any_of(twin.Log().begin(), twin.Log().end(), [&](const auto& op) {
+      return op.name == "OpenForReading" && op.path == from + ".shx";
+    });
+    EXPECT_EQ(readAgain, c.readAgain) << twin.LogText();
   }
 }
 

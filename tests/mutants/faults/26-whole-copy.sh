@@ -24,3 +24,11 @@ mutant_26c() {
     '      ok = CopyWhole(fd, from) && file->Seek(0);' \
     '      ok = CopyWhole(fd, from);'
 }
+
+fault 26d "an append trusts a layer checked before, whatever records its table has now" \
+  "PointLayerAppend_test:PointLayerAppend.ALayerCheckedAlreadyIsNotCheckedAgain"
+mutant_26d() {
+  subst shapefile/PointLayerAppend.cpp \
+    '                       checked->records == records && records >= 0;' \
+    '                       records >= 0;'
+}
