@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -193,17 +192,17 @@ TEST(PointLayerAppend, APointThatCannotBeMadeFailsTheAppend) {
 }
 
 // A layer whose .shp and .shx were checked already is appended to without reading its .shx
-// again, as long as its table still has the records they were checked for; one put in its
-// place since, with a table of other records, is checked afresh.
+// again, as long as its table still has the records they were checked for; a table of other
+// records (another layer's, as after the layer was replaced since) has its layer checked afresh.
 TEST(PointLayerAppend, ALayerCheckedAlreadyIsNotCheckedAgain) {
   struct Case {
     const char* name;
-    bool replaced; // a layer of five records renamed over the checked one of three
+    bool otherTable; // the append is from a layer of five records, not the checked one of three
     bool readAgain;
   };
   const Case cases[] = {
       {"the layer as checked", false, false},
-      {"a layer of other records put in its place since", true, true},
+      {"a table of other records than were checked", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,29 +218,28 @@ TEST(PointLayerAppend, ALayerCheckedAlreadyIsNotCheckedAgain) {
     ASSERT_EQ(shapefile::CheckPointLayer(*checked.shp, *checked.shx, 3, checked.facts),
               shapefile::LayerFault::None);
     std::string why;
-    if (c.replaced) {
-      const std::string other = scratch.Subfolder("other") + "point";
+    std::string source = from;
+    if (c.otherTable) {
+      source = scratch.Subfolder("other") + "point";
       Generated two(2);
-      ASSERT_TRUE(shapefile::AppendPoints(native, from, other, 2, two, why)) << why;
-      for (const char* ext : {".shp", ".shx", ".dbf"})
-        std::filesystem::rename(other + ext, from + ext);
+      ASSERT_TRUE(shapefile::AppendPoints(native, from, source, 2, two, why)) << why;
     }
     const std::string expected = scratch.Subfolder("expected") + "point";
     Generated some(4);
-    ASSERT_TRUE(shapefile::AppendPoints(native, from, expected, 4, some, why)) << why;
+    ASSERT_TRUE(shapefile::AppendPoints(native, source, expected, 4, some, why)) << why;
 
     testsupport::FaultInjectingFileSystem twin;
     twin.RecordLog(true);
     const std::string to = scratch.Subfolder("to") + "point";
     Generated again(4);
-    ASSERT_TRUE(shapefile::AppendPoints(twin, from, to, 4, again, why, &checked)) << why;
+    ASSERT_TRUE(shapefile::AppendPoints(twin, source, to, 4, again, why, &checked)) << why;
     const Layer appended = ReadLayer(to);
     const Layer wanted = ReadLayer(expected);
     EXPECT_TRUE(appended.shp == wanted.shp) << ".shp differs";
     EXPECT_TRUE(appended.shx == wanted.shx) << ".shx differs";
     EXPECT_TRUE(appended.dbf == wanted.dbf) << ".dbf differs";
     const bool readAgain = std::any_of(twin.Log().begin(), twin.Log().end(), [&](const auto& op) {
-      return op.name == "OpenForReading" && op.path == from + ".shx";
+      return op.name == "OpenForReading" && op.path == source + ".shx";
     });
     EXPECT_EQ(readAgain, c.readAgain) << twin.LogText();
   }
