@@ -185,8 +185,11 @@ Outcome Registrar::RegisterPoints(std::int64_t count,
   RegisteredPoints points(next, user_);
   std::string detail;
   // The table's language byte says its encoding too, as the .cpg beside it does.
-  if (!shapefile::AppendPoints(files, baseFiles_, work, count, points, detail,
-                               shapefile::LanguageDriverOf(base_.Encoding()))) {
+  const bool appended =
+      shapefile::AppendPoints(files, baseFiles_, work, count, points, detail, &base_.Checked(),
+                              shapefile::LanguageDriverOf(base_.Encoding()));
+  base_.LetGoOfFiles();
+  if (!appended) {
     why = texts::Say(texts::Key::LayerCouldNotBeWritten, {workspace_.StagingFolder()});
     return Outcome::NotRegistered;
   }

@@ -151,6 +151,7 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
                       : texts::Say(texts::Key::LayerFile, {path});
   };
   role_ = isTemplate ? texts::Say(texts::Key::TemplateWord) : texts::Say(texts::Key::LayerWord);
+  checked_ = {};
   auto& fs = *fs_;
   for (const char* ext : {".shp", ".shx", ".dbf"}) {
     const std::string path = base + ext;
@@ -244,6 +245,8 @@ bool TemplateLayer::Load(const std::string& base, bool isTemplate, std::string& 
     }
     lastId_ = *id;
   }
+  // Kept open as checked: the registration copies them as they are, without a second pass.
+  checked_ = {shp, shx, records_, facts};
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "shapefile/PointLayerAppend.h"
 #include "shapefile/TableEncoding.h"
 #include "shapefile/clsDbfFile.h"
 
@@ -57,6 +58,11 @@ public:
   /// The encoding the layer's table is written in (after a successful Load).
   shapefile::TableEncoding Encoding() const noexcept { return encoding_; }
 
+  /// The .shp and .shx as Load opened and checked them, for an append to use as they are.
+  const shapefile::CheckedPointLayer& Checked() const noexcept { return checked_; }
+  /// Closes them: a layer file kept open could stand in the way of replacing it (on Windows).
+  void LetGoOfFiles() noexcept { checked_ = {}; }
+
 private:
   bool SizesAgree(const std::string& base,
                   const std::function<std::string(const std::string&)>& file,
@@ -70,6 +76,7 @@ private:
   std::int32_t records_ = 0;
   std::int64_t mainWords_ = 0; ///< the FileLength of the .shp, in 16-bit words
   shapefile::TableEncoding encoding_ = shapefile::TableEncoding::Cp932;
+  shapefile::CheckedPointLayer checked_;
 };
 
 } // namespace registration

@@ -107,6 +107,56 @@ private:
   FileSystem& fs_;
 };
 
+namespace {
+
+// Where `pieces` begin with bytes in memory followed by a stretch of a file that lies at the
+// same offset in that file, the index of that file piece; otherwise pieces.size().
+std::size_t WholeCopyPiece(std::span<const WritePiece> pieces) noexcept {
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const WritePiece& piece = pieces[i];
+    if (piece.made != nullptr)
+      break;
+    if (piece.file != nullptr) {
+      const std::uint64_t size = piece.file->Size();
+      if (piece.offset == at && piece.length > 0 && at <= size && piece.length <= size - at)
+        return i;
+      break;
+    }
+    at += piece.bytes.size();
+  }
+  return pieces.size();
+}
+
+} // namespace
+
+NewName FileSystem::CreateAndWrite(const std::string& temp, std::span<const WritePiece> pieces,
+                                   std::unique_ptr<WritableFile>& file, bool& written) {
+  written = false;
+  const std::size_t whole = WholeCopyPiece(pieces);
+  if (whole == pieces.size()) {
+    const NewName made = CreateNewFile(temp, file);
+    if (made == NewName::Made && file != nullptr)
+      written = file->Write(pieces);
+    return made;
+  }
+  // The file is copied whole; the pieces before it are written over its start, and it is cut
+  // where the stretch ends when more of it follows (the end-of-file byte of a table, bytes
+  // after the last record), before what comes after is appended.
+  const WritePiece& copied = pieces[whole];
+  const NewName made = CreateCopy(temp, *copied.file, file);
+  if (made != NewName::Made || file == nullptr)
+    return made;
+  const std::uint64_t keep = copied.offset + copied.length;
+  const auto before = pieces.first(whole);
+  const auto after = pieces.subspan(whole + 1);
+  const bool cut = keep < copied.file->Size();
+  written = (before.empty() || file->Write(before)) &&
+            ((!cut && after.empty()) || file->Seek(keep)) && (!cut || file->SetEnd()) &&
+            (after.empty() || file->Write(after));
+  return made;
+}
+
 // The target is never left half-written: the new content is whole under the temporary name
 // before that name is renamed over it. A read-only target is left alone by that rename. Whatever
 // fails, the temporary name is removed again, a create that reported failure included (its answer
@@ -114,10 +164,11 @@ private:
 bool FileSystem::ReplaceThroughTemp(const std::string& target, std::span<const WritePiece> pieces) {
   std::unique_ptr<WritableFile> file;
   std::string temp;
+  bool ok = false;
   try {
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp = target + TempSuffix();
-      const NewName made = CreateNewFile(temp, file);
+      const NewName made = CreateAndWrite(temp, pieces, file, ok);
       if (made == NewName::Made && file != nullptr)
         break;
       file.reset();
@@ -131,7 +182,6 @@ bool FileSystem::ReplaceThroughTemp(const std::string& target, std::span<const W
   }
   if (file == nullptr)
     return false;
-  bool ok = file->Write(pieces);
   ok = file->Close() && ok;
   file.reset();
   ok = ok && Rename(temp, target);

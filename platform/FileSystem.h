@@ -60,6 +60,12 @@ public:
   virtual bool SetEnd() noexcept = 0;
   /// Makes what was written reach stable storage.
   virtual bool Flush() noexcept = 0;
+  /// Moves the position to `offset` bytes from the start (at most the file's size), where the
+  /// next Write or SetEnd takes place. False where the file cannot (the default).
+  virtual bool Seek(std::uint64_t offset) noexcept {
+    (void)offset;
+    return false;
+  }
   /// Closes the file. A new file gets its lasting mode here (the process's umask, with the
   /// owner's write permission added); until then it is its owner's alone.
   virtual bool Close() noexcept = 0;
@@ -262,7 +268,11 @@ public:
 
   /// Writes `pieces`, one after the other, as the whole new content of `path`, as
   /// WriteWholeFile does; large unchanged stretches can so be written from where they lie,
-  /// in memory or in a file, and long made ones a block at a time. False, with `path` as it
+  /// in memory or in a file, and long made ones a block at a time. A stretch of a file that
+  /// lies where it lay in that file, behind pieces in memory only, is made by copying that file
+  /// whole (CreateCopy) and writing those pieces over its start: a copy-on-write volume or a
+  /// file server can then share or copy the blocks itself, which it cannot do for a stretch at
+  /// an offset that is not a block's. False, with `path` as it
   /// was, when a file piece cannot be read or a made piece cannot be made.
   /// Without the file primitives, the pieces are joined in memory for WriteWholeFile.
   virtual bool WriteWholeFilePieces(const std::string& path, std::span<const WritePiece> pieces);
@@ -306,6 +316,18 @@ public:
     file.reset();
     return NewName::Failed;
   }
+  /// Makes a new plain file at `path` as CreateNewFile does, holding the whole of `from` as it
+  /// was opened, open for writing at its start in `file`. The copy is the platform's own: one
+  /// that shares the blocks of `from` where the file system can (a clone on a copy-on-write
+  /// volume, a copy made by the server on a file share), else an ordinary copy. Failed, with
+  /// nothing left at `path`, when `from` cannot be read whole or was changed meanwhile.
+  virtual NewName CreateCopy(const std::string& path, const ReadableFile& from,
+                             std::unique_ptr<WritableFile>& file) {
+    (void)path;
+    (void)from;
+    file.reset();
+    return NewName::Failed;
+  }
   /// Opens the existing plain file at `path` (never through a link, never a read-only one) for
   /// writing over from its start; nullptr when it cannot.
   virtual std::unique_ptr<WritableFile> OpenForRewrite(const std::string& path) {
@@ -341,6 +363,10 @@ private:
   class PolicyScope;
   // Writes `pieces` into a new temporary file beside `target` and renames it over `target`.
   bool ReplaceThroughTemp(const std::string& target, std::span<const WritePiece> pieces);
+  // Makes the temporary file `temp` and writes `pieces` into it, through a copy of a whole file
+  // where they allow (see WriteWholeFilePieces).
+  NewName CreateAndWrite(const std::string& temp, std::span<const WritePiece> pieces,
+                         std::unique_ptr<WritableFile>& file, bool& written);
 };
 
 #if defined(_WIN32)

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,10 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
 #include "platform/LargeBuffer.h"
+
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h> // FICLONE
+#endif
 
 namespace platform {
 namespace {
@@ -287,6 +293,25 @@ bool WriteFileRange(int out, const ReadableFile& file, std::uint64_t offset, std
   return true;
 }
 
+// Copies the whole of `from` into the empty file `out` at its start. A clone, which shares the
+// blocks instead of copying them, where the file system can make one; else copied as a range,
+// which the kernel clones itself or has the server copy where it can.
+bool CopyWhole(int out, const ReadableFile& from) {
+#ifdef FICLONE
+  if (const auto* posix = dynamic_cast<const PosixReadableFile*>(&from);
+      posix != nullptr && from.Size() > 0) {
+    if (!posix->Unchanged())
+      return false;
+    if (::ioctl(out, FICLONE, posix->Descriptor()) == 0)
+      return posix->Unchanged();
+    // Refused (another volume, no clones there): copied below, into a file still empty.
+    if (::ftruncate(out, 0) != 0)
+      return false;
+  }
+#endif
+  return WriteFileRange(out, from, 0, from.Size());
+}
+
 // Writes every piece in order: runs of pieces in memory many to a call, ranges of files each
 // by WriteFileRange.
 bool WriteAllPieces(int fd, std::span<const WritePiece> pieces) {
@@ -490,6 +515,10 @@ public:
     return false;
   }
   bool Flush() noexcept override { return fd_ >= 0 && FsyncDescriptor(fd_); }
+  bool Seek(std::uint64_t offset) noexcept override {
+    return fd_ >= 0 && offset <= std::uint64_t(std::numeric_limits<off_t>::max()) &&
+           ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  }
   bool Close() noexcept override {
     if (fd_ < 0)
       return false;
@@ -849,6 +878,31 @@ public:
       file = std::make_unique<PosixWritableFile>(fd, true);
     } catch (...) {
       ::close(fd);
+      return NewName::Failed;
+    }
+    return NewName::Made;
+  }
+
+  NewName CreateCopy(const std::string& path, const ReadableFile& from,
+                     std::unique_ptr<WritableFile>& file) override {
+    file.reset();
+    if (path.empty())
+      return NewName::Failed;
+    const Place place = Resolve(path);
+    const int fd = OpenAt(place, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (fd < 0)
+      return errno == EEXIST ? NewName::Taken : NewName::Failed;
+    bool ok = false;
+    try {
+      file = std::make_unique<PosixWritableFile>(fd, true);
+      ok = CopyWhole(fd, from) && file->Seek(0);
+    } catch (...) {
+      if (file == nullptr)
+        ::close(fd);
+    }
+    if (!ok) {
+      file.reset();
+      ::unlinkat(place.dir, place.c_str(), 0);
       return NewName::Failed;
     }
     return NewName::Made;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -234,6 +235,8 @@ public:
            now.ftLastWriteTime.dwHighDateTime == opened_.ftLastWriteTime.dwHighDateTime;
   }
 
+  HANDLE NativeHandle() const noexcept { return h_; }
+
 private:
   HANDLE h_;
   BY_HANDLE_FILE_INFORMATION opened_;
@@ -375,6 +378,12 @@ public:
   }
   bool SetEnd() noexcept override { return h_.valid() && ::SetEndOfFile(h_.get()); }
   bool Flush() noexcept override { return h_.valid() && ::FlushFileBuffers(h_.get()); }
+  bool Seek(std::uint64_t offset) noexcept override {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return h_.valid() && offset <= std::uint64_t(std::numeric_limits<LONGLONG>::max()) &&
+           ::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN);
+  }
   bool Close() noexcept override { return h_.valid() && h_.Close(); }
 
 private:
@@ -387,6 +396,72 @@ bool OneFile(HANDLE a, HANDLE b) {
   return ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
          x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
          x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// The path the open file `h` has now, whatever it was opened by; empty when it cannot be told.
+std::wstring PathOfHandle(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0)
+      return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n);
+  }
+  return {};
+}
+
+// What a copy by CopyFile2 came to.
+enum class SystemCopy { Made, Taken, Refused };
+
+// Copies `from` to the new file `to` with CopyFile2, which clones on ReFS and has the server
+// copy on a file share, and opens the copy in `copied`. CopyFile2 works on names, so the copy
+// is kept only when the name it was made from still names the file opened as `from`, and that
+// is as it was when opened. Refused (nothing left at `to`) when the copy cannot be made or
+// kept: an ordinary copy is then made instead.
+SystemCopy CopyBySystem(const WindowsReadableFile& from, const std::wstring& to, Handle& copied) {
+  using CopyFile2Call = HRESULT(WINAPI*)(PCWSTR, PCWSTR, COPYFILE2_EXTENDED_PARAMETERS*);
+  // Looked up rather than imported: Windows before 8 has no CopyFile2.
+  static const auto copyFile2 = reinterpret_cast<CopyFile2Call>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CopyFile2")));
+  if (copyFile2 == nullptr)
+    return SystemCopy::Refused;
+  const std::wstring source = PathOfHandle(from.NativeHandle());
+  if (source.empty() || !from.Unchanged())
+    return SystemCopy::Refused;
+  COPYFILE2_EXTENDED_PARAMETERS parameters{};
+  parameters.dwSize = sizeof parameters;
+  parameters.dwCopyFlags = COPY_FILE_FAIL_IF_EXISTS;
+  const HRESULT result = copyFile2(source.c_str(), to.c_str(), &parameters);
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_EXISTS) ||
+      result == HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS))
+    return SystemCopy::Taken;
+  if (FAILED(result)) {
+    ::DeleteFileW(to.c_str()); // whatever a failed copy may have left
+    return SystemCopy::Refused;
+  }
+  // The copy takes the source's attributes; the new file is an ordinary one of its owner.
+  bool kept = ::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+  Handle named(::CreateFileW(source.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  kept = kept && named.valid() && OneFile(named.get(), from.NativeHandle()) && from.Unchanged();
+  if (kept) {
+    copied = Handle(::CreateFileW(to.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    LARGE_INTEGER size{};
+    kept = copied.valid() && ::GetFileSizeEx(copied.get(), &size) &&
+           static_cast<std::uint64_t>(size.QuadPart) == from.Size();
+  }
+  if (!kept) {
+    copied = Handle();
+    ::DeleteFileW(to.c_str());
+    return SystemCopy::Refused;
+  }
+  return SystemCopy::Made;
 }
 
 // The folders held now, by path: a folder whose parent is among them must not be a reparse
@@ -542,6 +617,38 @@ public:
       return NewName::Failed;
     }
     return NewName::Made;
+  }
+
+  NewName CreateCopy(const std::string& path, const ReadableFile& from,
+                     std::unique_ptr<WritableFile>& file) override {
+    file.reset();
+    const auto wide = NativePath(path);
+    if (path.empty() || !wide)
+      return NewName::Failed;
+    try {
+      if (const auto* windows = dynamic_cast<const WindowsReadableFile*>(&from)) {
+        Handle copied;
+        switch (CopyBySystem(*windows, *wide, copied)) {
+        case SystemCopy::Made:
+          file = std::make_unique<WindowsWritableFile>(std::move(copied));
+          return NewName::Made;
+        case SystemCopy::Taken:
+          return NewName::Taken;
+        case SystemCopy::Refused:
+          break;
+        }
+      }
+      const NewName made = CreateNewFile(path, file);
+      if (made != NewName::Made)
+        return made;
+      const WritePiece whole{{}, &from, 0, from.Size()};
+      if (file->Write({&whole, 1}) && file->Seek(0))
+        return NewName::Made;
+    } catch (...) {
+    }
+    file.reset();
+    ::DeleteFileW(wide->c_str());
+    return NewName::Failed;
   }
 
   // Written over from the start and then cut at its new end, rather than emptied first: a file

@@ -11,7 +11,6 @@
 #include "platform/ScratchSpool.h"
 #include "shapefile/LittleEndian.h"
 #include "shapefile/RecordBlocks.h"
-#include "shapefile/basCommon.h"
 #include "shapefile/clsDbfFile.h"
 #include "shapefile/clsMainRecordHeader.h"
 
@@ -30,12 +29,19 @@ constexpr std::size_t kEntriesPerRead = 8192; // 64 KiB of .shx entries at a tim
 // thread costs less than the time it saves for about a megabyte of records.
 constexpr std::int64_t kRecordsMadeAhead = 4096;
 
+// Big-endian words of the .shx, here where the compiler sees them: the check of a large layer
+// reads a million of them, and a call each costs more than the reading.
 std::int32_t LoadBE(const std::uint8_t* p) noexcept {
-  return basCommon::SwapLong(LoadLE<std::int32_t>(p));
+  return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                   std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
 }
 
 void StoreBE(std::uint8_t* p, std::int32_t value) noexcept {
-  StoreLE(p, basCommon::SwapLong(value));
+  const auto u = static_cast<std::uint32_t>(value);
+  p[0] = static_cast<std::uint8_t>(u >> 24);
+  p[1] = static_cast<std::uint8_t>(u >> 16);
+  p[2] = static_cast<std::uint8_t>(u >> 8);
+  p[3] = static_cast<std::uint8_t>(u);
 }
 
 // The bounding box of points, grown as a loaded main file's GetBound grows it.
@@ -98,17 +104,19 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
       const std::span<std::uint8_t> block(entries.data(), n * kEntryBytes);
       if (!shx.ReadAt(clsMainFileHeader::kSize + kEntryBytes * std::uint64_t(first), block))
         return LayerFault::NotLoaded;
+      // A block's entries are looked at without a branch each; the offsets only grow while
+      // every length is positive, so the block's end tells whether one went past the .shp.
+      bool wrong = false;
       for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t at = LoadBE(block.data() + kEntryBytes * i);
         const std::int32_t length = LoadBE(block.data() + kEntryBytes * i + 4);
-        if (at != offset || length < 0)
-          return LayerFault::IndexEntries;
-        lastOffset = at;
-        lastLength = length;
+        wrong |= (at != offset) | (length < 0);
         offset += std::int64_t{length} + 4;
-        if (std::uint64_t(offset) * 2 > size)
-          return LayerFault::IndexEntries;
       }
+      if (wrong || std::uint64_t(offset) * 2 > size)
+        return LayerFault::IndexEntries;
+      lastOffset = LoadBE(block.data() + kEntryBytes * (n - 1));
+      lastLength = LoadBE(block.data() + kEntryBytes * (n - 1) + 4);
       first += static_cast<std::int64_t>(n);
     }
     // The .shp itself says how long its last record is: an entry a few words short of it would
@@ -139,6 +147,7 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
 
 bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
                   std::int64_t count, PointSource& points, std::string& why,
+                  const CheckedPointLayer* checked,
                   std::optional<std::uint8_t> languageDriver) noexcept {
   try {
     clsDbfFile table(files);
@@ -146,15 +155,21 @@ bool AppendPoints(platform::FileSystem& files, const std::string& from, const st
       why = from + ".dbf: " + std::string(table.LoadError());
       return false;
     }
-    const auto shp = files.OpenForReading(from + ".shp");
-    const auto shx = files.OpenForReading(from + ".shx");
+    const std::int64_t records = table.RecordCount();
+    // Checked already for a table of as many records: the .shx entries need no second pass.
+    const bool reuse = checked != nullptr && checked->shp && checked->shx &&
+                       checked->records == records && records >= 0;
+    const auto shp = reuse ? checked->shp : files.OpenForReading(from + ".shp");
+    const auto shx = reuse ? checked->shx : files.OpenForReading(from + ".shx");
     if (!shp || !shx) {
       why = from + (shp ? ".shx" : ".shp") + ": the file cannot be opened";
       return false;
     }
-    const std::int64_t records = table.RecordCount();
     PointLayerFacts facts;
-    if (const auto fault = CheckPointLayer(*shp, *shx, records, facts); fault != LayerFault::None) {
+    if (reuse) {
+      facts = checked->facts;
+    } else if (const auto fault = CheckPointLayer(*shp, *shx, records, facts);
+               fault != LayerFault::None) {
       why = from + FileOfLayerFault(fault) + ": " + DescribeLayerFault(fault);
       return false;
     }

@@ -5,6 +5,7 @@
 // does not grow with the layer or with the number of points added.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,15 @@ struct PointLayerFacts {
 LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::ReadableFile& shx,
                            std::int64_t records, PointLayerFacts& facts) noexcept;
 
+/// A layer's .shp and .shx as opened and found by CheckPointLayer to agree with a table of
+/// `records` records. What was checked stays what they read: a change made to either since
+/// makes reading it fail.
+struct CheckedPointLayer {
+  std::shared_ptr<const platform::ReadableFile> shp, shx;
+  std::int64_t records = -1; ///< -1: nothing checked
+  PointLayerFacts facts;
+};
+
 /// Writes, at `to` (a path without extension; .shp, .shx and .dbf are written there, each
 /// through a temporary file), the point layer at `from` with `count` points of `points` added
 /// behind its features: the same bytes an edit that loads the layer, adds the points and saves
@@ -57,10 +67,13 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
 /// checked with CheckPointLayer and its table loaded without its records; a .cpg beside it says
 /// what the table's text is in. False, with `why` in English words, when `from` cannot be used,
 /// a point cannot be made or stored, or a file cannot be written; the files at `to` may then be
-/// partly written. Every file is read and written through `files`. With `languageDriver` the
-/// new table's header gives that language driver byte instead of the old one's.
+/// partly written. Every file is read and written through `files`. With `checked` (the .shp
+/// and .shx of `from`, checked already) and a table of as many records, the .shx entries are
+/// not read again. With `languageDriver` the new table's header gives that language driver byte
+/// instead of the old one's.
 bool AppendPoints(platform::FileSystem& files, const std::string& from, const std::string& to,
                   std::int64_t count, PointSource& points, std::string& why,
+                  const CheckedPointLayer* checked = nullptr,
                   std::optional<std::uint8_t> languageDriver = std::nullopt) noexcept;
 
 } // namespace shapefile

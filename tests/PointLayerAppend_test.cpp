@@ -3,6 +3,7 @@
 // layers whose files disagree are refused; and memory does not grow with the points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "shapefile/PointLayerAppend.h"
 #include "support/BigEndian.h"
 #include "support/EditLayerFiles.h"
+#include "support/FaultInjectingFileSystem.h"
 
 namespace {
 
@@ -132,6 +134,9 @@ TEST(PointLayerAppend, WritesWhatAnEditOfTheLoadedLayerWrites) {
          l.dbf.insert(l.dbf.end(), {'x', 'y', 0x1A});
        },
        1},
+      // Longer than what the new records put in their place.
+      {"a long stretch after the table's last record", gdal,
+       [](Layer& l) { l.dbf.insert(l.dbf.end(), 4096, 'z'); }, 1},
       // More points than one block of any file and than are kept in memory between passes.
       {"seventy thousand points", gdal, {}, 70000},
   };
@@ -183,6 +188,60 @@ TEST(PointLayerAppend, APointThatCannotBeMadeFailsTheAppend) {
         shapefile::AppendPoints(platform::NativeFileSystem(), from, to, c.count, points, why));
     EXPECT_NE(why.find(".dbf"), std::string::npos) << why;
     EXPECT_EQ(points.given(), c.made);
+  }
+}
+
+// A layer whose .shp and .shx were checked already is appended to without reading its .shx
+// again, as long as its table still has the records they were checked for; a table of other
+// records (another layer's, as after the layer was replaced since) has its layer checked afresh.
+TEST(PointLayerAppend, ALayerCheckedAlreadyIsNotCheckedAgain) {
+  struct Case {
+    const char* name;
+    bool otherTable; // the append is from a layer of five records, not the checked one of three
+    bool readAgain;
+  };
+  const Case cases[] = {
+      {"the layer as checked", false, false},
+      {"a table of other records than were checked", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchFolder scratch;
+    auto& native = platform::NativeFileSystem();
+    const std::string from = scratch.Subfolder("from") + "point";
+    WriteLayer(from, ReadLayer(kFixtures + "layouts/gdal_cp932"));
+    shapefile::CheckedPointLayer checked;
+    checked.shp = native.OpenForReading(from + ".shp");
+    checked.shx = native.OpenForReading(from + ".shx");
+    ASSERT_TRUE(checked.shp && checked.shx);
+    checked.records = 3;
+    ASSERT_EQ(shapefile::CheckPointLayer(*checked.shp, *checked.shx, 3, checked.facts),
+              shapefile::LayerFault::None);
+    std::string why;
+    std::string source = from;
+    if (c.otherTable) {
+      source = scratch.Subfolder("other") + "point";
+      Generated two(2);
+      ASSERT_TRUE(shapefile::AppendPoints(native, from, source, 2, two, why)) << why;
+    }
+    const std::string expected = scratch.Subfolder("expected") + "point";
+    Generated some(4);
+    ASSERT_TRUE(shapefile::AppendPoints(native, source, expected, 4, some, why)) << why;
+
+    testsupport::FaultInjectingFileSystem twin;
+    twin.RecordLog(true);
+    const std::string to = scratch.Subfolder("to") + "point";
+    Generated again(4);
+    ASSERT_TRUE(shapefile::AppendPoints(twin, source, to, 4, again, why, &checked)) << why;
+    const Layer appended = ReadLayer(to);
+    const Layer wanted = ReadLayer(expected);
+    EXPECT_TRUE(appended.shp == wanted.shp) << ".shp differs";
+    EXPECT_TRUE(appended.shx == wanted.shx) << ".shx differs";
+    EXPECT_TRUE(appended.dbf == wanted.dbf) << ".dbf differs";
+    const bool readAgain = std::any_of(twin.Log().begin(), twin.Log().end(), [&](const auto& op) {
+      return op.name == "OpenForReading" && op.path == source + ".shx";
+    });
+    EXPECT_EQ(readAgain, c.readAgain) << twin.LogText();
   }
 }
 

@@ -72,12 +72,34 @@ const std::vector<PolicyCase>& Cases() {
                                                            {{}, nullptr, 0, 0, &made}};
          return fs.WriteWholeFilePieces(folder + "/target", pieces);
        },
-       {"OpenForReading", "CreateNewFile", "WriteFile", "CloseFile", "Rename"}},
+       {"OpenForReading", "CreateCopy", "SeekFile", "SetFileEnd", "WriteFile", "CloseFile",
+        "Rename"}},
+      {"WriteWholeFilePieces from memory and a made piece",
+       [](platform::FileSystem& fs, const std::string& folder) {
+         static const std::uint8_t head[] = {'n'};
+         MadeEnd made;
+         const std::vector<platform::WritePiece> pieces = {{head}, {{}, nullptr, 0, 0, &made}};
+         return fs.WriteWholeFilePieces(folder + "/target", pieces);
+       },
+       {"CreateNewFile", "WriteFile", "CloseFile", "Rename"}},
+      {"WriteWholeFilePieces over a whole copy of a file, cut and grown",
+       [](platform::FileSystem& fs, const std::string& folder) {
+         const auto source = fs.OpenForReading(folder + "/source");
+         if (source == nullptr)
+           return false;
+         static const std::uint8_t head[] = {'n'};
+         static const std::uint8_t tail[] = {'w'};
+         const std::vector<platform::WritePiece> pieces = {
+             {head}, {{}, source.get(), 1, 1}, {tail}};
+         return fs.WriteWholeFilePieces(folder + "/target", pieces);
+       },
+       {"OpenForReading", "CreateCopy", "WriteFile", "SeekFile", "SetFileEnd", "WriteFile",
+        "CloseFile", "Rename"}},
       {"CopyFile",
        [](platform::FileSystem& fs, const std::string& folder) {
          return fs.CopyFile(folder + "/source", folder + "/target");
        },
-       {"OpenForReading", "CreateNewFile", "WriteFile", "CloseFile", "Rename"}},
+       {"OpenForReading", "CreateCopy", "CloseFile", "Rename"}},
       {"LinkOrCopy",
        [](platform::FileSystem& fs, const std::string& folder) {
          return fs.LinkOrCopy(folder + "/source", folder + "/target");
@@ -150,6 +172,63 @@ TEST(FilePolicies, EveryFailedStepLeavesTheTargetWholeAndNoTemporary) {
         }
       }
     }
+  }
+}
+
+// Pieces that begin with a stretch of a file at its own offset are written through a whole copy
+// of that file: the new content is still exactly the pieces, whatever the copy held besides.
+TEST(FilePolicies, AWholeCopyIsPatchedToExactlyThePieces) {
+  const Bytes base = {'H', 'E', 'A', 'D', 'r', 'e', 'c', 's', 0x1A, 'x'};
+  const Bytes head = {'h', 'e', 'a', 'd'};
+  const Bytes tail = {'m', 'o', 'r', 'e'};
+  const std::span<const std::uint8_t> he(head.data(), 2), ad(head.data() + 2, 2);
+  struct Case {
+    const char* name;
+    std::vector<platform::WritePiece> pieces; // the file piece's file is set below
+    Bytes expected;
+    bool throughCopy;
+  };
+  const Case cases[] = {
+      {"a new head, the stretch cut short of the file's end, more behind",
+       {{head}, {{}, nullptr, 4, 4}, {tail}},
+       {'h', 'e', 'a', 'd', 'r', 'e', 'c', 's', 'm', 'o', 'r', 'e'},
+       true},
+      {"the stretch to the file's end, more behind",
+       {{head}, {{}, nullptr, 4, 6}, {tail}},
+       {'h', 'e', 'a', 'd', 'r', 'e', 'c', 's', 0x1A, 'x', 'm', 'o', 'r', 'e'},
+       true},
+      {"a head in two pieces, nothing behind, cut",
+       {{he}, {ad}, {{}, nullptr, 4, 1}},
+       {'h', 'e', 'a', 'd', 'r'},
+       true},
+      {"no head: the start of the file, cut", {{{}, nullptr, 0, 3}}, {'H', 'E', 'A'}, true},
+      {"a stretch not where it lay is copied as a range",
+       {{head}, {{}, nullptr, 5, 2}},
+       {'h', 'e', 'a', 'd', 'e', 'c'},
+       false},
+  };
+  testing_support::TempFolder dir;
+  const std::string folder = dir.path() + "/f";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange(folder);
+    testing_support::WriteBytes(folder + "/source", base);
+    FaultInjectingFileSystem twin;
+    twin.RecordLog(true);
+    const auto source = twin.OpenForReading(folder + "/source");
+    ASSERT_NE(source, nullptr);
+    std::vector<platform::WritePiece> pieces = c.pieces;
+    for (auto& piece : pieces) {
+      if (piece.length > 0)
+        piece.file = source.get();
+    }
+    ASSERT_TRUE(twin.WriteWholeFilePieces(folder + "/target", pieces)) << twin.LogText();
+    EXPECT_EQ(testing_support::ReadBytes(folder + "/target"), c.expected);
+    EXPECT_EQ(testing_support::ReadBytes(folder + "/source"), base);
+    const bool copied = std::any_of(twin.Log().begin(), twin.Log().end(),
+                                    [](const auto& op) { return op.name == "CreateCopy"; });
+    EXPECT_EQ(copied, c.throughCopy) << twin.LogText();
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"source", "target"}));
   }
 }
 

@@ -259,6 +259,9 @@ public:
   bool Write(std::span<const platform::WritePiece> pieces) noexcept override {
     return twin_.Run("WriteFile", path_, {}, [&] { return inner_->Write(pieces); });
   }
+  bool Seek(std::uint64_t offset) noexcept override {
+    return twin_.Run("SeekFile", path_, {}, [&] { return inner_->Seek(offset); });
+  }
   bool SetEnd() noexcept override {
     return twin_.Run("SetFileEnd", path_, {}, [&] { return inner_->SetEnd(); });
   }
@@ -290,6 +293,23 @@ FaultInjectingFileSystem::CreateNewFile(const std::string& path,
     // A failure injected after the file was made loses only the answer: the file is there.
     return answer == platform::NewName::Taken ? answer : platform::NewName::Failed;
   }
+  file = std::make_unique<File>(*this, std::move(made), path);
+  return answer;
+}
+
+// As CreateNewFile: a failure injected after the copy was made loses only the answer.
+platform::NewName
+FaultInjectingFileSystem::CreateCopy(const std::string& path, const platform::ReadableFile& from,
+                                     std::unique_ptr<platform::WritableFile>& file) {
+  std::unique_ptr<platform::WritableFile> made;
+  auto answer = platform::NewName::Failed;
+  const bool ok = Run("CreateCopy", path, {}, [&] {
+    answer = inner_.CreateCopy(path, from, made);
+    return answer == platform::NewName::Made;
+  });
+  file.reset();
+  if (!ok)
+    return answer == platform::NewName::Taken ? answer : platform::NewName::Failed;
   file = std::make_unique<File>(*this, std::move(made), path);
   return answer;
 }

@@ -26,7 +26,7 @@ enum class FaultMode {
 struct FileOperation {
   std::int64_t number = 0; ///< 1-based position among all counted calls
   std::string name;        ///< method name, e.g. "CreateNewFile"; on an open file "WriteFile",
-                           ///< "SetFileEnd", "FlushOpenFile" or "CloseFile"
+                           ///< "SeekFile", "SetFileEnd", "FlushOpenFile" or "CloseFile"
   std::string path;        ///< first path argument (the file's path, for an open file)
   std::string path2;       ///< second path argument (Rename, LinkToNew), else empty
   bool result = false;     ///< what the caller was told
@@ -110,6 +110,9 @@ public:
   bool HasFilePrimitives() const noexcept override { return inner_.HasFilePrimitives(); }
   platform::NewName CreateNewFile(const std::string& path,
                                   std::unique_ptr<platform::WritableFile>& file) override;
+  /// Logged as "CreateCopy" with the new file's path.
+  platform::NewName CreateCopy(const std::string& path, const platform::ReadableFile& from,
+                               std::unique_ptr<platform::WritableFile>& file) override;
   std::unique_ptr<platform::WritableFile> OpenForRewrite(const std::string& path) override;
   platform::NewName LinkToNew(const std::string& from, const std::string& to) override;
   bool SameFile(const std::string& a, const std::string& b) override;

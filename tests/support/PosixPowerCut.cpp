@@ -16,9 +16,9 @@ namespace {
 
 // The calls that make, rename or delete names (and so may change the tree).
 bool ChangesNames(const std::string& name) {
-  static const std::set<std::string> kChanging = {"CreateFolder", "DeleteFile",   "Rename",
-                                                  "RenameToNew",  "DeleteFolder", "LinkToNew",
-                                                  "CreateNewFile"};
+  static const std::set<std::string> kChanging = {"CreateFolder",  "DeleteFile",   "Rename",
+                                                  "RenameToNew",   "DeleteFolder", "LinkToNew",
+                                                  "CreateNewFile", "CreateCopy"};
   return kChanging.count(name) != 0;
 }
 

@@ -45,8 +45,8 @@ fault 22f "the .shx entries are not checked against each other before the record
   "PointLayerAppend_test:PointLayerAppend.LayersWhoseFilesDisagreeAreRefused"
 mutant_22f() {
   subst shapefile/PointLayerAppend.cpp \
-    '        if (at != offset || length < 0)' \
-    '        if (length < 0)'
+    '        wrong |= (at != offset) | (length < 0);' \
+    '        wrong |= (at < 0) | (length < 0);'
 }
 
 fault 22g "an appended record's ID does not follow the one appended before it" \

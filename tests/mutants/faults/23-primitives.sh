@@ -5,8 +5,8 @@ fault 23v "the replace policy renames even when a write failed" \
   "file_policies_test:FilePolicies.EveryFailedStep*"
 mutant_23v() {
   subst platform/FileSystem.cpp \
-    '  bool ok = file->Write(pieces);' \
-    '  bool ok = (file->Write(pieces), true);'
+    '  ok = file->Close() && ok;' \
+    '  ok = file->Close();'
 }
 
 fault 23w "the temporary is not removed on failure" \
