@@ -5,64 +5,162 @@
 #include <array>
 #include <cstring>
 
-#include "textinput/Fields.h"
+#include "platform/CodePage932.h"
+#include "shapefile/DecimalText.h"
+#include "textinput/SpreadsheetNumber.h"
 
 namespace registration {
 
 FieldBookReader::FieldBookReader(textinput::LineReader& lines, textinput::Encoding encoding)
     : lines_(lines), encoding_(encoding) {}
 
-FieldBookReader::Result FieldBookReader::Next(FieldBookLine& point, std::string& error) {
-  error.clear();
-  // Room for the columns a header may name and one more, to tell that a line has them.
-  constexpr std::size_t kMostFields = 32;
-  std::array<std::string_view, kMostFields> fields;
+namespace {
+
+// How messages name column `i`: by the header's name, or by what it holds.
+std::string ColumnName(const std::vector<std::string>& header, const textinput::PointColumns& at,
+                       std::size_t i) {
+  if (i < header.size() && !header[i].empty())
+    return texts::Quote(header[i]);
+  if (i == at.x)
+    return "X";
+  if (i == at.y)
+    return "Y";
+  return std::to_string(i + 1);
+}
+
+} // namespace
+
+FieldBookReader::Result FieldBookReader::NextRecord(std::int64_t& number, std::string& error) {
   std::string_view line;
   for (;;) {
     switch (lines_.Next(line)) {
     case textinput::LineReader::Status::Line:
       break;
     case textinput::LineReader::Status::TooLong:
-      point.number = lines_.number();
+      number = lines_.number();
       return Result::TooLong;
     case textinput::LineReader::Status::End:
       return Result::End;
     case textinput::LineReader::Status::ReadError:
       return Result::ReadError;
     }
-    const std::size_t count =
-        std::min(textinput::SplitFields(line, fields.data(), fields.size()), fields.size());
-    if (count == 0 || fields[0].starts_with('#'))
+    number = lines_.number();
+    // A line of nothing but blanks and separators is a row of empty cells.
+    const std::size_t first = line.find_first_not_of(" \t,;");
+    if (first == std::string_view::npos || line[first] == '#')
       continue;
-    point.number = lines_.number();
+    if (!separator_)
+      separator_ = textinput::SeparatorOf(line);
+    auto status = split_.Split(line, *separator_);
+    if (status == textinput::BookFields::Status::OpenQuote) {
+      // A quoted field goes on over the next lines.
+      record_.assign(line);
+      while (status == textinput::BookFields::Status::OpenQuote) {
+        const auto next = lines_.Next(line);
+        if (next == textinput::LineReader::Status::ReadError)
+          return Result::ReadError;
+        if (next != textinput::LineReader::Status::Line ||
+            record_.size() + 1 + line.size() > kLongestFieldBookLine) {
+          error = texts::Say(texts::Key::QuoteNotClosed);
+          return Result::Bad;
+        }
+        record_ += '\n';
+        record_ += line;
+        status = split_.Split(record_, *separator_);
+      }
+    }
+    if (status == textinput::BookFields::Status::BadQuote) {
+      error = texts::Say(texts::Key::StrayQuote);
+      return Result::Bad;
+    }
+    const auto& raw = split_.fields();
+    if (std::all_of(raw.begin(), raw.end(), [](std::string_view f) { return f.empty(); }))
+      continue; // a row of empty cells
+    fields_.assign(raw.begin(), raw.end());
+    badColumn_.reset();
+    if (encoding_ == textinput::Encoding::Cp932) {
+      decoded_.resize(std::max(decoded_.size(), raw.size()));
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!textinput::ToUtf8(raw[i], encoding_, decoded_[i])) {
+          decoded_[i].clear();
+          if (!badColumn_)
+            badColumn_ = i;
+        }
+        fields_[i] = decoded_[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < raw.size() && !badColumn_; ++i) {
+        if (!platform::IsValidUtf8(raw[i]))
+          badColumn_ = i;
+      }
+    }
+    return Result::Point;
+  }
+}
+
+bool FieldBookReader::Number(std::size_t column, std::string& text, double& value,
+                             std::string& error) {
+  const std::string_view field = fields_[column];
+  const auto problem = textinput::PlainNumberText(field, text);
+  std::optional<double> read;
+  if (problem == textinput::NumberProblem::None)
+    read = shapefile::ParsePlainDecimal(text);
+  if (read) {
+    value = *read;
+    return true;
+  }
+  error =
+      texts::Say(problem == textinput::NumberProblem::CommaDecimal ? texts::Key::ColumnCommaDecimal
+                                                                   : texts::Key::NotPlainDecimal,
+                 {ColumnName(header_, columns_, column), texts::Quote(field)});
+  return false;
+}
+
+FieldBookReader::Result FieldBookReader::Next(FieldBookLine& point, std::string& error) {
+  error.clear();
+  for (;;) {
+    const Result result = NextRecord(point.number, error);
+    if (result != Result::Point)
+      return result;
+    std::size_t count = fields_.size(); // without the empty fields at the end
+    while (count > 0 && fields_[count - 1].empty())
+      --count;
     if (headerPossible_) {
       headerPossible_ = false;
-      // The header's names are read in the book's encoding: "点名" in code page 932 too.
-      std::array<std::string, kMostFields> names;
-      std::array<std::string_view, kMostFields> views;
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!textinput::ToUtf8(fields[i], encoding_, names[i]))
-          names[i].clear();
-        views[i] = names[i];
-      }
-      if (const auto columns = textinput::PointHeader({views.data(), count})) {
+      if (const auto columns = textinput::PointHeader({fields_.data(), count})) {
         columns_ = *columns;
+        header_.assign(fields_.begin(), fields_.begin() + static_cast<std::ptrdiff_t>(count));
+        width_ = count;
         continue;
       }
     }
     const std::size_t needed = std::max({columns_.name, columns_.x, columns_.y}) + 1;
-    if (count < needed) {
+    // Without a header, the first line that can be a point says how many columns there are.
+    if (width_ == 0 && count >= needed)
+      width_ = count;
+    if (width_ != 0 && (count > width_ || fields_.size() < width_)) {
+      error = texts::Say(
+          texts::Key::FieldCountDiffers,
+          {std::to_string(count > width_ ? count : fields_.size()), std::to_string(width_)});
+      return Result::Bad;
+    }
+    if (fields_.size() < needed) {
       error = texts::Say(texts::Key::ThreeFieldsExpected, {std::to_string(count)});
       return Result::Bad;
     }
-    if (!textinput::ToUtf8(fields[columns_.name], encoding_, name_)) {
-      error = texts::Say(encoding_ == textinput::Encoding::Utf8 ? texts::Key::NameNotUtf8
-                                                                : texts::Key::NameNotCp932Bytes);
+    if (badColumn_) {
+      if (*badColumn_ == columns_.name)
+        error = texts::Say(encoding_ == textinput::Encoding::Utf8 ? texts::Key::NameNotUtf8
+                                                                  : texts::Key::NameNotCp932Bytes);
+      else
+        error = texts::Say(texts::Key::ColumnNotText, {ColumnName(header_, columns_, *badColumn_)});
       return Result::Bad;
     }
-    point.name = name_;
-    point.xText = fields[columns_.x];
-    point.yText = fields[columns_.y];
+    if (!Number(columns_.x, xText_, point.x, error) || !Number(columns_.y, yText_, point.y, error))
+      return Result::Bad;
+    point.name = fields_[columns_.name];
+    point.xText = xText_;
+    point.yText = yText_;
     return Result::Point;
   }
 }

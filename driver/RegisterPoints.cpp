@@ -28,6 +28,7 @@
 #include "platform/ScratchSpool.h"
 #include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
+#include "textinput/BookEncoding.h"
 #include "textinput/Encoding.h"
 #include "textinput/LineReader.h"
 
@@ -104,6 +105,7 @@ struct Input {
   std::string file;  // as named on the command line ("-": standard input)
   std::string label; // as named in messages
   textinput::Encoding encoding = textinput::Encoding::Utf8;
+  textinput::Utf16Order utf16 = textinput::Utf16Order::None; // read as UTF-8 when not None
   std::unique_ptr<platform::ScratchFile> spool;
   std::uint64_t digest = 0; // of every byte, as read by the first pass
   std::uint64_t size = 0;   // bytes, when the first look read them all
@@ -215,20 +217,28 @@ std::string LineLabel(const Input& in, std::int64_t number) {
   return in.label + ":" + std::to_string(number);
 }
 
+// Says why the book `in` cannot be read in one encoding, as `verdict` found, at its line.
+void SayEncoding(const Input& in, const textinput::EncodingVerdict& verdict) {
+  using Kind = textinput::EncodingVerdict::Kind;
+  const texts::Key key = verdict.kind == Kind::Mixed      ? texts::Key::BookMixesEncodings
+                         : verdict.kind == Kind::NotUtf8  ? texts::Key::BookNotUtf8AfterMark
+                         : verdict.kind == Kind::NotUtf16 ? texts::Key::BookNotUtf16
+                                                          : texts::Key::BookNullByte;
+  const std::string text = LineLabel(in, verdict.line) + ": " + texts::Say(key) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // Reads each input once before anything else, line by line: standard input into a scratch
-// file, and (unless the command line says it) whether the input is UTF-8 or code page 932. A
-// line that passes kLongestFieldBookLine stops the run at once. False, with the reason said,
-// when an input cannot be read or holds such a line (`tooLong` set then).
+// file, and (unless the command line says it) the encoding the whole of it is in (a UTF-16
+// byte order mark decides even then). A line that passes kLongestFieldBookLine stops the run
+// at once. False, with the reason said, when an input cannot be read, holds such a line
+// (`tooLong` set then), or is in no one encoding.
 bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding>& encoding,
                Input& in, bool& tooLong) {
   const bool fromStdin = in.file == "-";
   // Only a plain file can be opened again for the second reading: a pipe (as "<(command)"
   // gives) or a device is kept, like standard input.
   const bool spool = fromStdin || fs.Kind(in.file) != platform::EntryKind::File;
-  if (!spool && encoding) {
-    in.encoding = *encoding;
-    return true;
-  }
   platform::InputStream stream(in.file);
   if (!stream.is_open()) {
     Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), stream.error()}));
@@ -241,46 +251,81 @@ bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding
       return false;
     }
   }
-  textinput::Utf8Check utf8;
+  const auto readError = [&] {
+    Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
+                  : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), stream.error()}));
+    return false;
+  };
   std::vector<char> buffer(1 << 20);
-  std::int64_t line = 1;
-  std::size_t length = 0; // of the line so far
-  for (std::ptrdiff_t n; (n = stream.Read(buffer.data(), buffer.size())) != 0;) {
-    if (n < 0) {
-      Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
-                    : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), stream.error()}));
-      return false;
+  // The first two bytes tell a UTF-16 book.
+  std::size_t got = 0;
+  for (std::ptrdiff_t n; got < 2 && (n = stream.Read(buffer.data() + got, 2 - got)) != 0;) {
+    if (n < 0)
+      return readError();
+    got += static_cast<std::size_t>(n);
+  }
+  in.utf16 = textinput::Utf16OrderOf(std::string_view(buffer.data(), got));
+  const bool judged = !encoding || in.utf16 != textinput::Utf16Order::None;
+  if (!spool && !judged) {
+    in.encoding = *encoding;
+    return true;
+  }
+  textinput::EncodingJudge judge(kLongestFieldBookLine);
+  std::optional<textinput::Utf16Decoder> decoder;
+  if (in.utf16 != textinput::Utf16Order::None)
+    decoder.emplace(in.utf16);
+  std::string decoded;
+  const auto look = [&](std::string_view block, bool last) {
+    if (decoder) {
+      decoded.clear();
+      decoder->Feed(block, decoded);
+      if (last)
+        decoder->Finish(decoded);
+      block = decoded;
     }
+    if (judge.Feed(block))
+      return true;
+    const std::string text =
+        LineLabel(in, judge.tooLongLine()) + ": " +
+        texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)}) + "\n";
+    std::fputs(text.c_str(), stderr);
+    tooLong = true;
+    return false;
+  };
+  for (std::ptrdiff_t n = static_cast<std::ptrdiff_t>(got); n != 0;
+       n = stream.Read(buffer.data(), buffer.size())) {
+    if (n < 0)
+      return readError();
     const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
-    for (std::size_t at = 0; at < block.size();) {
-      const std::size_t nl = block.find('\n', at);
-      const std::size_t end = nl == std::string_view::npos ? block.size() : nl;
-      length += end - at;
-      // Its "\r" and a byte order mark may come on top of the longest line.
-      if (length > kLongestFieldBookLine + 4) {
-        std::string line_text =
-            texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)});
-        std::fputs((LineLabel(in, line) + ": " + line_text + "\n").c_str(), stderr);
-        tooLong = true;
-        return false;
-      }
-      if (nl == std::string_view::npos)
-        break;
-      ++line;
-      length = 0;
-      at = nl + 1;
-    }
-    if (!encoding)
-      utf8.Feed(block);
+    if (!look(block, false))
+      return false;
     in.size += block.size();
     if (in.spool && !in.spool->Write(block.data(), block.size())) {
       Say(texts::Say(texts::Key::CannotSpool, {in.spool->error()}));
       return false;
     }
   }
-  in.encoding = encoding ? *encoding
-                         : (utf8.Valid() ? textinput::Encoding::Utf8 : textinput::Encoding::Cp932);
-  return true;
+  if (!look({}, true))
+    return false;
+  if (!judged) {
+    in.encoding = *encoding;
+    return true;
+  }
+  const auto verdict = judge.Verdict(in.utf16 != textinput::Utf16Order::None);
+  switch (verdict.kind) {
+  case textinput::EncodingVerdict::Kind::Utf8:
+    in.encoding = textinput::Encoding::Utf8;
+    // A book in one encoding that the command line names another is read as it says.
+    if (encoding && in.utf16 == textinput::Utf16Order::None)
+      in.encoding = *encoding;
+    return true;
+  case textinput::EncodingVerdict::Kind::Cp932:
+    in.encoding = encoding.value_or(textinput::Encoding::Cp932);
+    return true;
+  default:
+    SayEncoding(in, verdict);
+    return false;
+  }
 }
 
 // Parses the command line; std::nullopt (with the reason said) when it is wrong.
@@ -560,7 +605,8 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       // The numbers are read here, and the names checked and the points converted (a batch
       // at a time) by the thread that takes the lines: that way the two threads share the
       // work about evenly.
-      read.error = ReadNumbers(line, read.x, read.y);
+      read.x = line.x;
+      read.y = line.y;
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -583,8 +629,10 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), bytes.error()}));
     return false;
   }
-  textinput::LineReader lines([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
-                              kLongestFieldBookLine);
+  textinput::LineReader lines(
+      textinput::Utf8Reading([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
+                             in.utf16),
+      kLongestFieldBookLine);
   FieldBookReader reader(lines, in.encoding);
   ReadAhead<ReadLine> ahead(
       [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); },
@@ -760,8 +808,10 @@ private:
     bytes_.emplace(book_.inputs[input_], digest_);
     if (!bytes_->ok())
       return false;
-    lines_.emplace([this](char* d, std::size_t n) { return bytes_->Read(d, n); },
-                   kLongestFieldBookLine);
+    lines_.emplace(
+        textinput::Utf8Reading([this](char* d, std::size_t n) { return bytes_->Read(d, n); },
+                               book_.inputs[input_].utf16),
+        kLongestFieldBookLine);
     reader_.emplace(*lines_, book_.inputs[input_].encoding);
     return true;
   }

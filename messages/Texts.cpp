@@ -246,6 +246,39 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
     {Key::ProgressAdding, "adding", "追加中"},
     {Key::ProgressWriting, "writing the layer", "レイヤーを書いています"},
     {Key::Summary, "registered {1} points for {2} in {3}", "{2} の {1} 点を {3} に登録しました"},
+    // Field books as spreadsheets save them.
+    {Key::FieldCountDiffers, "the line has {1} fields where the book has {2} columns",
+     "この行の欄は {1} 個ですが、野帳の列は {2} 個です"},
+    {Key::StrayQuote,
+     "text follows a closing double quote; quote the whole field and double the quotes inside",
+     "閉じる二重引用符の後に文字があります。欄全体を引用符で囲み、中の引用符は二つ重ねてください"},
+    {Key::QuoteNotClosed, "a double quote opened on this line is not closed",
+     "この行で開いた二重引用符が閉じていません"},
+    {Key::ColumnCommaDecimal,
+     "column {1}: \"{2}\" is not a number; write the decimals after a point (\"-54395.672\"), "
+     "not after a comma",
+     "列 {1}: \"{2}\" は数値ではありません。小数はコンマでなく小数点の後に書いてください"
+     "（\"-54395.672\"）"},
+    {Key::ColumnNotText, "column {1}: the value is not text in the book's encoding",
+     "列 {1}: 値が野帳の文字コードのテキストではありません"},
+    {Key::BookMixesEncodings,
+     "this line is in another encoding than the lines before it (UTF-8 and code page 932 "
+     "mixed); save the whole book in one encoding",
+     "この行は前の行と文字コードが違います（UTF-8 とコードページ 932 の混在）。野帳全体を一つの"
+     "文字コードで保存してください"},
+    {Key::BookNotUtf8AfterMark,
+     "the book starts with a UTF-8 byte order mark but this line is not UTF-8",
+     "野帳は UTF-8 の BOM で始まっていますが、この行は UTF-8 ではありません"},
+    {Key::BookNotUtf16, "the book is UTF-16 text but this line holds no UTF-16 character",
+     "野帳は UTF-16 のテキストですが、この行に UTF-16 の文字でない部分があります"},
+    {Key::BookNullByte,
+     "the line holds a zero byte: the book is no text, or UTF-16 without a byte order mark "
+     "(save it as UTF-8, or as Unicode text with its mark)",
+     "行にゼロのバイトがあります。テキストでないか、BOM のない UTF-16 です（UTF-8 か、BOM "
+     "付きの Unicode テキストで保存してください）"},
+    {Key::ColumnsIgnored, "columns no field of the layer holds were ignored: {1}",
+     "レイヤーに該当するフィールドのない列を無視しました: {1}"},
+    {Key::ColumnDoesNotFit, "column {1}: \"{2}\": {3}", "列 {1}: \"{2}\": {3}"},
 }};
 
 constexpr bool RowsInKeyOrder() {

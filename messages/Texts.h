@@ -145,7 +145,19 @@ enum class Key {
   ProgressAdding,
   ProgressWriting,
   Summary, ///< {1} how many points, {2} the user, {3} the user's folder
-  Count    ///< not a message: the number of keys
+  // Field books as spreadsheets save them.
+  FieldCountDiffers, ///< {1} the line's fields, {2} the book's columns
+  StrayQuote,
+  QuoteNotClosed,
+  ColumnCommaDecimal, ///< {1} the column, {2} the value as typed
+  ColumnNotText,      ///< {1} the column
+  BookMixesEncodings,
+  BookNotUtf8AfterMark,
+  BookNotUtf16,
+  BookNullByte,
+  ColumnsIgnored,   ///< {1} the columns' names
+  ColumnDoesNotFit, ///< {1} the column, {2} the value as typed, {3} why
+  Count             ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

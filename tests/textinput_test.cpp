@@ -54,7 +54,8 @@ TEST(LineReader, SplitsLinesWhateverThePiecesTheyComeIn) {
       {"plain lines", "a\nbb\n", {"1:a", "2:bb"}},
       {"no newline at the end", "a\nbb", {"1:a", "2:bb"}},
       {"CRLF", "a\r\nbb\r\n", {"1:a", "2:bb"}},
-      {"a lone CR inside a line stays", "a\rb\n", {"1:a\rb"}},
+      {"a lone CR ends a line", "a\rb\n", {"1:a", "2:b"}},
+      {"line ends mixed", "a\r\nb\rc\nd\r\re", {"1:a", "2:b", "3:c", "4:d", "5:", "6:e"}},
       {"empty lines count", "\n\na\n", {"1:", "2:", "3:a"}},
       {"byte order mark",
        "\xEF\xBB\xBF"
