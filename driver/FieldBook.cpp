@@ -49,12 +49,29 @@ FieldBookReader::Result FieldBookReader::NextRecord(std::int64_t& number, std::s
     const std::size_t first = line.find_first_not_of(" \t,;");
     if (first == std::string_view::npos || line[first] == '#')
       continue;
-    if (!separator_)
-      separator_ = textinput::SeparatorOf(line);
+    if (!separator_) {
+      // The first record decides, a quoted field of several lines and all.
+      record_.assign(line);
+      while (std::count(record_.begin(), record_.end(), '"') % 2 != 0) {
+        const auto next = lines_.Next(line);
+        if (next == textinput::LineReader::Status::ReadError)
+          return Result::ReadError;
+        if (next != textinput::LineReader::Status::Line ||
+            record_.size() + 1 + line.size() > kLongestFieldBookLine) {
+          error = texts::Say(texts::Key::QuoteNotClosed);
+          return Result::Bad;
+        }
+        record_ += '\n';
+        record_ += line;
+      }
+      separator_ = textinput::SeparatorOf(record_);
+      line = record_;
+    }
     auto status = split_.Split(line, *separator_);
     if (status == textinput::BookFields::Status::OpenQuote) {
       // A quoted field goes on over the next lines.
-      record_.assign(line);
+      if (line.data() != record_.data())
+        record_.assign(line);
       while (status == textinput::BookFields::Status::OpenQuote) {
         const auto next = lines_.Next(line);
         if (next == textinput::LineReader::Status::ReadError)
