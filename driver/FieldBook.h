@@ -68,6 +68,10 @@ public:
   /// The header's names of the columns, in UTF-8 (empty without a header), once the first line
   /// was read.
   const std::vector<std::string>& header() const noexcept { return header_; }
+  /// Where the name, X and Y are, once the first line was read.
+  const textinput::PointColumns& columns() const noexcept { return columns_; }
+  /// How many columns the book has (0 until a header or a point line said it).
+  std::size_t width() const noexcept { return width_; }
   /// The fields of the last point, in UTF-8, valid until the reader reads on.
   const std::vector<std::string_view>& fields() const noexcept { return fields_; }
 

@@ -31,6 +31,7 @@
 #include "textinput/BookEncoding.h"
 #include "textinput/Encoding.h"
 #include "textinput/LineReader.h"
+#include "textinput/SpreadsheetNumber.h"
 
 namespace registration {
 namespace {
@@ -109,7 +110,57 @@ struct Input {
   std::unique_ptr<platform::ScratchFile> spool;
   std::uint64_t digest = 0; // of every byte, as read by the first pass
   std::uint64_t size = 0;   // bytes, when the first look read them all
+  // What the check found of its columns.
+  std::vector<std::string> header;
+  textinput::PointColumns columns;
+  std::size_t width = 0;
+  // The columns kept in other fields of the layer, once the layer is known.
+  struct OtherColumn {
+    std::size_t column = 0;
+    std::string field;
+    bool numeric = false;
+  };
+  std::vector<OtherColumn> other;
 };
+
+// Reads the values of the other columns `other` from the point `reader` read last into
+// `values` (the index into `other`, the value as the field takes it; empty cells left out).
+// Why one is not a value its field takes, or empty.
+std::string OtherValues(const FieldBookReader& reader, const std::vector<Input::OtherColumn>& other,
+                        std::vector<std::pair<std::size_t, std::string>>& values) {
+  values.clear();
+  const auto& fields = reader.fields();
+  std::string number;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    const std::size_t column = other[i].column;
+    if (column >= fields.size() || fields[column].empty())
+      continue;
+    if (!other[i].numeric) {
+      values.emplace_back(i, std::string(fields[column]));
+      continue;
+    }
+    const auto problem = textinput::PlainNumberText(fields[column], number);
+    if (problem != textinput::NumberProblem::None || !shapefile::ParsePlainDecimal(number)) {
+      const std::string name =
+          column < reader.header().size() ? reader.header()[column] : std::to_string(column + 1);
+      return texts::Say(problem == textinput::NumberProblem::CommaDecimal
+                            ? texts::Key::ColumnCommaDecimal
+                            : texts::Key::NotPlainDecimal,
+                        {texts::Quote(name), texts::Quote(fields[column])});
+    }
+    values.emplace_back(i, number);
+  }
+  return {};
+}
+
+// `values` as OtherValues read them, as attribute pairs into `pairs`.
+void OtherPairs(const std::vector<Input::OtherColumn>& other,
+                const std::vector<std::pair<std::size_t, std::string>>& values,
+                std::vector<shapefile::AttributePair>& pairs) {
+  pairs.clear();
+  for (const auto& [i, value] : values)
+    pairs.push_back({other[i].field, value});
+}
 
 // A digest of a stream of bytes, to tell that a file read twice held the same bytes. It only
 // ever meets digests of the same run, so it is built for speed: eight bytes at a time in four
@@ -535,6 +586,7 @@ struct FieldBook {
   Extremes extremes;
   Problems problems;
   ConvertedAside converted{kConvertedBuffered};
+  std::vector<std::string> ignored; // the columns no field of the layer holds, as said
 };
 
 // A line of a field book as read, its texts copied out of the reader's buffer so that it can
@@ -548,7 +600,9 @@ struct ReadLine {
   std::string unconverted; // for a point with good numbers: why it does not convert
   double latitude = 0;     // and where it is when it does (degrees north and east)
   double longitude = 0;
-  std::uint64_t bytesRead = 0; // of the input, once the line was read
+  std::uint64_t bytesRead = 0;                            // of the input, once the line was read
+  std::vector<std::pair<std::size_t, std::string>> other; // OtherValues of a point
+  std::string otherError;                                 // why they are not
 };
 
 // Converts the points of `batch` whose numbers read, all at once (several in the lanes of one
@@ -587,7 +641,8 @@ void ConvertBatch(int zone, std::vector<ReadLine>& batch) {
 
 // Reads the next lines of `reader` into `batch`; false after the last (End, TooLong or
 // ReadError).
-bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<ReadLine>& batch) {
+bool ReadLines(FieldBookReader& reader, const InputBytes& bytes,
+               const std::vector<Input::OtherColumn>& other, std::vector<ReadLine>& batch) {
   constexpr std::size_t kBatchLines = 4096;
   FieldBookLine line;
   std::string error;
@@ -607,6 +662,7 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       // work about evenly.
       read.x = line.x;
       read.y = line.y;
+      read.otherError = OtherValues(reader, other, read.other);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -635,11 +691,12 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       kLongestFieldBookLine);
   FieldBookReader reader(lines, in.encoding);
   ReadAhead<ReadLine> ahead(
-      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); },
+      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, in.other, batch); },
       [zone](std::vector<ReadLine>& batch) { ConvertBatch(zone, batch); });
   std::string error;
   SurveyedPoint point;
   double x = 0, y = 0;
+  std::vector<shapefile::AttributePair> pairs;
   for (;;) {
     const ReadLine* read = ahead.Next();
     if (read == nullptr) { // the reading thread failed (out of memory)
@@ -659,7 +716,12 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       if (error.empty())
         error = read->unconverted;
       if (error.empty())
-        point = SurveyedPoint{line.name, line.xText, line.yText, read->latitude, read->longitude};
+        error = read->otherError;
+      if (error.empty()) {
+        OtherPairs(in.other, read->other, pairs);
+        point = SurveyedPoint{line.name,      line.xText,      line.yText,
+                              read->latitude, read->longitude, pairs};
+      }
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;
@@ -672,6 +734,10 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       return false;
     }
     case FieldBookReader::Result::End:
+      ahead.Stop(); // the reader is this thread's again
+      in.header = reader.header();
+      in.columns = reader.columns();
+      in.width = reader.width();
       return true;
     case FieldBookReader::Result::ReadError:
       ahead.Stop(); // the input's error is this thread's to read
@@ -829,6 +895,16 @@ private:
   // again when that was not kept). False when the line is no good point now. A line whose
   // numbers changed but still read is found out by the digest of its input.
   bool Point(const FieldBookLine& line, SurveyedPoint& point) {
+    const auto& other = book_.inputs[input_].other;
+    if (!OtherValues(*reader_, other, otherValues_).empty())
+      return false;
+    OtherPairs(other, otherValues_, otherPairs_);
+    if (!PointOnly(line, point))
+      return false;
+    point.other = otherPairs_;
+    return true;
+  }
+  bool PointOnly(const FieldBookLine& line, SurveyedPoint& point) {
     double x = 0, y = 0;
     if (book_.converted.failed())
       return CheckLine(line, zone_, point, x, y).empty();
@@ -871,6 +947,9 @@ private:
   std::size_t input_ = 0;
   std::int64_t given_ = 0;
   std::string lastName_, lastX_, lastY_;
+  // The other values of the point given last: copies, so reading on does not move them.
+  std::vector<std::pair<std::size_t, std::string>> otherValues_;
+  std::vector<shapefile::AttributePair> otherPairs_;
   bool changed_ = false;
   Digest digest_;
   std::optional<InputBytes> bytes_;
@@ -888,7 +967,9 @@ void ReportWhatDoesNotFit(FieldBook& book, const Options& options, const Templat
     EachLine(in, options.zone, digest,
              [&](const FieldBookLine& line, const SurveyedPoint& point, double, double,
                  const std::string& error) {
-               if (error.empty() && !ValuesFit(base, point, options.user, why))
+               if (!error.empty())
+                 problems.Add(LineLabel(in, line.number) + ": " + error); // another column's
+               else if (!ValuesFit(base, point, options.user, why))
                  problems.Add(LineLabel(in, line.number) + ": " + why);
                return true;
              });
@@ -904,6 +985,30 @@ bool BookFits(FieldBook& book, const Options& options, const TemplateLayer& base
   if (!base.Fits(FieldValue{"USER", options.user}, why)) {
     problems.Add(why);
     return false;
+  }
+  // The columns the layer has fields for: the values in them are checked line by line.
+  bool other = false;
+  book.ignored.clear();
+  for (Input& in : book.inputs) {
+    in.other.clear();
+    const std::size_t columns = std::max(in.width, in.header.size());
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i == in.columns.name || i == in.columns.x || i == in.columns.y)
+        continue;
+      const std::string name = i < in.header.size() ? in.header[i] : std::string();
+      if (const auto field = name.empty() ? std::nullopt : base.OtherField(name)) {
+        in.other.push_back({i, field->name, field->numeric});
+        other = true;
+      } else {
+        const std::string said = name.empty() ? std::to_string(i + 1) : texts::Quote(name);
+        if (std::find(book.ignored.begin(), book.ignored.end(), said) == book.ignored.end())
+          book.ignored.push_back(said);
+      }
+    }
+  }
+  if (other) {
+    ReportWhatDoesNotFit(book, options, base, problems);
+    return problems.empty();
   }
   // The widest values stand for all; only when one of them does not fit are the lines named.
   for (const auto& widest : book.extremes.Widest()) {
@@ -985,6 +1090,12 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
     return kNotRegistered;
   }
   progress.Clear();
+  if (!options->quiet && !book.ignored.empty()) {
+    std::string names;
+    for (const auto& name : book.ignored)
+      names += (names.empty() ? "" : ", ") + name;
+    Say(texts::Say(texts::Key::ColumnsIgnored, {names}));
+  }
   if (progress.shown())
     Say(texts::Say(texts::Key::Summary,
                    {std::to_string(book.points), options->user, workspace.UserFolder()}));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ public:
   /// decimals. False, with `why` giving the field and its width, otherwise. Text is measured in
   /// the encoding the table declares (code page 932 unless its .cpg says UTF-8).
   bool Fits(const FieldValue& value, std::string& why) const;
+
+  /// A field of the table other than those a registration fills itself (the record ID, TENNAME,
+  /// X, Y, USER): where a column of a field book named `name` (letter case ignored) is kept.
+  struct Field {
+    std::string name; ///< as the table spells it
+    bool numeric = false;
+  };
+  std::optional<Field> OtherField(const std::string& name) const;
 
 private:
   bool SizesAgree(const std::string& base,

@@ -219,4 +219,112 @@ TEST(FieldBooks, EachBookRegistersThePointsItMeansOrNamesTheBadLine) {
   }
 }
 
+// A template whose table has, besides the fields every registration fills, a height and a
+// code, and X and Y as QGIS and GDAL make a Real field: N(24,15).
+std::vector<std::uint8_t> TableWithOtherFields() {
+  struct Field {
+    std::string name; // in code page 932
+    char type;
+    int width, decimals;
+  };
+  const Field fields[] = {{"ID", 'N', 10, 0}, {"TENNAME", 'C', 40, 0}, {"X", 'N', 24, 15},
+                          {"Y", 'N', 24, 15}, {"USER", 'C', 40, 0},    {Cp932("標高"), 'N', 8, 2},
+                          {"Code", 'C', 4, 0}};
+  const std::size_t count = std::size(fields);
+  std::vector<std::uint8_t> dbf(32 + 32 * count + 2, 0);
+  dbf[0] = 0x03;
+  dbf[1] = 126;
+  dbf[2] = dbf[3] = 1;
+  const std::size_t header = 32 + 32 * count + 1;
+  std::size_t record = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* d = dbf.data() + 32 + 32 * i;
+    std::copy(fields[i].name.begin(), fields[i].name.end(), d);
+    d[11] = static_cast<std::uint8_t>(fields[i].type);
+    d[16] = static_cast<std::uint8_t>(fields[i].width);
+    d[17] = static_cast<std::uint8_t>(fields[i].decimals);
+    record += static_cast<std::size_t>(fields[i].width);
+  }
+  dbf[8] = static_cast<std::uint8_t>(header & 0xFF);
+  dbf[9] = static_cast<std::uint8_t>(header >> 8);
+  dbf[10] = static_cast<std::uint8_t>(record & 0xFF);
+  dbf[11] = static_cast<std::uint8_t>(record >> 8);
+  dbf[29] = 0x13; // code page 932
+  dbf[header - 1] = 0x0D;
+  dbf[header] = 0x1A;
+  return dbf;
+}
+
+struct OtherBook {
+  const char* what;
+  std::string text;
+  std::vector<std::string> stored; // per point "TENNAME|Y|X|標高|Code" as stored; empty: refused
+  int badLine = 0;
+  const char* says = ""; // part of what is said (of the bad line, or of a registered book)
+};
+
+TEST(FieldBooks, OtherColumnsGoToTheTemplatesFieldsOfTheirNames) {
+  const OtherBook books[] = {
+      {"a height and a code",
+       "点名,code,X座標,Y座標,標高\nP1,AB,-54395.672,30965.011,12.3\n",
+       {"P1|-54395.672000000000000|30965.011000000000000|12.30|AB"}},
+      {"the typed number, rounded on its digits",
+       "点名,X,Y,標高\nP1,0.1,2,1.005\n",
+       {"P1|0.100000000000000|2.000000000000000|1.01|"}},
+      {"full-width digits in a height",
+       "点名,X,Y,標高\nP1,1,2,１２．５\n",
+       {"P1|1.000000000000000|2.000000000000000|12.50|"}},
+      {"an empty cell leaves its field empty",
+       "点名,X,Y,標高,CODE\nP1,1,2,,\nP2,3,4,5,C\n",
+       {"P1|1.000000000000000|2.000000000000000||",
+        "P2|3.000000000000000|4.000000000000000|5.00|C"}},
+      {"columns no field holds are said once",
+       "点名,X,Y,備考,メモ\nP1,1,2,a,b\nP2,3,4,c,d\n",
+       {"P1|1.000000000000000|2.000000000000000||", "P2|3.000000000000000|4.000000000000000||"},
+       0,
+       "ignored: 備考, メモ\n"},
+      {"a height that is no number",
+       "点名,X,Y,標高\nP1,1,2,1\nP2,1,2,high\n",
+       {},
+       3,
+       "標高 \"high\" is not a plain decimal"},
+      {"a height with a decimal comma",
+       "点名\tX\tY\t標高\nP1\t1\t2\t12,5\n",
+       {},
+       2,
+       "after a point"},
+      {"a code wider than its field", "点名,X,Y,CODE\nP1,1,2,ABCDE\n", {}, 2, "ABCDE"},
+      {"a height wider than its field", "点名,X,Y,標高\nP1,1,2,123456\n", {}, 2, "123456"},
+  };
+  for (const OtherBook& book : books) {
+    SCOPED_TRACE(book.what);
+    testing_support::TemplateWorkspace w;
+    testing_support::WriteBytes(w.templateFile(".dbf"), TableWithOtherFields());
+    const std::string file = w.Write("book.csv", book.text);
+    testing::internal::CaptureStderr();
+    const int status =
+        registration::RegisterPointsMain(platform::NativeFileSystem(), w.path(), {"u", file});
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (book.stored.empty()) {
+      EXPECT_EQ(status, 2) << said;
+      EXPECT_NE(said.find(file + ":" + std::to_string(book.badLine) + ": "), std::string::npos)
+          << said;
+      EXPECT_NE(said.find(book.says), std::string::npos) << said;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find(book.says), std::string::npos) << said;
+    clsDbfFile dbf(platform::NativeFileSystem());
+    ASSERT_TRUE(dbf.Init(w.path() + "/u/point.dbf") && dbf.FileRead());
+    std::vector<std::string> stored;
+    for (std::int32_t n = 1; n <= dbf.RecordCount(); ++n) {
+      std::string row;
+      for (const char* field : {"TENNAME", "Y", "X", "標高", "Code"})
+        row += (row.empty() ? "" : "|") + Trim(dbf.Value(n, field).value_or("?"));
+      stored.push_back(row);
+    }
+    EXPECT_EQ(stored, book.stored) << said;
+  }
+}
+
 } // namespace
