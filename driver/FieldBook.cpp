@@ -12,7 +12,7 @@
 namespace registration {
 
 FieldBookReader::FieldBookReader(textinput::LineReader& lines, textinput::Encoding encoding)
-    : lines_(lines), encoding_(encoding) {}
+    : records_(lines, kLongestFieldBookLine), encoding_(encoding) {}
 
 namespace {
 
@@ -31,88 +31,43 @@ std::string ColumnName(const std::vector<std::string>& header, const textinput::
 } // namespace
 
 FieldBookReader::Result FieldBookReader::NextRecord(std::int64_t& number, std::string& error) {
-  std::string_view line;
-  for (;;) {
-    switch (lines_.Next(line)) {
-    case textinput::LineReader::Status::Line:
-      break;
-    case textinput::LineReader::Status::TooLong:
-      number = lines_.number();
-      return Result::TooLong;
-    case textinput::LineReader::Status::End:
-      return Result::End;
-    case textinput::LineReader::Status::ReadError:
-      return Result::ReadError;
-    }
-    number = lines_.number();
-    // A line of nothing but blanks and separators is a row of empty cells.
-    const std::size_t first = line.find_first_not_of(" \t,;");
-    if (first == std::string_view::npos || line[first] == '#')
-      continue;
-    if (!separator_) {
-      // The first record decides, a quoted field of several lines and all.
-      record_.assign(line);
-      while (std::count(record_.begin(), record_.end(), '"') % 2 != 0) {
-        const auto next = lines_.Next(line);
-        if (next == textinput::LineReader::Status::ReadError)
-          return Result::ReadError;
-        if (next != textinput::LineReader::Status::Line ||
-            record_.size() + 1 + line.size() > kLongestFieldBookLine) {
-          error = texts::Say(texts::Key::QuoteNotClosed);
-          return Result::Bad;
-        }
-        record_ += '\n';
-        record_ += line;
-      }
-      separator_ = textinput::SeparatorOf(record_);
-      line = record_;
-    }
-    auto status = split_.Split(line, *separator_);
-    if (status == textinput::BookFields::Status::OpenQuote) {
-      // A quoted field goes on over the next lines.
-      if (line.data() != record_.data())
-        record_.assign(line);
-      while (status == textinput::BookFields::Status::OpenQuote) {
-        const auto next = lines_.Next(line);
-        if (next == textinput::LineReader::Status::ReadError)
-          return Result::ReadError;
-        if (next != textinput::LineReader::Status::Line ||
-            record_.size() + 1 + line.size() > kLongestFieldBookLine) {
-          error = texts::Say(texts::Key::QuoteNotClosed);
-          return Result::Bad;
-        }
-        record_ += '\n';
-        record_ += line;
-        status = split_.Split(record_, *separator_);
-      }
-    }
-    if (status == textinput::BookFields::Status::BadQuote) {
-      error = texts::Say(texts::Key::StrayQuote);
-      return Result::Bad;
-    }
-    const auto& raw = split_.fields();
-    if (std::all_of(raw.begin(), raw.end(), [](std::string_view f) { return f.empty(); }))
-      continue; // a row of empty cells
-    fields_.assign(raw.begin(), raw.end());
-    badColumn_.reset();
-    if (encoding_ == textinput::Encoding::Cp932) {
-      decoded_.resize(std::max(decoded_.size(), raw.size()));
-      for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (!textinput::ToUtf8(raw[i], encoding_, decoded_[i])) {
-          decoded_[i].clear();
-          if (!badColumn_)
-            badColumn_ = i;
-        }
-        fields_[i] = decoded_[i];
-      }
-    } else {
-      for (std::size_t i = 0; i < raw.size() && !badColumn_; ++i) {
-        if (!platform::IsValidUtf8(raw[i]))
+  const auto status = records_.Next();
+  number = records_.number();
+  switch (status) {
+  case textinput::BookRecords::Status::Record:
+    break;
+  case textinput::BookRecords::Status::Bad:
+    error = texts::Say(records_.problem() == textinput::BookRecords::Problem::StrayQuote
+                           ? texts::Key::StrayQuote
+                           : texts::Key::QuoteNotClosed);
+    return Result::Bad;
+  case textinput::BookRecords::Status::TooLong:
+    return Result::TooLong;
+  case textinput::BookRecords::Status::End:
+    return Result::End;
+  case textinput::BookRecords::Status::ReadError:
+    return Result::ReadError;
+  }
+  const auto& raw = records_.fields();
+  fields_.assign(raw.begin(), raw.end());
+  badColumn_.reset();
+  if (encoding_ == textinput::Encoding::Cp932) {
+    decoded_.resize(std::max(decoded_.size(), raw.size()));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (!textinput::ToUtf8(raw[i], encoding_, decoded_[i])) {
+        decoded_[i].clear();
+        if (!badColumn_)
           badColumn_ = i;
       }
+      fields_[i] = decoded_[i];
     }
-    return Result::Point;
+  } else {
+    for (std::size_t i = 0; i < raw.size() && !badColumn_; ++i) {
+      if (!platform::IsValidUtf8(raw[i]))
+        badColumn_ = i;
+    }
   }
+  return Result::Point;
 }
 
 bool FieldBookReader::Number(std::size_t column, std::string& text, double& value,

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textinput/BookFields.h"
+#include "textinput/BookRecords.h"
 #include "textinput/ColumnNames.h"
 #include "textinput/Encoding.h"
 #include "textinput/LineReader.h"
@@ -80,10 +80,9 @@ private:
   Result NextRecord(std::int64_t& number, std::string& error);
   bool Number(std::size_t column, std::string& text, double& value, std::string& error);
 
-  textinput::LineReader& lines_;
+  textinput::BookRecords records_;
   textinput::Encoding encoding_;
   textinput::PointColumns columns_;
-  std::optional<textinput::Separator> separator_;
   std::size_t width_ = 0; // the book's columns, 0 until known
   bool headerPossible_ = true;
   std::vector<std::string> header_;

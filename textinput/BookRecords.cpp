@@ -1,0 +1,76 @@
+#include "textinput/BookRecords.h"
+
+#include <algorithm>
+
+namespace textinput {
+
+bool BookRecords::Join(Status& status) {
+  std::string_view line;
+  const auto next = lines_.Next(line);
+  if (next == LineReader::Status::ReadError) {
+    status = Status::ReadError;
+    return false;
+  }
+  if (next != LineReader::Status::Line || record_.size() + 1 + line.size() > maxRecord_) {
+    problem_ = Problem::QuoteNotClosed;
+    status = Status::Bad;
+    return false;
+  }
+  record_ += '\n';
+  record_ += line;
+  return true;
+}
+
+BookRecords::Status BookRecords::Next() {
+  std::string_view line;
+  for (;;) {
+    const auto read = lines_.Next(line);
+    number_ = lines_.number();
+    if (read == LineReader::Status::End)
+      return Status::End;
+    if (read == LineReader::Status::ReadError)
+      return Status::ReadError;
+    // A line of nothing but blanks and separators is a row of empty cells.
+    const std::size_t first = line.find_first_not_of(" \t,;");
+    if (read == LineReader::Status::TooLong) {
+      // A comment may be as long as it likes: it is skipped without being read whole.
+      if (first != std::string_view::npos && line[first] == '#')
+        continue;
+      return Status::TooLong;
+    }
+    if (first == std::string_view::npos || line[first] == '#')
+      continue;
+    Status status = Status::Record;
+    if (!separator_) {
+      // The first record decides, a quoted field of several lines and all.
+      record_.assign(line);
+      while (std::count(record_.begin(), record_.end(), '"') % 2 != 0) {
+        if (!Join(status))
+          return status;
+      }
+      separator_ = SeparatorOf(record_);
+      line = record_;
+    }
+    auto split = split_.Split(line, *separator_);
+    if (split == BookFields::Status::OpenQuote) {
+      // A quoted field goes on over the next lines.
+      if (line.data() != record_.data())
+        record_.assign(line);
+      while (split == BookFields::Status::OpenQuote) {
+        if (!Join(status))
+          return status;
+        split = split_.Split(record_, *separator_);
+      }
+    }
+    if (split == BookFields::Status::BadQuote) {
+      problem_ = Problem::StrayQuote;
+      return Status::Bad;
+    }
+    const auto& fields = split_.fields();
+    if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); }))
+      continue; // a row of empty cells
+    return Status::Record;
+  }
+}
+
+} // namespace textinput
