@@ -9,6 +9,8 @@ bool IsBlank(char c, Separator separator) noexcept {
   return c == ' ' || (c == '\t' && separator != Separator::Tab);
 }
 
+} // namespace
+
 char SeparatorChar(Separator separator) noexcept {
   switch (separator) {
   case Separator::Comma:
@@ -23,9 +25,7 @@ char SeparatorChar(Separator separator) noexcept {
   return ' ';
 }
 
-} // namespace
-
-Separator SeparatorOf(std::string_view line) noexcept {
+Separator SeparatorOf(std::string_view line, std::size_t least) noexcept {
   // Blanks at the ends of the line separate nothing, tabs among them included.
   const std::size_t first = line.find_first_not_of(" \t");
   line = first == std::string_view::npos
@@ -50,7 +50,7 @@ Separator SeparatorOf(std::string_view line) noexcept {
     if (counts[i] > counts[best])
       best = i;
   }
-  return counts[best] < 2 ? Separator::Blanks : kOrder[best];
+  return counts[best] < least ? Separator::Blanks : kOrder[best];
 }
 
 BookFields::Status BookFields::Split(std::string_view text, Separator separator) {

@@ -22,7 +22,12 @@ enum class Separator {
 /// one of tab, semicolon and comma found most often outside double quotes and inside the blanks
 /// at the line's ends (a tie goes to the first of them in that order), blanks when none of them
 /// is there twice (a name, X and Y need two separators: one alone is part of a field).
-Separator SeparatorOf(std::string_view line) noexcept;
+/// `least`: how often a separator must be there to count (a line that stands for a whole book
+/// needs two, where a line read on its own may hold a single X,Y pair).
+Separator SeparatorOf(std::string_view line, std::size_t least = 2) noexcept;
+
+/// The character `separator` stands for (a blank for Separator::Blanks).
+char SeparatorChar(Separator separator) noexcept;
 
 /// The fields of one line, split at `separator`.
 class BookFields {

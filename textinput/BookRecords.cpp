@@ -41,6 +41,12 @@ BookRecords::Status BookRecords::Next() {
     if (first == std::string_view::npos || line[first] == '#')
       continue;
     Status status = Status::Record;
+    if (eachRecord_) {
+      // A line read on its own: blanks at its ends separate nothing.
+      separator_.reset();
+      line.remove_prefix(line.find_first_not_of(" \t"));
+      line = line.substr(0, line.find_last_not_of(" \t") + 1);
+    }
     if (!separator_) {
       // The first record decides, a quoted field of several lines and all.
       record_.assign(line);
@@ -48,7 +54,11 @@ BookRecords::Status BookRecords::Next() {
         if (!Join(status))
           return status;
       }
-      separator_ = SeparatorOf(record_);
+      separator_ = SeparatorOf(record_, eachRecord_ ? 1 : 2);
+      // A line read on its own may mix tabs and blanks, as a program's output aligned by hand
+      // does: runs of them count as one there.
+      if (eachRecord_ && *separator_ == Separator::Tab)
+        separator_ = Separator::Blanks;
       line = record_;
     }
     auto split = split_.Split(line, *separator_);

@@ -32,8 +32,16 @@ public:
     QuoteNotClosed, ///< a quote is not closed by the end of the book or within `maxRecord`
   };
 
+  /// Whether the first record's separator is the book's, or each record has its own (for
+  /// programs that take every line on its own, as lines of several tools put together: there
+  /// one comma or semicolon is enough, blanks at a line's ends are dropped, and a line that
+  /// separates by tabs has runs of tabs and blanks count as one).
+  enum class Separators { OnePerBook, OnePerRecord };
+
   /// `maxRecord`: the longest record taken, in bytes, the line ends joined in it counted.
-  BookRecords(LineReader& lines, std::size_t maxRecord) : lines_(lines), maxRecord_(maxRecord) {}
+  BookRecords(LineReader& lines, std::size_t maxRecord,
+              Separators separators = Separators::OnePerBook)
+      : lines_(lines), maxRecord_(maxRecord), eachRecord_(separators == Separators::OnePerRecord) {}
 
   Status Next();
 
@@ -51,6 +59,7 @@ private:
 
   LineReader& lines_;
   std::size_t maxRecord_;
+  bool eachRecord_;
   std::optional<Separator> separator_;
   BookFields split_;
   std::string record_;

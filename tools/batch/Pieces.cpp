@@ -13,6 +13,11 @@ void Piece::Add(std::string_view line, std::int64_t number, bool tooLong) {
   text.append(line);
 }
 
+void Piece::AddBad(std::int64_t number, std::string reason) {
+  lines.push_back({text.size(), 0, number, false, static_cast<int>(reasons.size())});
+  reasons.push_back(std::move(reason));
+}
+
 PieceRunner::PieceRunner(const Program& program, const Options& options, texts::Language language,
                          const MakeConverter& make, Output& out)
     : program_(program), options_(options), language_(language), quiet_(options.quiet), make_(make),
@@ -55,6 +60,7 @@ void PieceRunner::Recycle(std::unique_ptr<Piece> piece) {
     return;
   piece->text.clear();
   piece->lines.clear();
+  piece->reasons.clear();
   piece->closing.clear();
   piece->out.clear();
   piece->errors.clear();
@@ -128,9 +134,16 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
           texts::Format(texts::Key::LineTooLong, language_, {std::to_string(kLongestLine)}));
       continue;
     }
+    if (piece.lines[first].reason >= 0) {
+      const auto& line = piece.lines[first++];
+      bad(line, piece.reasons[static_cast<std::size_t>(line.reason)]);
+      continue;
+    }
     views.clear();
     std::size_t end = first;
-    for (; end < piece.lines.size() && !piece.lines[end].tooLong && end - first < kRun; ++end)
+    for (; end < piece.lines.size() && !piece.lines[end].tooLong && piece.lines[end].reason < 0 &&
+           end - first < kRun;
+         ++end)
       views.emplace_back(piece.text.data() + piece.lines[end].offset, piece.lines[end].size);
     results.assign(views.size(), LineResult::Skipped);
     reasons.assign(views.size(), std::string());
