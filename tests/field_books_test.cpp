@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "shapefile/clsDbfFile.h"
 #include "support/TemplateWorkspace.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -215,6 +216,70 @@ TEST(FieldBooks, EachBookRegistersThePointsItMeansOrNamesTheBadLine) {
     } else {
       EXPECT_EQ(status, 0) << said;
       EXPECT_EQ(Stored(w.path() + "/u/point.dbf"), book.points) << said;
+    }
+  }
+}
+
+// The books xy2bl, which takes a line as ID X Y (and more columns after them), reads as
+// register-points does.
+const char* const kReadByXy2bl[] = {
+    "blanks inside a comma field are the field's",
+    "blanks around a field are not",
+    "a tab book",
+    "a semicolon book",
+    "a blank book: runs of blanks count as one",
+    "quoted fields",
+    "a separator inside quotes",
+    "a doubled quote inside quotes",
+    "quotes in a blank book",
+    "empty fields at the end do not count",
+    "rows of empty cells are skipped",
+    "lone CR line ends",
+    "CRLF, LF and CR in one book",
+    "thousands separators in a tab book",
+    "thousands separators quoted in a comma book",
+    "full-width digits, sign and point",
+    "the minus sign",
+    "a code page 932 book",
+    "code page 932 katakana that are UTF-8 by chance",
+    "a UTF-8 book whose characters are three bytes",
+    "UTF-16 little-endian",
+    "UTF-16 big-endian",
+};
+
+TEST(FieldBooks, Xy2blReadsTheSameBooksAsTheSamePoints) {
+  testing_support::TempFolder dir;
+  const std::string xy2bl = std::string(BIN_DIR) + "/xy2bl";
+  const std::vector<std::string> args = {"--id", "-z", "7", "--csv"};
+  for (const char* what : kReadByXy2bl) {
+    SCOPED_TRACE(what);
+    const Book* book = nullptr;
+    for (const Book& b : kBooks) {
+      if (std::string_view(b.what) == what)
+        book = &b;
+    }
+    ASSERT_NE(book, nullptr);
+    // The points as plain lines: what xy2bl must make of the book.
+    std::string plain;
+    for (const std::string& point : book->points) {
+      const std::size_t bar = point.find('|'), second = point.find('|', bar + 1);
+      plain +=
+          "P," + point.substr(bar + 1, second - bar - 1) + "," + point.substr(second + 1) + "\n";
+    }
+    const auto expected = testing_support::RunTool(dir.path(), xy2bl, args, plain);
+    const auto run = testing_support::RunTool(dir.path(), xy2bl, args, book->bytes);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = testing_support::Lines(run.out);
+    const auto wanted = testing_support::Lines(expected.out);
+    ASSERT_EQ(lines.size(), book->points.size()) << run.out << run.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The ID as the book has it (code page 932 bytes for such a book), then the angles, then
+      // the other columns.
+      const std::string name = book->points[i].substr(0, book->points[i].find('|'));
+      const std::size_t angles = lines[i].find(wanted[i].substr(1));
+      ASSERT_NE(angles, std::string::npos) << lines[i] << "\n" << wanted[i];
+      const std::string id = lines[i].substr(0, angles);
+      EXPECT_TRUE(id == name || platform::Cp932ToUtf8(id) == name) << id;
     }
   }
 }

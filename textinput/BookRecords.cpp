@@ -56,8 +56,10 @@ BookRecords::Status BookRecords::Next() {
       }
       separator_ = SeparatorOf(record_, eachRecord_ ? 1 : 2);
       // A line read on its own may mix tabs and blanks, as a program's output aligned by hand
-      // does: runs of them count as one there.
-      if (eachRecord_ && *separator_ == Separator::Tab)
+      // does ("7 -54395.672\t30965.011"): where its tabs alone give no name, X and Y, runs of
+      // tabs and blanks count as one.
+      if (eachRecord_ && *separator_ == Separator::Tab &&
+          std::count(record_.begin(), record_.end(), '\t') < 2)
         separator_ = Separator::Blanks;
       line = record_;
     }

@@ -34,8 +34,8 @@ public:
 
   /// Whether the first record's separator is the book's, or each record has its own (for
   /// programs that take every line on its own, as lines of several tools put together: there
-  /// one comma or semicolon is enough, blanks at a line's ends are dropped, and a line that
-  /// separates by tabs has runs of tabs and blanks count as one).
+  /// one comma or semicolon is enough, blanks at a line's ends are dropped, and in a line with
+  /// a single tab runs of tabs and blanks count as one).
   enum class Separators { OnePerBook, OnePerRecord };
 
   /// `maxRecord`: the longest record taken, in bytes, the line ends joined in it counted.
