@@ -54,13 +54,20 @@ would register it, in input order, in the layer USER/point.shp (.shx, .dbf, .prj
 Input: the FILEs in turn, or standard input when none is given ("-" also names standard
 input). One point per line:
   NAME X Y     the point's name, X metres north and Y metres east of the zone origin
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines starting with "#" are skipped, and so is a UTF-8 byte order mark. The first line
-that is not blank or a comment is a header, and skipped, when it names an X and a Y column
-(X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name: NAME, 点名, 測点, 名称, ID, No ...);
-its columns then say where the name, X and Y are. Columns after X and Y (a height, a code)
-are ignored. A book that is valid UTF-8 is read as UTF-8, any other as code page 932
-(Shift_JIS, as Excel saves CSV in Japan). A line longer than 65535 bytes stops the run.
+The book is read as the spreadsheet meant it: one separator for the book (tab, semicolon
+or comma, the one its first line holds most often; blanks only when it holds none), every
+separator counting (an empty cell is an empty field), quoted fields ("A,1", "" for a
+quote), blanks around a field dropped, LF, CRLF or CR line ends. Blank lines, lines
+starting with "#" and rows of empty cells are skipped; every other line has the book's
+columns. Numbers may be written as spreadsheets show them (full-width digits,
+-54,395.672); a decimal comma is refused. The first line is a header, and skipped, when
+it names an X and a Y column (X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name:
+NAME, 点名, 測点, 名称, ID, No ...); its columns then say where the name, X and Y are. A
+column whose header names another field of the template (標高, CODE) is stored there; the
+others are ignored. The encoding is judged on the whole book: UTF-8 (a byte order mark or
+not), UTF-16 with its byte order mark, or code page 932 (Shift_JIS, as Excel saves CSV
+in Japan); a book mixing encodings is refused. A line longer than 65535 bytes stops the
+run.
 
 Options:
   -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default 7)

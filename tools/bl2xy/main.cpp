@@ -36,9 +36,13 @@ With --dms each angle is three fields, degrees minutes seconds: whole degrees wi
 optional sign that stands for the whole angle, whole minutes 0-59 and seconds from 0 to
 below 60, e.g. "7 35 30 33.17689 137 30 28.90396" (-0 11 53.79475 is -0.19827632 degree).
 This is the form xy2bl --dms writes.
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
-at the start of an input. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
+Each line has its own separator: the one of tab, semicolon and comma it holds most often
+(blanks and tabs, a run counting as one, when it holds none or a single tab); with a
+comma or semicolon an empty cell is an empty field. Quoted fields ("A,1", "" for a quote),
+LF, CRLF or CR line ends and UTF-16 with its byte order mark are read. Blank lines, lines
+whose first field starts with "#", rows of empty cells and a UTF-8 byte order mark at the
+start of an input are skipped. Full-width digits and thousands separators (-54,395.672)
+are read too. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
 and "inf" are refused.
 The first line of an input that is not blank or a comment is a header, and skipped, when
 no field of it is a number and one names a column ("NAME,X,Y", "点名,X,Y,標高", "B L").

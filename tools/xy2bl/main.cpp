@@ -32,9 +32,13 @@ input). One point per line:
   ZONE X Y     zone number 1-19, X northing and Y easting in metres
   X Y          the same when --zone N gives the zone for every line
   ID ...       with --id, an identifier first (any text without separators)
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
-at the start of an input. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
+Each line has its own separator: the one of tab, semicolon and comma it holds most often
+(blanks and tabs, a run counting as one, when it holds none or a single tab); with a
+comma or semicolon an empty cell is an empty field. Quoted fields ("A,1", "" for a quote),
+LF, CRLF or CR line ends and UTF-16 with its byte order mark are read. Blank lines, lines
+whose first field starts with "#", rows of empty cells and a UTF-8 byte order mark at the
+start of an input are skipped. Full-width digits and thousands separators (-54,395.672)
+are read too. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
 "nan" and "inf" are refused.
 The first line of an input that is not blank or a comment is a header, and skipped, when
 no field of it is a number and one names a column ("NAME,X,Y", "点名,X,Y,標高", "B L").
