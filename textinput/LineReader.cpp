@@ -69,8 +69,11 @@ LineReader::Status LineReader::Next(std::string_view& line) {
     const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     const char* const stop = start + available;
-    const char* const found = LineEnd(start, stop);
+    // The bytes of an unfinished line already looked at hold no line end: a long line read in
+    // small pieces is looked at once, not again with every piece.
+    const char* const found = LineEnd(start + std::min(scanned_, available), stop);
     const bool ended = found != stop;
+    scanned_ = 0;
     if (skipping_) {
       if (!ended) {
         begin_ = end_;
@@ -108,6 +111,7 @@ LineReader::Status LineReader::Next(std::string_view& line) {
       return Status::TooLong;
     }
     if (!ended && !eof_) {
+      scanned_ = available; // begin_ stays where it is
       if (!Refill()) {
         if (failed_)
           return Status::ReadError;

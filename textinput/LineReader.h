@@ -49,7 +49,9 @@ private:
   bool failed_ = false;
   bool first_ = true;
   bool skipping_ = false; // the rest of a line too long is being passed over
-  bool afterCr_ = false;  // the last line ended at "\r": a "\n" next is part of its end
+  bool afterCr_ = false;
+  std::size_t scanned_ = 0; // bytes from begin_ on known to hold no line end  // the last line
+                            // ended at "\r": a "\n" next is part of its end
 };
 
 } // namespace textinput
