@@ -103,3 +103,15 @@ mutant_21w() {
     '      (point != std::string_view::npos && fraction.empty()) || decimals < 0 || decimals > 15)' \
     '      (point != std::string_view::npos && fraction.empty()) || decimals < 0 || decimals > 3)'
 }
+
+fault 21x "a character cut by a line end taken whole across it" \
+  "textinput_test:EncodingJudge.*"
+mutant_21x() {
+  subst textinput/BookEncoding.cpp \
+    '  if (need_ > 0) {
+    lineInvalid_ = true;
+    need_ = 0;
+  }
+  if (lineInvalid_ && firstInvalid_ == 0)' \
+    '  if (lineInvalid_ && firstInvalid_ == 0)'
+}
