@@ -1,5 +1,6 @@
 #include "textinput/BookFields.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textinput {
@@ -32,16 +33,23 @@ Separator SeparatorOf(std::string_view line, std::size_t least) noexcept {
              ? std::string_view()
              : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
   std::array<std::size_t, 3> counts{}; // tab, semicolon, comma
-  bool inQuotes = false;
-  for (const char c : line) {
-    if (c == '"')
-      inQuotes = !inQuotes;
-    else if (!inQuotes && c == '\t')
-      ++counts[0];
-    else if (!inQuotes && c == ';')
-      ++counts[1];
-    else if (!inQuotes && c == ',')
-      ++counts[2];
+  if (line.find('"') == std::string_view::npos) {
+    // Nearly every line: no quote to follow, each separator counted in one sweep.
+    counts = {static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')),
+              static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')),
+              static_cast<std::size_t>(std::count(line.begin(), line.end(), ','))};
+  } else {
+    bool inQuotes = false;
+    for (const char c : line) {
+      if (c == '"')
+        inQuotes = !inQuotes;
+      else if (!inQuotes && c == '\t')
+        ++counts[0];
+      else if (!inQuotes && c == ';')
+        ++counts[1];
+      else if (!inQuotes && c == ',')
+        ++counts[2];
+    }
   }
   constexpr std::array kOrder{Separator::Tab, Separator::Semicolon, Separator::Comma};
   // A name, X and Y take two separators at least: one alone is part of a field.
@@ -67,7 +75,7 @@ BookFields::Status BookFields::Split(std::string_view text, Separator separator)
       ++i;
     if (blanks && i == n)
       break; // blanks at the end separate nothing
-    const std::size_t start = text_.size();
+    std::size_t start = text_.size();
     bool quoted = false;
     if (i < n && text[i] == '"') {
       quoted = true;
@@ -92,12 +100,17 @@ BookFields::Status BookFields::Split(std::string_view text, Separator separator)
       std::size_t last = end;
       while (last > i && IsBlank(text[last - 1], separator))
         --last;
-      text_.append(text.substr(i, last - i));
+      // Unquoted, the field is the text's own: no copy.
+      bounds_.push_back(i);
+      bounds_.push_back(last);
+      quoted_.push_back(0);
       i = end;
     }
-    bounds_.push_back(start);
-    bounds_.push_back(text_.size());
-    quoted_.push_back(quoted ? 1 : 0);
+    if (quoted) {
+      bounds_.push_back(start);
+      bounds_.push_back(text_.size());
+      quoted_.push_back(1);
+    }
     if (blanks) {
       // The field ends at a blank or at the end of the text; a quote closed inside a word
       // does not.
@@ -114,7 +127,8 @@ BookFields::Status BookFields::Split(std::string_view text, Separator separator)
     ++i;
   }
   for (std::size_t f = 0; f < bounds_.size(); f += 2)
-    fields_.emplace_back(text_.data() + bounds_[f], bounds_[f + 1] - bounds_[f]);
+    fields_.emplace_back((quoted_[f / 2] != 0 ? text_.data() : text.data()) + bounds_[f],
+                         bounds_[f + 1] - bounds_[f]);
   return Status::Fields;
 }
 

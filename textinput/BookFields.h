@@ -46,13 +46,14 @@ public:
   /// quote. Blanks (spaces, and tabs unless they separate) around a field are not part of it.
   Status Split(std::string_view text, Separator separator);
 
-  /// The fields of the last Split that gave Status::Fields, valid until the next Split.
+  /// The fields of the last Split that gave Status::Fields, valid until the next Split and
+  /// while the text split is (unquoted fields are views into it).
   const std::vector<std::string_view>& fields() const noexcept { return fields_; }
   /// Whether field `i` was quoted (a quoted "#..." is no comment).
   bool quoted(std::size_t i) const noexcept { return quoted_[i] != 0; }
 
 private:
-  std::string text_; // the fields' characters, quotes taken out
+  std::string text_; // the quoted fields' characters, quotes taken out
   std::vector<std::size_t> bounds_;
   std::vector<std::string_view> fields_;
   std::vector<char> quoted_;

@@ -4,6 +4,21 @@
 
 namespace textinput {
 
+BookFields::Status SplitOnItsOwn(std::string_view line, BookFields& fields, Separator& separator) {
+  // Blanks at its ends separate nothing.
+  const std::size_t first = line.find_first_not_of(" \t");
+  line = first == std::string_view::npos
+             ? std::string_view()
+             : line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+  separator = SeparatorOf(line, 1);
+  // A line read on its own may mix tabs and blanks, as a program's output aligned by hand
+  // does ("7 -54395.672\t30965.011"): where its tabs alone give no name, X and Y, runs of tabs
+  // and blanks count as one.
+  if (separator == Separator::Tab && std::count(line.begin(), line.end(), '\t') < 2)
+    separator = Separator::Blanks;
+  return fields.Split(line, separator);
+}
+
 bool BookRecords::Join(Status& status) {
   std::string_view line;
   const auto next = lines_.Next(line);
@@ -41,27 +56,17 @@ BookRecords::Status BookRecords::Next() {
     if (first == std::string_view::npos || line[first] == '#')
       continue;
     Status status = Status::Record;
-    if (eachRecord_) {
-      // A line read on its own: blanks at its ends separate nothing.
-      separator_.reset();
-      line.remove_prefix(line.find_first_not_of(" \t"));
-      line = line.substr(0, line.find_last_not_of(" \t") + 1);
-    }
     if (!separator_) {
       // The first record decides, a quoted field of several lines and all.
-      record_.assign(line);
-      while (std::count(record_.begin(), record_.end(), '"') % 2 != 0) {
-        if (!Join(status))
-          return status;
+      if (std::count(line.begin(), line.end(), '"') % 2 != 0) {
+        record_.assign(line);
+        while (std::count(record_.begin(), record_.end(), '"') % 2 != 0) {
+          if (!Join(status))
+            return status;
+        }
+        line = record_;
       }
-      separator_ = SeparatorOf(record_, eachRecord_ ? 1 : 2);
-      // A line read on its own may mix tabs and blanks, as a program's output aligned by hand
-      // does ("7 -54395.672\t30965.011"): where its tabs alone give no name, X and Y, runs of
-      // tabs and blanks count as one.
-      if (eachRecord_ && *separator_ == Separator::Tab &&
-          std::count(record_.begin(), record_.end(), '\t') < 2)
-        separator_ = Separator::Blanks;
-      line = record_;
+      separator_ = SeparatorOf(line);
     }
     auto split = split_.Split(line, *separator_);
     if (split == BookFields::Status::OpenQuote) {

@@ -14,6 +14,12 @@
 
 namespace textinput {
 
+/// Splits `line`, a line read on its own rather than as part of a book (as programs that take
+/// lines of several tools put together read them), into `fields`, and says in `separator` what
+/// separated them: one comma or semicolon is enough, blanks at its ends are dropped, and in a
+/// line with a single tab runs of tabs and blanks count as one.
+BookFields::Status SplitOnItsOwn(std::string_view line, BookFields& fields, Separator& separator);
+
 /// Reads the records of a book from `lines`. The separator is that of the first record
 /// (SeparatorOf, over all the lines its quotes span). Skipped: blank lines, lines whose first
 /// character (blanks and separators aside) is "#", and rows of nothing but blanks and
@@ -32,16 +38,8 @@ public:
     QuoteNotClosed, ///< a quote is not closed by the end of the book or within `maxRecord`
   };
 
-  /// Whether the first record's separator is the book's, or each record has its own (for
-  /// programs that take every line on its own, as lines of several tools put together: there
-  /// one comma or semicolon is enough, blanks at a line's ends are dropped, and in a line with
-  /// a single tab runs of tabs and blanks count as one).
-  enum class Separators { OnePerBook, OnePerRecord };
-
   /// `maxRecord`: the longest record taken, in bytes, the line ends joined in it counted.
-  BookRecords(LineReader& lines, std::size_t maxRecord,
-              Separators separators = Separators::OnePerBook)
-      : lines_(lines), maxRecord_(maxRecord), eachRecord_(separators == Separators::OnePerRecord) {}
+  BookRecords(LineReader& lines, std::size_t maxRecord) : lines_(lines), maxRecord_(maxRecord) {}
 
   Status Next();
 
@@ -59,7 +57,6 @@ private:
 
   LineReader& lines_;
   std::size_t maxRecord_;
-  bool eachRecord_;
   std::optional<Separator> separator_;
   BookFields split_;
   std::string record_;

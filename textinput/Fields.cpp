@@ -4,13 +4,14 @@
 
 namespace textinput {
 
-std::string BookRecord(const std::string_view* fields, std::size_t count, char separator) {
-  std::string line{kFieldMark, separator};
+void AppendBookRecord(std::string& out, const std::string_view* fields, std::size_t count,
+                      char separator) {
+  out += kFieldMark;
+  out += separator;
   for (std::size_t i = 0; i < count; ++i) {
-    line += kFieldMark;
-    line.append(fields[i]);
+    out += kFieldMark;
+    out.append(fields[i]);
   }
-  return line;
 }
 
 std::size_t SplitFields(std::string_view line, std::string_view* fields, std::size_t capacity) {

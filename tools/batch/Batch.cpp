@@ -41,11 +41,10 @@ std::string_view AsUtf8(std::string_view field, std::string& decoded) {
   return decoded;
 }
 
-// Reads every record of `input` as a book of a spreadsheet (textinput::BookRecords: quoted
-// fields, any line ends, UTF-16 read as UTF-8; each record with its own separator) and hands them
-// to `runner` in pieces, each record written as textinput::BookRecord makes it, its empty fields at
-// the end left out. A first record that names columns is a header and skipped. A read error ends
-// the input's last piece.
+// Reads every line of `input` as a line of a spreadsheet's book, UTF-16 read as UTF-8, and
+// hands them to `runner` in pieces: blank lines, comments and rows of empty cells left out, a
+// quoted field that spans lines joined into one, a first line that names columns skipped as a
+// header. A read error ends the input's last piece.
 void ReadStream(texts::Language language, platform::InputStream& input, const std::string& name,
                 PieceRunner& runner) {
   // The first two bytes tell a UTF-16 book.
@@ -74,55 +73,76 @@ void ReadStream(texts::Language language, platform::InputStream& input, const st
                                   },
                                   textinput::Utf16OrderOf(std::string_view(start, got))),
                               kLongestLine);
-  // Each line is converted on its own, whatever the lines around it are like: a line of
-  // another tool's output is taken among the lines of a spreadsheet.
-  textinput::BookRecords records(lines, kLongestLine,
-                                 textinput::BookRecords::Separators::OnePerRecord);
   const auto fresh = [&name, &runner] { return runner.Fresh(name); };
   std::unique_ptr<Piece> piece = fresh();
   bool headerPossible = true;
+  std::string record; // a line with a quoted field that goes on, joined with the next ones
+  textinput::BookFields split;
   std::vector<std::string> decoded;
   std::vector<std::string_view> names;
-  auto status = textinput::BookRecords::Status::Record;
+  std::string_view line;
+  auto status = textinput::LineReader::Status::Line;
   for (;;) {
-    status = records.Next();
-    const std::int64_t number = records.number();
-    if (status == textinput::BookRecords::Status::TooLong) {
-      piece->Add({}, number, true);
-    } else if (status == textinput::BookRecords::Status::Bad) {
-      piece->AddBad(number,
-                    texts::Format(records.problem() == textinput::BookRecords::Problem::StrayQuote
-                                      ? texts::Key::StrayQuote
-                                      : texts::Key::QuoteNotClosed,
-                                  language));
-    } else if (status != textinput::BookRecords::Status::Record) {
+    status = lines.Next(line);
+    const std::int64_t number = lines.number();
+    // A line of nothing but blanks and separators is a row of empty cells.
+    const std::size_t first = line.find_first_not_of(" \t,;");
+    const bool skipped = first == std::string_view::npos || line[first] == '#';
+    if (status == textinput::LineReader::Status::TooLong) {
+      // A comment may be as long as it likes: it is skipped without being read whole.
+      if (first == std::string_view::npos || line[first] != '#')
+        piece->Add({}, number, true);
+    } else if (status != textinput::LineReader::Status::Line) {
       break;
-    } else {
-      const auto& fields = records.fields();
-      std::size_t count = fields.size(); // without the empty fields at the end
-      while (count > 0 && fields[count - 1].empty())
-        --count;
-      if (headerPossible) {
+    } else if (!skipped) {
+      // Each line is split on its own by the converting threads: here only a quoted field
+      // that goes on past the line's end is followed, and the header found.
+      textinput::Separator separator = textinput::Separator::Blanks;
+      bool open = false;
+      if (line.find('"') != std::string_view::npos) {
+        record.assign(line);
+        while (textinput::SplitOnItsOwn(record, split, separator) ==
+               textinput::BookFields::Status::OpenQuote) {
+          status = lines.Next(line);
+          if (status != textinput::LineReader::Status::Line ||
+              record.size() + 1 + line.size() > kLongestLine) {
+            open = true;
+            break;
+          }
+          record += '\n';
+          record += line;
+        }
+        line = record;
+      }
+      if (status == textinput::LineReader::Status::ReadError)
+        break;
+      if (open) {
+        piece->AddBad(number, texts::Format(texts::Key::QuoteNotClosed, language));
+        if (status == textinput::LineReader::Status::End)
+          break;
+      } else if (headerPossible && textinput::SplitOnItsOwn(line, split, separator) ==
+                                       textinput::BookFields::Status::Fields) {
         headerPossible = false;
         // A first line that names columns instead of holding numbers is a header: in the
         // book's encoding, code page 932 too.
-        decoded.resize(count);
-        names.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
+        const auto& fields = split.fields();
+        decoded.resize(fields.size());
+        names.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
           names[i] = AsUtf8(fields[i], decoded[i]);
-        if (textinput::IsHeaderRow({names.data(), count}))
-          continue;
+        if (!textinput::IsHeaderRow({names.data(), names.size()}))
+          piece->Add(line, number, false);
+      } else {
+        headerPossible = false;
+        piece->Add(line, number, false);
       }
-      piece->Add(textinput::BookRecord(fields.data(), count,
-                                       textinput::SeparatorChar(*records.separator())),
-                 number, false);
     }
     if (piece->Full()) {
       runner.Submit(std::move(piece));
       piece = fresh();
     }
   }
-  if (status == textinput::BookRecords::Status::ReadError)
+  if (status == textinput::LineReader::Status::ReadError)
     piece->closing = texts::Format(texts::Key::CannotRead, language, {name, input.error()});
   if (!piece->lines.empty() || !piece->closing.empty())
     runner.Submit(std::move(piece));

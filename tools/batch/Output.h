@@ -13,7 +13,7 @@ namespace batch {
 /// Puts `rest`, the columns of the input line after the point, at the end of the output line
 /// just appended to `out` (before its newline), after a separator: "," with `csv`, else " ".
 /// The columns pass through as they were, as cs2cs passes them. Nothing when `rest` is empty.
-/// The fields of a book's record (textinput::BookRecord) are put one after the other with
+/// The fields of a book's record (textinput::AppendBookRecord) are put one after the other with
 /// `separator`, the character that separated them in the book.
 inline void AppendRest(std::string& out, std::string_view rest, bool csv, char separator = ' ') {
   if (rest.empty())

@@ -49,6 +49,9 @@ struct Piece {
   bool allGood = true;
 
   void Add(std::string_view line, std::int64_t number, bool tooLong);
+  /// Adds the record of `count` fields as textinput::AppendBookRecord writes it.
+  void AddRecord(const std::string_view* fields, std::size_t count, char separator,
+                 std::int64_t number);
   /// Adds a line found bad as it was read, for `reason`.
   void AddBad(std::int64_t number, std::string reason);
   std::vector<std::string> reasons;
