@@ -73,6 +73,12 @@ FieldBookReader::Result FieldBookReader::NextRecord(std::int64_t& number, std::s
 bool FieldBookReader::Number(std::size_t column, std::string& text, double& value,
                              std::string& error) {
   const std::string_view field = fields_[column];
+  if (const auto plain = shapefile::ParsePlainDecimal(field)) {
+    // Nearly every number: plain already.
+    text.assign(field);
+    value = *plain;
+    return true;
+  }
   const auto problem = textinput::PlainNumberText(field, text);
   std::optional<double> read;
   if (problem == textinput::NumberProblem::None)
