@@ -167,6 +167,20 @@ bool EncodingJudge::Feed(std::string_view bytes) noexcept {
       if (byte == '\n')
         continue;
     }
+    if (need_ == 0 && byte >= 0x20 && byte < 0x80) {
+      // Nearly every byte of a book: a run of printable ASCII says nothing of the encoding.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
+             static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+      length_ += end - i;
+      if (length_ > maxLine_) {
+        tooLong_ = line_;
+        return false;
+      }
+      i = end - 1;
+      continue;
+    }
     if (byte == '\n' || byte == '\r') {
       EndLine();
       afterCr_ = byte == '\r';
