@@ -94,6 +94,22 @@ bool FieldBookReader::Number(std::size_t column, std::string& text, double& valu
   return false;
 }
 
+bool FieldBookReader::SplitByDecimalCommas() const {
+  // Without a header nothing says the book has more columns than NAME X Y; a comma book whose
+  // numbers were saved with decimal commas then reads "-54395,672,30965,011" as X -54395, Y 672
+  // and two more columns. Whole numbers followed by bare digits, twice, are taken for that.
+  if (!header_.empty() || records_.separator() != textinput::Separator::Comma || fields_.size() < 5)
+    return false;
+  const auto whole = [](std::string_view f, bool sign) {
+    if (sign && !f.empty() && (f[0] == '-' || f[0] == '+'))
+      f.remove_prefix(1);
+    return !f.empty() &&
+           std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return whole(fields_[1], true) && whole(fields_[2], false) && whole(fields_[3], true) &&
+         whole(fields_[4], false);
+}
+
 FieldBookReader::Result FieldBookReader::Next(FieldBookLine& point, std::string& error) {
   error.clear();
   for (;;) {
@@ -136,6 +152,11 @@ FieldBookReader::Result FieldBookReader::Next(FieldBookLine& point, std::string&
     }
     if (!Number(columns_.x, xText_, point.x, error) || !Number(columns_.y, yText_, point.y, error))
       return Result::Bad;
+    if (SplitByDecimalCommas()) {
+      const std::string shown = std::string(fields_[1]) + "," + std::string(fields_[2]);
+      error = texts::Say(texts::Key::CommaDecimalsSplit, {texts::Quote(shown)});
+      return Result::Bad;
+    }
     point.name = fields_[columns_.name];
     point.xText = xText_;
     point.yText = yText_;

@@ -79,6 +79,8 @@ private:
   // The next record's fields in fields_ (decoded); a Result other than Point when there is none.
   Result NextRecord(std::int64_t& number, std::string& error);
   bool Number(std::size_t column, std::string& text, double& value, std::string& error);
+  // Whether the point just read looks like X and Y written with decimal commas and split there.
+  bool SplitByDecimalCommas() const;
 
   textinput::BookRecords records_;
   textinput::Encoding encoding_;

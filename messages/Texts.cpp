@@ -278,7 +278,11 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
      "付きの Unicode テキストで保存してください）"},
     {Key::ColumnsIgnored, "columns no field of the layer holds were ignored: {1}",
      "レイヤーに該当するフィールドのない列を無視しました: {1}"},
-    {Key::ColumnDoesNotFit, "column {1}: \"{2}\": {3}", "列 {1}: \"{2}\": {3}"},
+    {Key::CommaDecimalsSplit,
+     "\"{1}...\" reads as X and Y written with decimal commas, split at them; write the "
+     "decimals after a point, or give the book a header row naming its columns",
+     "\"{1}...\" は小数をコンマで書いた X と Y がコンマで分かれたものと読めます。小数は小数点の"
+     "後に書くか、列の名前を並べた見出し行を付けてください"},
 }};
 
 constexpr bool RowsInKeyOrder() {

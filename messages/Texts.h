@@ -155,9 +155,9 @@ enum class Key {
   BookNotUtf8AfterMark,
   BookNotUtf16,
   BookNullByte,
-  ColumnsIgnored,   ///< {1} the columns' names
-  ColumnDoesNotFit, ///< {1} the column, {2} the value as typed, {3} why
-  Count             ///< not a message: the number of keys
+  ColumnsIgnored,     ///< {1} the columns' names
+  CommaDecimalsSplit, ///< {1} the first two numbers as typed
+  Count               ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -115,3 +115,11 @@ mutant_21x() {
   if (lineInvalid_ && firstInvalid_ == 0)' \
     '  if (lineInvalid_ && firstInvalid_ == 0)'
 }
+
+fault 21y "X and Y split at their decimal commas read as two other numbers" \
+  "field_books_test:FieldBooks.EachBook*"
+mutant_21y() {
+  subst driver/FieldBook.cpp \
+    '    if (SplitByDecimalCommas()) {' \
+    '    if (false) {'
+}
