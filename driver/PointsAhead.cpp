@@ -20,8 +20,14 @@ bool PointsAhead::Fill(std::vector<Held>& batch) {
     if (!source_(point))
       return false;
     --left_;
-    batch.push_back({std::string(point.name), std::string(point.xText), std::string(point.yText),
-                     point.latitude, point.longitude});
+    Held& held = batch.emplace_back();
+    held.name = point.name;
+    held.xText = point.xText;
+    held.yText = point.yText;
+    held.latitude = point.latitude;
+    held.longitude = point.longitude;
+    for (const auto& pair : point.other)
+      held.other.emplace_back(pair.name, pair.value);
   }
   return left_ > 0;
 }
@@ -30,7 +36,10 @@ bool PointsAhead::Next(SurveyedPoint& point) {
   const Held* held = ahead_.Next();
   if (held == nullptr)
     return false;
-  point = {held->name, held->xText, held->yText, held->latitude, held->longitude};
+  other_.clear();
+  for (const auto& [field, value] : held->other)
+    other_.push_back({field, value});
+  point = {held->name, held->xText, held->yText, held->latitude, held->longitude, other_};
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/ReadAhead.h"
@@ -30,12 +31,14 @@ private:
   struct Held {
     std::string name, xText, yText;
     double latitude = 0, longitude = 0;
+    std::vector<std::pair<std::string, std::string>> other; // field, value
   };
   bool Fill(std::vector<Held>& batch);
 
   std::function<bool(SurveyedPoint&)> source_;
-  std::int64_t left_;     // points the thread may still take from source_
-  ReadAhead<Held> ahead_; // last: its thread uses the members before it
+  std::int64_t left_;                           // points the thread may still take from source_
+  std::vector<shapefile::AttributePair> other_; // the last point's other values
+  ReadAhead<Held> ahead_;                       // last: its thread uses the members before it
 };
 
 } // namespace registration

@@ -29,8 +29,10 @@
 #include "platform/ScratchSpool.h"
 #include "platform/StandardStreams.h"
 #include "shapefile/DecimalText.h"
+#include "textinput/BookEncoding.h"
 #include "textinput/Encoding.h"
 #include "textinput/LineReader.h"
+#include "textinput/SpreadsheetNumber.h"
 
 namespace registration {
 namespace {
@@ -51,13 +53,20 @@ would register it, in input order, in the layer USER/point.shp (.shx, .dbf, .prj
 Input: the FILEs in turn, or standard input when none is given ("-" also names standard
 input). One point per line:
   NAME X Y     the point's name, X metres north and Y metres east of the zone origin
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines starting with "#" are skipped, and so is a UTF-8 byte order mark. The first line
-that is not blank or a comment is a header, and skipped, when it names an X and a Y column
-(X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name: NAME, 点名, 測点, 名称, ID, No ...);
-its columns then say where the name, X and Y are. Columns after X and Y (a height, a code)
-are ignored. A book that is valid UTF-8 is read as UTF-8, any other as code page 932
-(Shift_JIS, as Excel saves CSV in Japan). A line longer than 65535 bytes stops the run.
+The book is read as the spreadsheet meant it: one separator for the book (tab, semicolon
+or comma, the one its first line holds most often; blanks only when it holds none), every
+separator counting (an empty cell is an empty field), quoted fields ("A,1", "" for a
+quote), blanks around a field dropped, LF, CRLF or CR line ends. Blank lines, lines
+starting with "#" and rows of empty cells are skipped; every other line has the book's
+columns. Numbers may be written as spreadsheets show them (full-width digits,
+-54,395.672); a decimal comma is refused. The first line is a header, and skipped, when
+it names an X and a Y column (X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name:
+NAME, 点名, 測点, 名称, ID, No ...); its columns then say where the name, X and Y are. A
+column whose header names another field of the template (標高, CODE) is stored there; the
+others are ignored. The encoding is judged on the whole book: UTF-8 (a byte order mark or
+not), UTF-16 with its byte order mark, or code page 932 (Shift_JIS, as Excel saves CSV
+in Japan); a book mixing encodings is refused. A line longer than 65535 bytes stops the
+run.
 
 Options:
   -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default: the
@@ -105,10 +114,61 @@ struct Input {
   std::string file;  // as named on the command line ("-": standard input)
   std::string label; // as named in messages
   textinput::Encoding encoding = textinput::Encoding::Utf8;
+  textinput::Utf16Order utf16 = textinput::Utf16Order::None; // read as UTF-8 when not None
   std::unique_ptr<platform::ScratchFile> spool;
   std::uint64_t digest = 0; // of every byte, as read by the first pass
   std::uint64_t size = 0;   // bytes, when the first look read them all
+  // What the check found of its columns.
+  std::vector<std::string> header;
+  textinput::PointColumns columns;
+  std::size_t width = 0;
+  // The columns kept in other fields of the layer, once the layer is known.
+  struct OtherColumn {
+    std::size_t column = 0;
+    std::string field;
+    bool numeric = false;
+  };
+  std::vector<OtherColumn> other;
 };
+
+// Reads the values of the other columns `other` from the point `reader` read last into
+// `values` (the index into `other`, the value as the field takes it; empty cells left out).
+// Why one is not a value its field takes, or empty.
+std::string OtherValues(const FieldBookReader& reader, const std::vector<Input::OtherColumn>& other,
+                        std::vector<std::pair<std::size_t, std::string>>& values) {
+  values.clear();
+  const auto& fields = reader.fields();
+  std::string number;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    const std::size_t column = other[i].column;
+    if (column >= fields.size() || fields[column].empty())
+      continue;
+    if (!other[i].numeric) {
+      values.emplace_back(i, std::string(fields[column]));
+      continue;
+    }
+    const auto problem = textinput::PlainNumberText(fields[column], number);
+    if (problem != textinput::NumberProblem::None || !shapefile::ParsePlainDecimal(number)) {
+      const std::string name =
+          column < reader.header().size() ? reader.header()[column] : std::to_string(column + 1);
+      return texts::Say(problem == textinput::NumberProblem::CommaDecimal
+                            ? texts::Key::ColumnCommaDecimal
+                            : texts::Key::NotPlainDecimal,
+                        {texts::Quote(name), texts::Quote(fields[column])});
+    }
+    values.emplace_back(i, number);
+  }
+  return {};
+}
+
+// `values` as OtherValues read them, as attribute pairs into `pairs`.
+void OtherPairs(const std::vector<Input::OtherColumn>& other,
+                const std::vector<std::pair<std::size_t, std::string>>& values,
+                std::vector<shapefile::AttributePair>& pairs) {
+  pairs.clear();
+  for (const auto& [i, value] : values)
+    pairs.push_back({other[i].field, value});
+}
 
 // A digest of a stream of bytes, to tell that a file read twice held the same bytes. It only
 // ever meets digests of the same run, so it is built for speed: eight bytes at a time in four
@@ -216,20 +276,27 @@ std::string LineLabel(const Input& in, std::int64_t number) {
   return in.label + ":" + std::to_string(number);
 }
 
+// Says why the book `in` cannot be read in one encoding, as `verdict` found, at its line.
+void SayEncoding(const Input& in, const textinput::EncodingVerdict& verdict) {
+  using Kind = textinput::EncodingVerdict::Kind;
+  const texts::Key key = verdict.kind == Kind::Mixed      ? texts::Key::BookMixesEncodings
+                         : verdict.kind == Kind::NotUtf8  ? texts::Key::BookNotUtf8AfterMark
+                         : verdict.kind == Kind::NotUtf16 ? texts::Key::BookNotUtf16
+                                                          : texts::Key::BookNullByte;
+  platform::WriteStandardError(LineLabel(in, verdict.line) + ": " + texts::Say(key) + "\n");
+}
+
 // Reads each input once before anything else, line by line: standard input into a scratch
-// file, and (unless the command line says it) whether the input is UTF-8 or code page 932. A
-// line that passes kLongestFieldBookLine stops the run at once. False, with the reason said,
-// when an input cannot be read or holds such a line (`tooLong` set then).
+// file, and (unless the command line says it) the encoding the whole of it is in (a UTF-16
+// byte order mark decides even then). A line that passes kLongestFieldBookLine stops the run
+// at once. False, with the reason said, when an input cannot be read, holds such a line
+// (`tooLong` set then), or is in no one encoding.
 bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding>& encoding,
                Input& in, bool& tooLong) {
   const bool fromStdin = in.file == "-";
   // Only a plain file can be opened again for the second reading: a pipe (as "<(command)"
   // gives) or a device is kept, like standard input.
   const bool spool = fromStdin || fs.Kind(in.file) != platform::EntryKind::File;
-  if (!spool && encoding) {
-    in.encoding = *encoding;
-    return true;
-  }
   platform::InputStream stream(in.file);
   if (!stream.is_open()) {
     Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), stream.error()}));
@@ -242,46 +309,81 @@ bool FirstLook(platform::FileSystem& fs, const std::optional<textinput::Encoding
       return false;
     }
   }
-  textinput::Utf8Check utf8;
+  const auto readError = [&] {
+    Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
+                  : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), stream.error()}));
+    return false;
+  };
   std::vector<char> buffer(1 << 20);
-  std::int64_t line = 1;
-  std::size_t length = 0; // of the line so far
-  for (std::ptrdiff_t n; (n = stream.Read(buffer.data(), buffer.size())) != 0;) {
-    if (n < 0) {
-      Say(fromStdin ? texts::Say(texts::Key::CannotReadStdin, {stream.error()})
-                    : texts::Say(texts::Key::CannotRead, {texts::Quote(in.file), stream.error()}));
-      return false;
+  // The first two bytes tell a UTF-16 book.
+  std::size_t got = 0;
+  for (std::ptrdiff_t n; got < 2 && (n = stream.Read(buffer.data() + got, 2 - got)) != 0;) {
+    if (n < 0)
+      return readError();
+    got += static_cast<std::size_t>(n);
+  }
+  in.utf16 = textinput::Utf16OrderOf(std::string_view(buffer.data(), got));
+  const bool judged = !encoding || in.utf16 != textinput::Utf16Order::None;
+  if (!spool && !judged) {
+    in.encoding = *encoding;
+    return true;
+  }
+  textinput::EncodingJudge judge(kLongestFieldBookLine);
+  std::optional<textinput::Utf16Decoder> decoder;
+  if (in.utf16 != textinput::Utf16Order::None)
+    decoder.emplace(in.utf16);
+  std::string decoded;
+  const auto look = [&](std::string_view block, bool last) {
+    if (decoder) {
+      decoded.clear();
+      decoder->Feed(block, decoded);
+      if (last)
+        decoder->Finish(decoded);
+      block = decoded;
     }
+    if (judge.Feed(block))
+      return true;
+    const std::string text =
+        LineLabel(in, judge.tooLongLine()) + ": " +
+        texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)}) + "\n";
+    platform::WriteStandardError(text);
+    tooLong = true;
+    return false;
+  };
+  for (std::ptrdiff_t n = static_cast<std::ptrdiff_t>(got); n != 0;
+       n = stream.Read(buffer.data(), buffer.size())) {
+    if (n < 0)
+      return readError();
     const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
-    for (std::size_t at = 0; at < block.size();) {
-      const std::size_t nl = block.find('\n', at);
-      const std::size_t end = nl == std::string_view::npos ? block.size() : nl;
-      length += end - at;
-      // Its "\r" and a byte order mark may come on top of the longest line.
-      if (length > kLongestFieldBookLine + 4) {
-        std::string line_text =
-            texts::Say(texts::Key::LineTooLong, {std::to_string(kLongestFieldBookLine)});
-        platform::WriteStandardError(LineLabel(in, line) + ": " + line_text + "\n");
-        tooLong = true;
-        return false;
-      }
-      if (nl == std::string_view::npos)
-        break;
-      ++line;
-      length = 0;
-      at = nl + 1;
-    }
-    if (!encoding)
-      utf8.Feed(block);
+    if (!look(block, false))
+      return false;
     in.size += block.size();
     if (in.spool && !in.spool->Write(block.data(), block.size())) {
       Say(texts::Say(texts::Key::CannotSpool, {in.spool->error()}));
       return false;
     }
   }
-  in.encoding = encoding ? *encoding
-                         : (utf8.Valid() ? textinput::Encoding::Utf8 : textinput::Encoding::Cp932);
-  return true;
+  if (!look({}, true))
+    return false;
+  if (!judged) {
+    in.encoding = *encoding;
+    return true;
+  }
+  const auto verdict = judge.Verdict(in.utf16 != textinput::Utf16Order::None);
+  switch (verdict.kind) {
+  case textinput::EncodingVerdict::Kind::Utf8:
+    in.encoding = textinput::Encoding::Utf8;
+    // A book in one encoding that the command line names another is read as it says.
+    if (encoding && in.utf16 == textinput::Utf16Order::None)
+      in.encoding = *encoding;
+    return true;
+  case textinput::EncodingVerdict::Kind::Cp932:
+    in.encoding = encoding.value_or(textinput::Encoding::Cp932);
+    return true;
+  default:
+    SayEncoding(in, verdict);
+    return false;
+  }
 }
 
 // Parses the command line; std::nullopt (with the reason said) when it is wrong.
@@ -492,6 +594,7 @@ struct FieldBook {
   Extremes extremes;
   Problems problems;
   ConvertedAside converted{kConvertedBuffered};
+  std::vector<std::string> ignored; // the columns no field of the layer holds, as said
 };
 
 // A line of a field book as read, its texts copied out of the reader's buffer so that it can
@@ -505,7 +608,9 @@ struct ReadLine {
   std::string unconverted; // for a point with good numbers: why it does not convert
   double latitude = 0;     // and where it is when it does (degrees north and east)
   double longitude = 0;
-  std::uint64_t bytesRead = 0; // of the input, once the line was read
+  std::uint64_t bytesRead = 0;                            // of the input, once the line was read
+  std::vector<std::pair<std::size_t, std::string>> other; // OtherValues of a point
+  std::string otherError;                                 // why they are not
 };
 
 // Converts the points of `batch` whose numbers read, all at once (several in the lanes of one
@@ -544,7 +649,8 @@ void ConvertBatch(int zone, std::vector<ReadLine>& batch) {
 
 // Reads the next lines of `reader` into `batch`; false after the last (End, TooLong or
 // ReadError).
-bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<ReadLine>& batch) {
+bool ReadLines(FieldBookReader& reader, const InputBytes& bytes,
+               const std::vector<Input::OtherColumn>& other, std::vector<ReadLine>& batch) {
   constexpr std::size_t kBatchLines = 4096;
   FieldBookLine line;
   std::string error;
@@ -562,7 +668,9 @@ bool ReadLines(FieldBookReader& reader, const InputBytes& bytes, std::vector<Rea
       // The numbers are read here, and the names checked and the points converted (a batch
       // at a time) by the thread that takes the lines: that way the two threads share the
       // work about evenly.
-      read.error = ReadNumbers(line, read.x, read.y);
+      read.x = line.x;
+      read.y = line.y;
+      read.otherError = OtherValues(reader, other, read.other);
     } else if (result == FieldBookReader::Result::Bad) {
       read.error = error;
     } else {
@@ -585,15 +693,18 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
     Say(texts::Say(texts::Key::CannotOpen, {texts::Quote(in.file), bytes.error()}));
     return false;
   }
-  textinput::LineReader lines([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
-                              kLongestFieldBookLine);
+  textinput::LineReader lines(
+      textinput::Utf8Reading([&bytes](char* d, std::size_t n) { return bytes.Read(d, n); },
+                             in.utf16),
+      kLongestFieldBookLine);
   FieldBookReader reader(lines, in.encoding);
   ReadAhead<ReadLine> ahead(
-      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, batch); },
+      [&](std::vector<ReadLine>& batch) { return ReadLines(reader, bytes, in.other, batch); },
       [zone](std::vector<ReadLine>& batch) { ConvertBatch(zone, batch); });
   std::string error;
   SurveyedPoint point;
   double x = 0, y = 0;
+  std::vector<shapefile::AttributePair> pairs;
   for (;;) {
     const ReadLine* read = ahead.Next();
     if (read == nullptr) { // the reading thread failed (out of memory)
@@ -613,7 +724,12 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       if (error.empty())
         error = read->unconverted;
       if (error.empty())
-        point = SurveyedPoint{line.name, line.xText, line.yText, read->latitude, read->longitude};
+        error = read->otherError;
+      if (error.empty()) {
+        OtherPairs(in.other, read->other, pairs);
+        point = SurveyedPoint{line.name,      line.xText,      line.yText,
+                              read->latitude, read->longitude, pairs};
+      }
       break;
     case FieldBookReader::Result::Bad:
       error = read->error;
@@ -626,6 +742,10 @@ bool EachLine(Input& in, int zone, Digest& digest, OnLine&& onLine,
       return false;
     }
     case FieldBookReader::Result::End:
+      ahead.Stop(); // the reader is this thread's again
+      in.header = reader.header();
+      in.columns = reader.columns();
+      in.width = reader.width();
       return true;
     case FieldBookReader::Result::ReadError:
       ahead.Stop(); // the input's error is this thread's to read
@@ -762,8 +882,10 @@ private:
     bytes_.emplace(book_.inputs[input_], digest_);
     if (!bytes_->ok())
       return false;
-    lines_.emplace([this](char* d, std::size_t n) { return bytes_->Read(d, n); },
-                   kLongestFieldBookLine);
+    lines_.emplace(
+        textinput::Utf8Reading([this](char* d, std::size_t n) { return bytes_->Read(d, n); },
+                               book_.inputs[input_].utf16),
+        kLongestFieldBookLine);
     reader_.emplace(*lines_, book_.inputs[input_].encoding);
     return true;
   }
@@ -781,6 +903,16 @@ private:
   // again when that was not kept). False when the line is no good point now. A line whose
   // numbers changed but still read is found out by the digest of its input.
   bool Point(const FieldBookLine& line, SurveyedPoint& point) {
+    const auto& other = book_.inputs[input_].other;
+    if (!OtherValues(*reader_, other, otherValues_).empty())
+      return false;
+    OtherPairs(other, otherValues_, otherPairs_);
+    if (!PointOnly(line, point))
+      return false;
+    point.other = otherPairs_;
+    return true;
+  }
+  bool PointOnly(const FieldBookLine& line, SurveyedPoint& point) {
     double x = 0, y = 0;
     if (book_.converted.failed())
       return CheckLine(line, zone_, point, x, y).empty();
@@ -823,6 +955,9 @@ private:
   std::size_t input_ = 0;
   std::int64_t given_ = 0;
   std::string lastName_, lastX_, lastY_;
+  // The other values of the point given last: copies, so reading on does not move them.
+  std::vector<std::pair<std::size_t, std::string>> otherValues_;
+  std::vector<shapefile::AttributePair> otherPairs_;
   bool changed_ = false;
   Digest digest_;
   std::optional<InputBytes> bytes_;
@@ -840,7 +975,9 @@ void ReportWhatDoesNotFit(FieldBook& book, const Options& options, const Templat
     EachLine(in, options.zone, digest,
              [&](const FieldBookLine& line, const SurveyedPoint& point, double, double,
                  const std::string& error) {
-               if (error.empty() && !ValuesFit(base, point, options.user, why))
+               if (!error.empty())
+                 problems.Add(LineLabel(in, line.number) + ": " + error); // another column's
+               else if (!ValuesFit(base, point, options.user, why))
                  problems.Add(LineLabel(in, line.number) + ": " + why);
                return true;
              });
@@ -856,6 +993,30 @@ bool BookFits(FieldBook& book, const Options& options, const TemplateLayer& base
   if (!base.Fits(FieldValue{"USER", options.user}, why)) {
     problems.Add(why);
     return false;
+  }
+  // The columns the layer has fields for: the values in them are checked line by line.
+  bool other = false;
+  book.ignored.clear();
+  for (Input& in : book.inputs) {
+    in.other.clear();
+    const std::size_t columns = std::max(in.width, in.header.size());
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (i == in.columns.name || i == in.columns.x || i == in.columns.y)
+        continue;
+      const std::string name = i < in.header.size() ? in.header[i] : std::string();
+      if (const auto field = name.empty() ? std::nullopt : base.OtherField(name)) {
+        in.other.push_back({i, field->name, field->numeric});
+        other = true;
+      } else {
+        const std::string said = name.empty() ? std::to_string(i + 1) : texts::Quote(name);
+        if (std::find(book.ignored.begin(), book.ignored.end(), said) == book.ignored.end())
+          book.ignored.push_back(said);
+      }
+    }
+  }
+  if (other) {
+    ReportWhatDoesNotFit(book, options, base, problems);
+    return problems.empty();
   }
   // The widest values stand for all; only when one of them does not fit are the lines named.
   for (const auto& widest : book.extremes.Widest()) {
@@ -883,7 +1044,7 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
   if (!options) {
     const std::string usage = texts::Say(texts::Key::Usage, {kUsage}) + "\n" +
                               texts::Say(texts::Key::SeeHelp, {"register-points"}) + "\n";
-    std::fputs(usage.c_str(), stderr);
+    platform::WriteStandardError(usage);
     return kBadInput;
   }
 
@@ -948,6 +1109,12 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
     return kNotRegistered;
   }
   progress.Clear();
+  if (!options->quiet && !book.ignored.empty()) {
+    std::string names;
+    for (const auto& name : book.ignored)
+      names += (names.empty() ? "" : ", ") + name;
+    Say(texts::Say(texts::Key::ColumnsIgnored, {names}));
+  }
   if (progress.shown())
     Say(texts::Say(texts::Key::Summary,
                    {std::to_string(book.points), options->user, workspace.UserFolder()}));

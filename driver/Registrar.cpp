@@ -1,6 +1,7 @@
 #include "driver/Registrar.h"
 
 #include <array>
+#include <vector>
 
 #include "messages/Texts.h"
 
@@ -35,6 +36,10 @@ Registrar::Registrar(Workspace& workspace, std::string user, bool append)
 bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,
                std::string& why) {
   for (const auto& pair : PointAttributes(point, user)) {
+    if (!base.Fits(FieldValue{std::string(pair.name), std::string(pair.value)}, why))
+      return false;
+  }
+  for (const auto& pair : point.other) {
     if (!base.Fits(FieldValue{std::string(pair.name), std::string(pair.value)}, why))
       return false;
   }
@@ -129,7 +134,9 @@ public:
       // The point's attributes as pairs, not as a tab-separated string to be read back: its
       // texts and the user's name hold no tab and no "=" (refused when checked), so the string
       // would give back these very pairs.
-      pairs_ = PointAttributes(point_, user_);
+      const auto own = PointAttributes(point_, user_);
+      pairs_.assign(own.begin(), own.end());
+      pairs_.insert(pairs_.end(), point_.other.begin(), point_.other.end());
       values = pairs_;
       return true;
     } catch (...) {
@@ -141,7 +148,7 @@ private:
   const std::function<bool(SurveyedPoint&)>& next_;
   const std::string& user_;
   SurveyedPoint point_;
-  std::array<shapefile::AttributePair, 4> pairs_;
+  std::vector<shapefile::AttributePair> pairs_;
 };
 
 } // namespace

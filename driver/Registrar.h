@@ -24,6 +24,8 @@ struct SurveyedPoint {
   std::string_view yText; ///< plane Y as typed, metres east (attribute X)
   double latitude = 0;    ///< degrees north on GRS-80
   double longitude = 0;   ///< degrees east on GRS-80
+  /// Values of other fields of the layer (a height, a code), each with its field.
+  std::span<const shapefile::AttributePair> other = {};
 };
 
 /// The values of `point` registered by `user`, each with the field it goes to: the name to
@@ -32,7 +34,7 @@ struct SurveyedPoint {
 std::array<shapefile::AttributePair, 4> PointAttributes(const SurveyedPoint& point,
                                                         std::string_view user);
 
-/// Whether every value of `point` registered by `user` (name, typed coordinates, user) fits
+/// Whether every value of `point` registered by `user` (name, typed coordinates, user, others) fits
 /// its field of `base` as the table stores it. False, with `why` naming the field and its
 /// width, at the first that does not. The one check register-point and register-points share.
 bool ValuesFit(const TemplateLayer& base, const SurveyedPoint& point, const std::string& user,

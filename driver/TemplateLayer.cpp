@@ -290,12 +290,11 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
     return true;
   std::size_t size = 0;
   if (IsNumeric(*field)) {
+    // As the field will hold it: the check and the table must agree.
     const auto number = shapefile::ReadLeadingNumber(value.text);
-    if (!number || !std::isfinite(*number)) {
-      size = SIZE_MAX;
-    } else {
-      size = shapefile::FormatFixed(*number, field->SyosuLength).size();
-    }
+    const auto formatted =
+        shapefile::FormatNumericField(value.text, field->SyosuLength, field->FieldLength);
+    size = number && std::isfinite(*number) && formatted ? field->FieldLength : SIZE_MAX;
   } else {
     const auto encoded = shapefile::EncodeTableText(encoding_, value.text);
     size = encoded ? encoded->size() : SIZE_MAX;
@@ -320,6 +319,17 @@ bool TemplateLayer::Fits(const FieldValue& value, std::string& why) const {
                                             role_, std::to_string(field->FieldLength)});
   }
   return false;
+}
+
+std::optional<TemplateLayer::Field> TemplateLayer::OtherField(const std::string& name) const {
+  const clsDbfField* field = FindField(fields_, name);
+  if (field == nullptr || field == &fields_.front())
+    return std::nullopt;
+  for (const char* own : kRequiredFields) {
+    if (shapefile::UpperCaseKey(field->FieldName) == own)
+      return std::nullopt;
+  }
+  return Field{field->FieldName, IsNumeric(*field)};
 }
 
 } // namespace registration

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ public:
   const shapefile::CheckedPointLayer& Checked() const noexcept { return checked_; }
   /// Closes them: a layer file kept open could stand in the way of replacing it (on Windows).
   void LetGoOfFiles() noexcept { checked_ = {}; }
+
+  /// A field of the table other than those a registration fills itself (the record ID, TENNAME,
+  /// X, Y, USER): where a column of a field book named `name` (letter case ignored) is kept.
+  struct Field {
+    std::string name; ///< as the table spells it
+    bool numeric = false;
+  };
+  std::optional<Field> OtherField(const std::string& name) const;
 
 private:
   bool SizesAgree(const std::string& base,

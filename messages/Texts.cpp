@@ -387,9 +387,13 @@ input). One point per line:
   ZONE X Y     zone number 1-19, X northing and Y easting in metres
   X Y          the same when --zone N gives the zone for every line
   ID ...       with --id, an identifier first (any text without separators)
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
-at the start of an input. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
+Each line has its own separator: the one of tab, semicolon and comma it holds most often
+(blanks and tabs, a run counting as one, when it holds none or a single tab); with a
+comma or semicolon an empty cell is an empty field. Quoted fields ("A,1", "" for a quote),
+LF, CRLF or CR line ends and UTF-16 with its byte order mark are read. Blank lines, lines
+whose first field starts with "#", rows of empty cells and a UTF-8 byte order mark at the
+start of an input are skipped. Full-width digits and thousands separators (-54,395.672)
+are read too. Numbers are plain decimals such as -54395.672, 30965, 1.5e3;
 "nan" and "inf" are refused.
 The first line of an input that is not blank or a comment is a header, and skipped, when
 no field of it is a number and one names a column ("NAME,X,Y", "{1}", "B L").
@@ -447,8 +451,12 @@ file could not be read, 2 when the command line was wrong.
   ZONE X Y     系番号 1-19、X は北へ、Y は東へのメートル
   X Y          --zone N ですべての行の系を指定したとき
   ID ...       --id のとき、先頭に識別子（区切り文字を含まない任意の文字列）
-欄は空白、タブ、コンマで区切ります（続けて並んだものは 1 つとみなします）。空行と、最初の
-欄が "#" で始まる行は読み飛ばし、入力の先頭の UTF-8 のバイト順マークも読み飛ばします。
+区切り文字は行ごとに決めます。タブ、セミコロン、コンマのうちその行に最も多いものです（どれも
+ないか、タブが 1 つだけのときは空白とタブで、続けて並んだものは 1 つとみなします）。コンマか
+セミコロンで区切る行では、空のセルは空の欄です。引用符で囲んだ欄（"A,1"、引用符そのものは
+""）、LF、CRLF、CR の行末、バイト順マーク付きの UTF-16 も読みます。空行、最初の欄が "#" で
+始まる行、空のセルだけの行、入力の先頭の UTF-8 のバイト順マークは読み飛ばします。全角の数字と
+桁区切り（-54,395.672）も読みます。
 数は -54395.672、30965、1.5e3 のような普通の小数です。"nan" と "inf" は受け付けません。
 入力の最初の空行でもコメントでもない行は、どの欄も数でなく、ある欄が列の名前である
 とき（"NAME,X,Y"、"{1}"、"B L"）見出しとして読み飛ばします。
@@ -506,9 +514,13 @@ With --dms each angle is three fields, degrees minutes seconds: whole degrees wi
 optional sign that stands for the whole angle, whole minutes 0-59 and seconds from 0 to
 below 60, e.g. "7 35 30 33.17689 137 30 28.90396" (-0 11 53.79475 is -0.19827632 degree).
 This is the form xy2bl --dms writes.
-Fields are separated by blanks, tabs or commas (a run of them counts as one). Blank lines
-and lines whose first field starts with "#" are skipped, and so is a UTF-8 byte order mark
-at the start of an input. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
+Each line has its own separator: the one of tab, semicolon and comma it holds most often
+(blanks and tabs, a run counting as one, when it holds none or a single tab); with a
+comma or semicolon an empty cell is an empty field. Quoted fields ("A,1", "" for a quote),
+LF, CRLF or CR line ends and UTF-16 with its byte order mark are read. Blank lines, lines
+whose first field starts with "#", rows of empty cells and a UTF-8 byte order mark at the
+start of an input are skipped. Full-width digits and thousands separators (-54,395.672)
+are read too. Numbers are plain decimals such as 35.5, -0.25, 1.375e2; "nan"
 and "inf" are refused.
 The first line of an input that is not blank or a comment is a header, and skipped, when
 no field of it is a number and one names a column ("NAME,X,Y", "{1}", "B L").
@@ -567,8 +579,12 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
 --dms のとき、各角度は度 分 秒の 3 つの欄です。度は整数で、符号（あれば）は角度全体に
 かかります。分は 0-59 の整数、秒は 0 以上 60 未満です。例: "7 35 30 33.17689 137 30
 28.90396"（-0 11 53.79475 は -0.19827632 度）。xy2bl --dms が書く形です。
-欄は空白、タブ、コンマで区切ります（続けて並んだものは 1 つとみなします）。空行と、最初の
-欄が "#" で始まる行は読み飛ばし、入力の先頭の UTF-8 のバイト順マークも読み飛ばします。
+区切り文字は行ごとに決めます。タブ、セミコロン、コンマのうちその行に最も多いものです（どれも
+ないか、タブが 1 つだけのときは空白とタブで、続けて並んだものは 1 つとみなします）。コンマか
+セミコロンで区切る行では、空のセルは空の欄です。引用符で囲んだ欄（"A,1"、引用符そのものは
+""）、LF、CRLF、CR の行末、バイト順マーク付きの UTF-16 も読みます。空行、最初の欄が "#" で
+始まる行、空のセルだけの行、入力の先頭の UTF-8 のバイト順マークは読み飛ばします。全角の数字と
+桁区切り（-54,395.672）も読みます。
 数は 35.5、-0.25、1.375e2 のような普通の小数です。"nan" と "inf" は受け付けません。
 入力の最初の空行でもコメントでもない行は、どの欄も数でなく、ある欄が列の名前である
 とき（"NAME,X,Y"、"{1}"、"B L"）見出しとして読み飛ばします。
@@ -668,6 +684,43 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
      "{1} は読み取り専用なので置き換えません。先に書き込めるようにしてください"},
     {Key::VolumeReadOnly, "the volume that holds {1} is mounted read-only ({2})",
      "{1} のあるボリュームは読み取り専用でマウントされています（{2}）"},
+    // Field books as spreadsheets save them.
+    {Key::FieldCountDiffers, "the line has {1} fields where the book has {2} columns",
+     "この行の欄は {1} 個ですが、野帳の列は {2} 個です"},
+    {Key::StrayQuote,
+     "text follows a closing double quote; quote the whole field and double the quotes inside",
+     "閉じる二重引用符の後に文字があります。欄全体を引用符で囲み、中の引用符は二つ重ねてください"},
+    {Key::QuoteNotClosed, "a double quote opened on this line is not closed",
+     "この行で開いた二重引用符が閉じていません"},
+    {Key::ColumnCommaDecimal,
+     "column {1}: \"{2}\" is not a number; write the decimals after a point (\"-54395.672\"), "
+     "not after a comma",
+     "列 {1}: \"{2}\" は数値ではありません。小数はコンマでなく小数点の後に書いてください"
+     "（\"-54395.672\"）"},
+    {Key::ColumnNotText, "column {1}: the value is not text in the book's encoding",
+     "列 {1}: 値が野帳の文字コードのテキストではありません"},
+    {Key::BookMixesEncodings,
+     "this line is in another encoding than the lines before it (UTF-8 and code page 932 "
+     "mixed); save the whole book in one encoding",
+     "この行は前の行と文字コードが違います（UTF-8 とコードページ 932 の混在）。野帳全体を一つの"
+     "文字コードで保存してください"},
+    {Key::BookNotUtf8AfterMark,
+     "the book starts with a UTF-8 byte order mark but this line is not UTF-8",
+     "野帳は UTF-8 の BOM で始まっていますが、この行は UTF-8 ではありません"},
+    {Key::BookNotUtf16, "the book is UTF-16 text but this line holds no UTF-16 character",
+     "野帳は UTF-16 のテキストですが、この行に UTF-16 の文字でない部分があります"},
+    {Key::BookNullByte,
+     "the line holds a zero byte: the book is no text, or UTF-16 without a byte order mark "
+     "(save it as UTF-8, or as Unicode text with its mark)",
+     "行にゼロのバイトがあります。テキストでないか、BOM のない UTF-16 です（UTF-8 か、BOM "
+     "付きの Unicode テキストで保存してください）"},
+    {Key::ColumnsIgnored, "columns no field of the layer holds were ignored: {1}",
+     "レイヤーに該当するフィールドのない列を無視しました: {1}"},
+    {Key::CommaDecimalsSplit,
+     "\"{1}...\" reads as X and Y written with decimal commas, split at them; write the "
+     "decimals after a point, or give the book a header row naming its columns",
+     "\"{1}...\" は小数をコンマで書いた X と Y がコンマで分かれたものと読めます。小数は小数点の"
+     "後に書くか、列の名前を並べた見出し行を付けてください"},
 }};
 
 constexpr bool RowsInKeyOrder() {

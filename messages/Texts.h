@@ -186,7 +186,19 @@ enum class Key {
   DiskFull,         ///< {1} the folder, {2} the step that failed
   ReadOnlyInTheWay, ///< {1} the read-only file
   VolumeReadOnly,   ///< {1} the folder, {2} the step that failed
-  Count             ///< not a message: the number of keys
+  // Field books as spreadsheets save them.
+  FieldCountDiffers, ///< {1} the line's fields, {2} the book's columns
+  StrayQuote,
+  QuoteNotClosed,
+  ColumnCommaDecimal, ///< {1} the column, {2} the value as typed
+  ColumnNotText,      ///< {1} the column
+  BookMixesEncodings,
+  BookNotUtf8AfterMark,
+  BookNotUtf16,
+  BookNullByte,
+  ColumnsIgnored,     ///< {1} the columns' names
+  CommaDecimalsSplit, ///< {1} the first two numbers as typed
+  Count               ///< not a message: the number of keys
 };
 
 /// The text of `key` in `language`, placeholders unfilled. Empty for Key::Count.

@@ -208,12 +208,11 @@ std::string RightAlign(std::string_view text, std::size_t width) {
 
 namespace {
 
-// `value` written with `decimals` decimals straight from its digits, when that is certain to be
-// what reading it as a double and writing that with exact rounding gives: a plain decimal
-// ("-54395.672", "12", "0.5") with no more decimals than asked for and at most 15 significant
-// digits once written (a double then lies within a tenth of the last written digit of the
-// text, so rounding it gives the text back). Written right-aligned in `width` into `out`, in
-// one string: this runs for every number of every record a batch appends.
+// `value` written with `decimals` decimals straight from its digits when it is a plain decimal
+// ("-54395.672", "12", "0.5"): the number as typed, rounded half away from zero on its own
+// digits, never digits a double nearest to it would add ("30965.011" with 15 decimals is
+// 30965.011000000000000). Written right-aligned in `width` into `out`, in one string: this
+// runs for every number of every record a batch appends.
 enum class Plain { Written, TooWide, NotPlain };
 Plain FormatPlainDecimal(std::string_view value, int decimals, std::size_t width,
                          std::string& out) {
@@ -229,31 +228,50 @@ Plain FormatPlainDecimal(std::string_view value, int decimals, std::size_t width
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
-      (point != std::string_view::npos && fraction.empty()) ||
-      fraction.size() > static_cast<std::size_t>(decimals) || decimals < 0 || decimals > 15)
+      (point != std::string_view::npos && fraction.empty()) || decimals < 0 || decimals > 15)
     return Plain::NotPlain;
   while (whole.size() > 1 && whole.front() == '0')
     whole.remove_prefix(1);
-  const std::size_t significant =
-      (whole == "0" ? 0 : whole.size()) + static_cast<std::size_t>(decimals);
-  if (significant > 15)
-    return Plain::NotPlain;
-  const bool zero = whole == "0" &&
+  const auto kept = static_cast<std::size_t>(decimals);
+  const bool roundUp = fraction.size() > kept && fraction[kept] >= '5';
+  if (fraction.size() > kept)
+    fraction = fraction.substr(0, kept);
+  const bool zero = !roundUp && whole == "0" &&
                     std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
   const bool sign = negative && !zero;
+  // A carry out of the whole part adds a digit.
+  const bool carry = roundUp &&
+                     std::all_of(whole.begin(), whole.end(), [](char c) { return c == '9'; }) &&
+                     fraction.size() == kept &&
+                     std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '9'; });
   const std::size_t size =
-      (sign ? 1 : 0) + whole.size() + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+      (sign ? 1 : 0) + (carry ? 1 : 0) + whole.size() + (decimals > 0 ? 1 + kept : 0);
   if (size > width)
     return Plain::TooWide;
   out.reserve(width);
   out.assign(width - size, ' ');
   if (sign)
     out += '-';
+  if (carry)
+    out += '1';
+  const std::size_t first = out.size();
   out.append(whole);
   if (decimals > 0) {
     out += '.';
     out.append(fraction);
-    out.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    out.append(kept - fraction.size(), '0');
+  }
+  if (roundUp) {
+    // Half away from zero on the digits as typed.
+    for (std::size_t i = out.size(); i-- > first;) {
+      if (out[i] == '.')
+        continue;
+      if (out[i] != '9') {
+        ++out[i];
+        break;
+      }
+      out[i] = '0';
+    }
   }
   return Plain::Written;
 }

@@ -33,8 +33,10 @@ std::string FormatId(double value);
 std::string RightAlign(std::string_view text, std::size_t width);
 
 /// The value a numeric field receives for the text `value`: the number read from it, with
-/// `decimals` decimals, right-aligned in `width` characters. std::nullopt when the number is
-/// too large for a double, or when it takes more than `width` characters: a number cut to the
+/// `decimals` decimals, right-aligned in `width` characters. A plain decimal ("-54395.672": sign,
+/// digits, point, no exponent) is written from its own digits, rounded half away from zero on
+/// them; any other text as FormatFixed writes the number read from it. std::nullopt when the number
+/// is too large for a double, or when it takes more than `width` characters: a number cut to the
 /// field would be another number.
 std::optional<std::string> FormatNumericField(std::string_view value, int decimals,
                                               std::size_t width);

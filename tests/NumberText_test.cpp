@@ -84,10 +84,18 @@ TEST(FormatNumericField, RoundsAHalfAwayFromZeroOnTheExactValueAndRightAligns) {
       {"5", 3, 5, "5.000"},
       {"99.999", 2, 6, "100.00"},
       {"9.5", 0, 2, "10"},
-      // Stored just below the half, so they round down although the text ends in 5.
-      {"1.005", 2, 4, "1.00"},
-      {"2.675", 2, 4, "2.67"},
+      // A plain decimal rounds on its own digits, not on the double nearest to it (just below
+      // the half for these two).
+      {"1.005", 2, 4, "1.01"},
+      {"2.675", 2, 4, "2.68"},
+      {"-2.675", 2, 5, "-2.68"},
       {"0.12499999999999999", 2, 4, "0.12"},
+      {"-0.005", 2, 5, "-0.01"},
+      {"9.995", 2, 5, "10.00"},
+      // More digits than a double holds: the typed ones, never a double's.
+      {"30965.011", 15, 24, "   30965.011000000000000"},
+      {"9007199254740993", 0, 16, "9007199254740993"},
+      {"1e-3", 15, 17, "0.001000000000000"},
       {"-0.001", 2, 5, " 0.00"}, // no minus sign on a zero
       {"-0", 0, 1, "0"},
       {"123456789", 0, 5, nullptr},
@@ -146,24 +154,53 @@ TEST(RightAlign, CountsCharactersNotBytes) {
 // the number and writing it with exact rounding gives, on every side of the 15-digit limit.
 TEST(FormatNumericField, PlainDecimalsGiveWhatExactRoundingGives) {
   std::mt19937_64 random(20261213);
-  const char* fixed[] = {"0",      "-0",     "-0.000", "007.5",  "-54395.672", "30965.011",
-                         "999.9995", "0.1",  "12",     "-1.5",   "123456789012.345",
-                         "9999999999999.99", "1234567890123456", "0.000000000000001"};
+  const char* fixed[] = {"0",
+                         "-0",
+                         "-0.000",
+                         "007.5",
+                         "-54395.672",
+                         "30965.011",
+                         "999.9995",
+                         "0.1",
+                         "12",
+                         "-1.5",
+                         "123456789012.345",
+                         "9999999999999.99",
+                         "1234567890123456",
+                         "0.000000000000001"};
   std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
   for (int i = 0; i < 20000; ++i) {
     const int whole = static_cast<int>(random() % 17);
     const int fraction = static_cast<int>(random() % 8);
     std::string text = random() % 2 ? "-" : "";
     text += std::to_string(1 + random() % 9);
-    for (int d = 1; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+    for (int d = 1; d < whole; ++d)
+      text += static_cast<char>('0' + random() % 10);
     if (fraction > 0) {
       text += '.';
-      for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+      for (int d = 0; d < fraction; ++d)
+        text += static_cast<char>('0' + random() % 10);
     }
     texts.push_back(text);
   }
+  // Where the double nearest to the text holds its digits and no rounding is asked for, the
+  // typed digits and the double give the same text.
+  const auto fitsADouble = [](const std::string& text, int decimals) {
+    const std::size_t point = text.find('.');
+    const std::size_t fraction = point == std::string::npos ? 0 : text.size() - point - 1;
+    std::size_t significant = 0;
+    bool leading = true;
+    for (const char c : text) {
+      leading = leading && (c == '0' || c == '-' || c == '.');
+      significant += !leading && c >= '0' && c <= '9';
+    }
+    return fraction <= static_cast<std::size_t>(decimals) &&
+           significant + static_cast<std::size_t>(decimals) - fraction <= 15;
+  };
   for (const auto& text : texts) {
     for (int decimals : {0, 1, 3, 6, 10}) {
+      if (!fitsADouble(text, decimals))
+        continue;
       const auto number = shapefile::ReadLeadingNumber(text);
       ASSERT_TRUE(number.has_value());
       const std::string exact = shapefile::FormatFixed(*number, decimals);

@@ -393,7 +393,8 @@ TEST(StoredValues, NamesReadBackAsTypedOrAreRefused) {
     } else {
       EXPECT_EQ(StoredNames(w.user(c.user)), std::vector<std::string>{c.stored});
     }
-    const auto book = w.Write("book.txt", "A 0 0\n" + c.name + " 1 1\n");
+    // A kanji name makes the book UTF-8 beyond doubt, whatever the name after it.
+    const auto book = w.Write("book.txt", "基準 0 0\n" + c.name + " 1 1\n");
     EXPECT_EQ(w.Points({c.user, book}, &said), *c.refused ? 2 : 0) << said;
     if (*c.refused && c.user == "u") {
       EXPECT_NE(said.find(book + ":2: "), std::string::npos) << said;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "textinput/BookEncoding.h"
 #include "textinput/ColumnNames.h"
 #include "textinput/Encoding.h"
 #include "textinput/LineReader.h"
@@ -54,7 +55,8 @@ TEST(LineReader, SplitsLinesWhateverThePiecesTheyComeIn) {
       {"plain lines", "a\nbb\n", {"1:a", "2:bb"}},
       {"no newline at the end", "a\nbb", {"1:a", "2:bb"}},
       {"CRLF", "a\r\nbb\r\n", {"1:a", "2:bb"}},
-      {"a lone CR inside a line stays", "a\rb\n", {"1:a\rb"}},
+      {"a lone CR ends a line", "a\rb\n", {"1:a", "2:b"}},
+      {"line ends mixed", "a\r\nb\rc\nd\r\re", {"1:a", "2:b", "3:c", "4:d", "5:", "6:e"}},
       {"empty lines count", "\n\na\n", {"1:", "2:", "3:a"}},
       {"byte order mark",
        "\xEF\xBB\xBF"
@@ -134,6 +136,92 @@ TEST(Utf8Check, JudgesTheWholeWhereverItIsCut) {
       }
     }
   }
+}
+
+// The verdict on a book's encoding, and where its lines end, do not depend on how its bytes are
+// cut into pieces: a character, a CRLF or a byte order mark split between two pieces counts
+// whole.
+TEST(EncodingJudge, JudgesTheWholeBookWhereverItIsCut) {
+  using Kind = textinput::EncodingVerdict::Kind;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Kind kind;
+    std::int64_t line;
+  };
+  const Case cases[] = {
+      {"ASCII", "P1,1,2\r\nP2,3,4", Kind::Utf8, 0},
+      {"kanji", "\xE6\x9D\xB1\xE4\xBA\xAC,1,2\n", Kind::Utf8, 0},
+      {"katakana pairs only",
+       "\xCE\xBC"
+       "1\r\n\xCE\xBC"
+       "2\r\n",
+       Kind::Cp932, 0},
+      {"a pair no katakana make", "\xC2\x80\n", Kind::Utf8, 0},
+      {"not UTF-8", "\x93\x5F\x96\xBC\n", Kind::Cp932, 0},
+      {"kanji, then a line of code page 932 after CRLF", "\xE6\x9D\xB1\r\n\x93\x5F\r\n",
+       Kind::Mixed, 2},
+      {"code page 932, then kanji after lone CRs", "\x93\x5F\r\ra\r\xE6\x9D\xB1", Kind::Mixed, 4},
+      {"a character cut by a line end", "\xE6\x9D\n\xB1\n\xE6\x9D\xB1", Kind::Mixed, 3},
+      {"a byte order mark, then a line not UTF-8",
+       "\xEF\xBB\xBF"
+       "a\n\x93\x5F",
+       Kind::NotUtf8, 2},
+      {"a byte order mark before katakana pairs", "\xEF\xBB\xBF\xCE\xBC", Kind::Utf8, 0},
+      {"a zero byte", std::string("a\nb\0c", 5), Kind::NullByte, 2},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {1u, 2u, 3u, 1u << 20}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      textinput::EncodingJudge judge(100);
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+        ASSERT_TRUE(judge.Feed(std::string_view(c.bytes).substr(at, piece)));
+      const auto verdict = judge.Verdict(false);
+      EXPECT_EQ(verdict.kind, c.kind);
+      EXPECT_EQ(verdict.line, c.line);
+    }
+  }
+}
+
+TEST(EncodingJudge, MeasuresLinesAsTheLineReaderEndsThem) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(end);
+    textinput::EncodingJudge judge(5);
+    EXPECT_TRUE(judge.Feed("\xEF\xBB\xBF"
+                           "12345" +
+                           std::string(end) + "12345" + end));
+    EXPECT_FALSE(judge.Feed("123456"));
+    EXPECT_EQ(judge.tooLongLine(), 3);
+  }
+}
+
+TEST(Utf16Decoder, GivesUtf8WhereverTheUnitsAreCut) {
+  // "A東😀" and a lone low surrogate, little- and big-endian, with their marks.
+  const std::string little("\xFF\xFE"
+                           "A\x00\x71\x67\x3D\xD8\x00\xDE\x00\xDC",
+                           12);
+  const std::string big("\xFE\xFF\x00"
+                        "A\x67\x71\xD8\x3D\xDE\x00\xDC\x00",
+                        12);
+  const std::string utf8 = "A\xE6\x9D\xB1\xF0\x9F\x98\x80\xFF";
+  for (const auto& [bytes, order] : {std::pair{little, textinput::Utf16Order::LittleEndian},
+                                     std::pair{big, textinput::Utf16Order::BigEndian}}) {
+    ASSERT_EQ(textinput::Utf16OrderOf(bytes), order);
+    for (const std::size_t piece : {1u, 3u, 64u}) {
+      textinput::Utf16Decoder decoder(order);
+      std::string out;
+      for (std::size_t at = 0; at < bytes.size(); at += piece)
+        decoder.Feed(std::string_view(bytes).substr(at, piece), out);
+      decoder.Finish(out);
+      EXPECT_EQ(out, utf8) << piece;
+    }
+    textinput::Utf16Decoder odd(order);
+    std::string out;
+    odd.Feed(bytes.substr(0, 3), out);
+    odd.Finish(out);
+    EXPECT_EQ(out, "\xFF") << "an odd byte at the end is no character";
+  }
+  EXPECT_EQ(textinput::Utf16OrderOf("ab"), textinput::Utf16Order::None);
 }
 
 TEST(ColumnNames, KnowsTheCommonSpellings) {

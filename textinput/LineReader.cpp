@@ -38,19 +38,51 @@ bool LineReader::Refill() {
   return true;
 }
 
+namespace {
+
+// The first line end ("\n" or "\r") in [p, end), or end.
+const char* LineEnd(const char* p, const char* end) noexcept {
+  while (p != end && *p != '\n' && *p != '\r')
+    ++p;
+  return p;
+}
+
+} // namespace
+
 LineReader::Status LineReader::Next(std::string_view& line) {
   for (;;) {
+    if (afterCr_) {
+      // A line ended at "\r": a "\n" right after it belongs to that end.
+      if (begin_ == end_ && !Refill()) {
+        afterCr_ = false;
+        if (failed_)
+          return Status::ReadError;
+        continue;
+      }
+      if (begin_ < end_) {
+        if (buffer_[begin_] == '\n')
+          ++begin_;
+        afterCr_ = false;
+      }
+      continue;
+    }
     const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
-    const void* nl = std::memchr(start, '\n', available);
+    const char* const stop = start + available;
+    // The bytes of an unfinished line already looked at hold no line end: a long line read in
+    // small pieces is looked at once, not again with every piece.
+    const char* const found = LineEnd(start + std::min(scanned_, available), stop);
+    const bool ended = found != stop;
+    scanned_ = 0;
     if (skipping_) {
-      if (nl == nullptr) {
+      if (!ended) {
         begin_ = end_;
         if (!Refill())
           return failed_ ? Status::ReadError : Status::End;
         continue;
       }
-      begin_ += static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
+      begin_ += static_cast<std::size_t>(found - start) + 1;
+      afterCr_ = *found == '\r';
       skipping_ = false;
       continue;
     }
@@ -65,35 +97,32 @@ LineReader::Status LineReader::Next(std::string_view& line) {
         begin_ += kByteOrderMark.size();
       continue;
     }
-    std::size_t length =
-        nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : available;
-    // A line is too long once it holds more than the limit besides a final "\r".
-    const bool tooLong =
-        length > maxLine_ + 1 || (length == maxLine_ + 1 && start[maxLine_] != '\r');
-    if (tooLong) {
+    const std::size_t length = static_cast<std::size_t>(found - start);
+    if (length > maxLine_) {
       ++number_;
-      line = std::string_view(start, std::min(length, maxLine_));
-      if (nl != nullptr) {
+      line = std::string_view(start, maxLine_);
+      if (ended) {
         begin_ += length + 1;
+        afterCr_ = *found == '\r';
       } else {
         begin_ = end_;
         skipping_ = true;
       }
       return Status::TooLong;
     }
-    if (nl == nullptr && !eof_) {
+    if (!ended && !eof_) {
+      scanned_ = available; // begin_ stays where it is
       if (!Refill()) {
         if (failed_)
           return Status::ReadError;
       }
       continue;
     }
-    if (nl == nullptr && available == 0)
+    if (!ended && available == 0)
       return failed_ ? Status::ReadError : Status::End;
     ++number_;
-    begin_ += nl != nullptr ? length + 1 : length;
-    if (length > 0 && start[length - 1] == '\r')
-      --length;
+    begin_ += ended ? length + 1 : length;
+    afterCr_ = ended && *found == '\r';
     line = std::string_view(start, length);
     return Status::Line;
   }

@@ -10,9 +10,9 @@
 
 namespace textinput {
 
-/// Reads lines from a source of bytes. A line ends at "\n"; a "\r" before it is not part of
-/// the line, nor is a UTF-8 byte order mark at the very start of the input. A last line
-/// without a newline counts.
+/// Reads lines from a source of bytes. A line ends at "\n", "\r\n" or a lone "\r" (as old
+/// spreadsheets save), any of them in one input; a UTF-8 byte order mark at the very start of
+/// the input is no part of the first line. A last line without a line end counts.
 class LineReader {
 public:
   /// Reads up to `size` bytes into `data`: how many were read, 0 at the end, -1 on an error.
@@ -25,7 +25,7 @@ public:
     ReadError, ///< reading failed
   };
 
-  /// `maxLine`: the longest line taken, in bytes, its "\r" and newline not counted.
+  /// `maxLine`: the longest line taken, in bytes, its line end not counted.
   LineReader(ReadFunction read, std::size_t maxLine);
 
   /// The next line, valid until the next call. TooLong is answered as soon as a line passes
@@ -49,6 +49,9 @@ private:
   bool failed_ = false;
   bool first_ = true;
   bool skipping_ = false; // the rest of a line too long is being passed over
+  bool afterCr_ = false;
+  std::size_t scanned_ = 0; // bytes from begin_ on known to hold no line end  // the last line
+                            // ended at "\r": a "\n" next is part of its end
 };
 
 } // namespace textinput

@@ -1,14 +1,19 @@
 #include "tools/batch/Batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
 #include "platform/ProgramInfo.h"
 #include "platform/StandardStreams.h"
 
+#include "platform/CodePage932.h"
+#include "textinput/BookEncoding.h"
+#include "textinput/BookRecords.h"
 #include "textinput/ColumnNames.h"
 #include "textinput/Fields.h"
 #include "textinput/LineReader.h"
@@ -27,35 +32,110 @@ void Complain(const Program& program, const std::string& text) {
   WriteStderr(std::string(program.name) + ": " + text + "\n");
 }
 
-// Reads every line of `input` and hands them to `runner` in pieces; a read error ends the
-// input's last piece.
+// `field` as UTF-8: itself when it is valid UTF-8, read as code page 932 otherwise (each line
+// is passed through as it is, so only what the program reads of it is decoded).
+std::string_view AsUtf8(std::string_view field, std::string& decoded) {
+  if (platform::IsValidUtf8(field))
+    return field;
+  decoded = platform::Cp932ToUtf8(field);
+  return decoded;
+}
+
+// Reads every line of `input` as a line of a spreadsheet's book, UTF-16 read as UTF-8, and
+// hands them to `runner` in pieces: blank lines, comments and rows of empty cells left out, a
+// quoted field that spans lines joined into one, a first line that names columns skipped as a
+// header. A read error ends the input's last piece.
 void ReadStream(texts::Language language, platform::InputStream& input, const std::string& name,
                 PieceRunner& runner) {
-  textinput::LineReader lines(
-      [&input](char* data, std::size_t size) { return input.Read(data, size); }, kLongestLine);
+  // The first two bytes tell a UTF-16 book.
+  char start[2];
+  std::size_t got = 0;
+  bool failed = false;
+  while (got < 2) {
+    const std::ptrdiff_t n = input.Read(start + got, 2 - got);
+    failed = n < 0;
+    if (n <= 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::size_t given = 0;
+  textinput::LineReader lines(textinput::Utf8Reading(
+                                  [&](char* data, std::size_t size) -> std::ptrdiff_t {
+                                    if (failed)
+                                      return -1;
+                                    if (given < got) {
+                                      const std::size_t n = std::min(size, got - given);
+                                      std::memcpy(data, start + given, n);
+                                      given += n;
+                                      return static_cast<std::ptrdiff_t>(n);
+                                    }
+                                    return input.Read(data, size);
+                                  },
+                                  textinput::Utf16OrderOf(std::string_view(start, got))),
+                              kLongestLine);
   const auto fresh = [&name, &runner] { return runner.Fresh(name); };
   std::unique_ptr<Piece> piece = fresh();
-  std::string_view line;
   bool headerPossible = true;
+  std::string record; // a line with a quoted field that goes on, joined with the next ones
+  textinput::BookFields split;
+  std::vector<std::string> decoded;
+  std::vector<std::string_view> names;
+  std::string_view line;
   auto status = textinput::LineReader::Status::Line;
   for (;;) {
     status = lines.Next(line);
+    const std::int64_t number = lines.number();
+    // A line of nothing but blanks and separators is a row of empty cells.
+    const std::size_t first = line.find_first_not_of(" \t,;");
+    const bool skipped = first == std::string_view::npos || line[first] == '#';
     if (status == textinput::LineReader::Status::TooLong) {
       // A comment may be as long as it likes: it is skipped without being read whole.
-      if (!textinput::IsBlankOrComment(line))
-        piece->Add({}, lines.number(), true);
+      if (first == std::string_view::npos || line[first] != '#')
+        piece->Add({}, number, true);
     } else if (status != textinput::LineReader::Status::Line) {
       break;
-    } else {
-      if (headerPossible && !textinput::IsBlankOrComment(line)) {
-        headerPossible = false;
-        // A first line that names columns instead of holding numbers is a header.
-        std::array<std::string_view, 32> fields;
-        const std::size_t count = textinput::SplitFields(line, fields.data(), fields.size());
-        if (count <= fields.size() && textinput::IsHeaderRow({fields.data(), count}))
-          continue;
+    } else if (!skipped) {
+      // Each line is split on its own by the converting threads: here only a quoted field
+      // that goes on past the line's end is followed, and the header found.
+      textinput::Separator separator = textinput::Separator::Blanks;
+      bool open = false;
+      if (line.find('"') != std::string_view::npos) {
+        record.assign(line);
+        while (textinput::SplitOnItsOwn(record, split, separator) ==
+               textinput::BookFields::Status::OpenQuote) {
+          status = lines.Next(line);
+          if (status != textinput::LineReader::Status::Line ||
+              record.size() + 1 + line.size() > kLongestLine) {
+            open = true;
+            break;
+          }
+          record += '\n';
+          record += line;
+        }
+        line = record;
       }
-      piece->Add(line, lines.number(), false);
+      if (status == textinput::LineReader::Status::ReadError)
+        break;
+      if (open) {
+        piece->AddBad(number, texts::Format(texts::Key::QuoteNotClosed, language));
+        if (status == textinput::LineReader::Status::End)
+          break;
+      } else if (headerPossible && textinput::SplitOnItsOwn(line, split, separator) ==
+                                       textinput::BookFields::Status::Fields) {
+        headerPossible = false;
+        // A first line that names columns instead of holding numbers is a header: in the
+        // book's encoding, code page 932 too.
+        const auto& fields = split.fields();
+        decoded.resize(fields.size());
+        names.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+          names[i] = AsUtf8(fields[i], decoded[i]);
+        if (!textinput::IsHeaderRow({names.data(), names.size()}))
+          piece->Add(line, number, false);
+      } else {
+        headerPossible = false;
+        piece->Add(line, number, false);
+      }
     }
     if (piece->Full()) {
       runner.Submit(std::move(piece));

@@ -1,5 +1,8 @@
 #include "tools/batch/Numbers.h"
 
+#include "platform/CodePage932.h"
+#include "textinput/SpreadsheetNumber.h"
+
 #include "shapefile/DecimalText.h"
 
 #include <algorithm>
@@ -184,6 +187,26 @@ void AppendFixedLine(std::string& out, const double* values, const int* decimals
   }
   *p++ = '\n';
   out.append(text, p);
+}
+
+std::optional<double> ParseBookNumber(std::string_view field, std::string_view quantity,
+                                      texts::Language language, std::string& reason) {
+  if (const auto plain = ParseNumber(field))
+    return plain;
+  std::string decoded;
+  const std::string_view text =
+      platform::IsValidUtf8(field) ? field : (decoded = platform::Cp932ToUtf8(field));
+  std::string number;
+  const auto problem = textinput::PlainNumberText(text, number);
+  if (problem == textinput::NumberProblem::None) {
+    if (const auto value = ParseNumber(number))
+      return value;
+  }
+  reason =
+      problem == textinput::NumberProblem::CommaDecimal
+          ? texts::Format(texts::Key::ColumnCommaDecimal, language, {quantity, texts::Quote(text)})
+          : texts::Format(texts::Key::NotANumber, language, {quantity, texts::Quote(text)});
+  return std::nullopt;
 }
 
 } // namespace batch

@@ -8,11 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "messages/Texts.h"
+
 namespace batch {
 
 /// A finite decimal number filling the whole of `text` (an optional "+" or "-" sign, digits
 /// with an optional "." and exponent); std::nullopt for anything else, "nan" and "inf" included.
 std::optional<double> ParseNumber(std::string_view text) noexcept;
+
+/// A number as a field book shows it: ParseNumber's, or one as a spreadsheet shows it
+/// (textinput::PlainNumberText: full-width digits, thousands separators), the field read as
+/// UTF-8 or, when it is not, as code page 932. std::nullopt when it is none, with `reason`
+/// naming `quantity` and quoting the field as text.
+std::optional<double> ParseBookNumber(std::string_view field, std::string_view quantity,
+                                      texts::Language language, std::string& reason);
 
 /// A whole number from `least` to `most` filling the whole of `text`, with an optional "+"
 /// sign (and "-" where `least` allows it).

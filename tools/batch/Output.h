@@ -1,21 +1,30 @@
 #pragma once
 // Standard output of the batch converters, written in large blocks.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "textinput/Fields.h"
 
 namespace batch {
 
 /// Puts `rest`, the columns of the input line after the point, at the end of the output line
 /// just appended to `out` (before its newline), after a separator: "," with `csv`, else " ".
 /// The columns pass through as they were, as cs2cs passes them. Nothing when `rest` is empty.
-inline void AppendRest(std::string& out, std::string_view rest, bool csv) {
+/// The fields of a book's record (textinput::AppendBookRecord) are put one after the other with
+/// `separator`, the character that separated them in the book.
+inline void AppendRest(std::string& out, std::string_view rest, bool csv, char separator = ' ') {
   if (rest.empty())
     return;
   out.pop_back(); // the newline
   out += csv ? ',' : ' ';
+  const std::size_t at = out.size();
   out += rest;
+  // The fields of a book's record, each after the one before.
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), textinput::kFieldMark,
+               separator);
   out += '\n';
 }
 

@@ -1,5 +1,8 @@
 #include "tools/batch/Pieces.h"
 
+#include "textinput/BookRecords.h"
+#include "textinput/Fields.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
@@ -11,6 +14,18 @@ namespace batch {
 void Piece::Add(std::string_view line, std::int64_t number, bool tooLong) {
   lines.push_back({text.size(), line.size(), number, tooLong});
   text.append(line);
+}
+
+void Piece::AddRecord(const std::string_view* fields, std::size_t count, char separator,
+                      std::int64_t number) {
+  const std::size_t at = text.size();
+  textinput::AppendBookRecord(text, fields, count, separator);
+  lines.push_back({at, text.size() - at, number, false});
+}
+
+void Piece::AddBad(std::int64_t number, std::string reason) {
+  lines.push_back({text.size(), 0, number, false, static_cast<int>(reasons.size())});
+  reasons.push_back(std::move(reason));
 }
 
 PieceRunner::PieceRunner(const Program& program, const Options& options, texts::Language language,
@@ -55,6 +70,7 @@ void PieceRunner::Recycle(std::unique_ptr<Piece> piece) {
     return;
   piece->text.clear();
   piece->lines.clear();
+  piece->reasons.clear();
   piece->closing.clear();
   piece->out.clear();
   piece->errors.clear();
@@ -117,6 +133,38 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
     piece.errors += why;
     piece.errors += '\n';
   };
+  // Each line split on its own (textinput::SplitOnItsOwn) and written as AppendBookRecord
+  // writes it, for the converter; a line split into nothing but empty fields is skipped.
+  constexpr int kSkip = -2;
+  std::string records;
+  records.reserve(piece.text.size() + 3 * piece.lines.size());
+  textinput::BookFields split;
+  for (Piece::Line& line : piece.lines) {
+    if (line.tooLong || line.reason >= 0)
+      continue;
+    textinput::Separator separator = textinput::Separator::Blanks;
+    const auto status = textinput::SplitOnItsOwn(
+        std::string_view(piece.text.data() + line.offset, line.size), split, separator);
+    if (status != textinput::BookFields::Status::Fields) {
+      line.reason = static_cast<int>(piece.reasons.size());
+      piece.reasons.push_back(texts::Format(status == textinput::BookFields::Status::BadQuote
+                                                ? texts::Key::StrayQuote
+                                                : texts::Key::QuoteNotClosed,
+                                            language_));
+      continue;
+    }
+    const auto& fields = split.fields();
+    std::size_t count = fields.size(); // without the empty fields at the end
+    while (count > 0 && fields[count - 1].empty())
+      --count;
+    if (count == 0) {
+      line.reason = kSkip;
+      continue;
+    }
+    line.offset = records.size();
+    textinput::AppendBookRecord(records, fields.data(), count, textinput::SeparatorChar(separator));
+    line.size = records.size() - line.offset;
+  }
   // Each run of lines between the too long ones is converted together, up to kRun at a time.
   constexpr std::size_t kRun = 1024;
   std::vector<std::string_view> views;
@@ -128,10 +176,21 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
           texts::Format(texts::Key::LineTooLong, language_, {std::to_string(kLongestLine)}));
       continue;
     }
+    if (piece.lines[first].reason == kSkip) {
+      ++first;
+      continue;
+    }
+    if (piece.lines[first].reason >= 0) {
+      const auto& line = piece.lines[first++];
+      bad(line, piece.reasons[static_cast<std::size_t>(line.reason)]);
+      continue;
+    }
     views.clear();
     std::size_t end = first;
-    for (; end < piece.lines.size() && !piece.lines[end].tooLong && end - first < kRun; ++end)
-      views.emplace_back(piece.text.data() + piece.lines[end].offset, piece.lines[end].size);
+    for (; end < piece.lines.size() && !piece.lines[end].tooLong && piece.lines[end].reason == -1 &&
+           end - first < kRun;
+         ++end)
+      views.emplace_back(records.data() + piece.lines[end].offset, piece.lines[end].size);
     results.assign(views.size(), LineResult::Skipped);
     reasons.assign(views.size(), std::string());
     converter.ConvertLines(views.data(), views.size(), piece.out, results.data(), reasons.data());

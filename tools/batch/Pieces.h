@@ -36,6 +36,7 @@ struct Piece {
     std::size_t size = 0;    ///< bytes
     std::int64_t number = 0; ///< 1-based, in its input
     bool tooLong = false;    ///< the line passed kLongestLine (its start only is held)
+    int reason = -1;         ///< a line found bad as it was read: its reason in `reasons`
   };
   std::string name; ///< the input's name as messages give it
   std::string text; ///< the lines' bytes, one after the other
@@ -48,6 +49,12 @@ struct Piece {
   bool allGood = true;
 
   void Add(std::string_view line, std::int64_t number, bool tooLong);
+  /// Adds the record of `count` fields as textinput::AppendBookRecord writes it.
+  void AddRecord(const std::string_view* fields, std::size_t count, char separator,
+                 std::int64_t number);
+  /// Adds a line found bad as it was read, for `reason`.
+  void AddBad(std::int64_t number, std::string reason);
+  std::vector<std::string> reasons;
   bool Full() const noexcept { return lines.size() >= kLines || text.size() >= kBytes; }
 };
 

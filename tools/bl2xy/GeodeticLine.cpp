@@ -1,5 +1,6 @@
 #include "tools/bl2xy/GeodeticLine.h"
 
+#include <algorithm>
 #include <array>
 
 #include "textinput/Fields.h"
@@ -15,8 +16,29 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
   const std::size_t perAngle = layout.dms ? 3 : 1;
   const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2 * perAngle;
   // One field more than the point needs tells where the columns to pass through start.
-  const std::size_t count = textinput::SplitFields(line, fields.data(), wanted + 1);
-  if (count == 0 || fields[0].front() == '#')
+  std::size_t count = textinput::SplitFields(line, fields.data(), wanted + 1);
+  if (layout.dms && textinput::RecordSeparator(line) != ' ') {
+    // An angle in degrees, minutes and seconds may be one cell of a book, its parts apart by
+    // blanks ("137 30 28.90396,35 30 33.17689").
+    std::array<std::string_view, 64> cells;
+    const std::size_t cellCount =
+        std::min(textinput::SplitFields(line, cells.data(), cells.size()), cells.size());
+    count = 0;
+    for (std::size_t i = 0; i < cellCount && count <= wanted; ++i) {
+      std::string_view cell = cells[i];
+      if (cell.empty()) {
+        fields[count++] = cell;
+        continue;
+      }
+      while (!cell.empty() && count <= wanted) {
+        const std::size_t end = std::min(cell.find(' '), cell.size());
+        fields[count++] = cell.substr(0, end);
+        cell.remove_prefix(end);
+        cell.remove_prefix(std::min(cell.find_first_not_of(' '), cell.size()));
+      }
+    }
+  }
+  if (count == 0 || fields[0].starts_with('#'))
     return parsed; // blank or comment
 
   const std::string_view first = layout.lonlat ? "L" : "B";
@@ -34,8 +56,10 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
     parsed.reason = texts::Format(Key::WrongFieldCount, language, {std::to_string(wanted), names});
     return parsed;
   }
-  if (count > wanted)
+  if (count > wanted) {
     parsed.rest = textinput::RestFrom(line, fields[wanted]);
+    parsed.restSeparator = textinput::RecordSeparator(line);
+  }
   std::size_t next = 0;
   if (layout.id)
     parsed.id = fields[next++];
@@ -55,11 +79,9 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
                        layout.lonlat ? &parsed.point.B : &parsed.point.L};
   for (int i = 0; i < 2; ++i) {
     if (!layout.dms) {
-      const auto value = batch::ParseNumber(fields[next]);
-      if (!value) {
-        parsed.reason = texts::Format(Key::NotANumber, language, {names[i], fields[next]});
+      const auto value = batch::ParseBookNumber(fields[next], names[i], language, parsed.reason);
+      if (!value)
         return parsed;
-      }
       *targets[i] = *value;
       ++next;
       continue;

@@ -72,7 +72,7 @@ public:
       out += style_.csv ? ',' : ' ';
     }
     bl2xy::AppendResult(out, X, Y, Gamma, style_);
-    batch::AppendRest(out, parsed.rest, style_.csv);
+    batch::AppendRest(out, parsed.rest, style_.csv, parsed.restSeparator);
     return LineResult::Written;
   }
 

@@ -16,7 +16,7 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
   const std::size_t wanted = (layout.id ? 1 : 0) + (layout.fixedZone ? 0 : 1) + 2;
   // One field more than the point needs tells where the columns to pass through start.
   const std::size_t count = textinput::SplitFields(line, fields.data(), wanted + 1);
-  if (count == 0 || fields[0].front() == '#')
+  if (count == 0 || fields[0].starts_with('#'))
     return parsed; // blank or comment
 
   parsed.kind = LineKind::Bad;
@@ -26,8 +26,10 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
     parsed.reason = texts::Format(Key::WrongFieldCount, language, {std::to_string(wanted), names});
     return parsed;
   }
-  if (count > wanted)
+  if (count > wanted) {
     parsed.rest = textinput::RestFrom(line, fields[wanted]);
+    parsed.restSeparator = textinput::RecordSeparator(line);
+  }
   std::size_t next = 0;
   if (layout.id)
     parsed.id = fields[next++];
@@ -45,11 +47,9 @@ ParsedLine ParseLine(std::string_view line, const LineLayout& layout, texts::Lan
   const std::string_view names[] = {"X", "Y"};
   double* targets[] = {&parsed.point.x, &parsed.point.y};
   for (int i = 0; i < 2; ++i, ++next) {
-    const auto value = batch::ParseNumber(fields[next]);
-    if (!value) {
-      parsed.reason = texts::Format(Key::NotANumber, language, {names[i], fields[next]});
+    const auto value = batch::ParseBookNumber(fields[next], names[i], language, parsed.reason);
+    if (!value)
       return parsed;
-    }
     *targets[i] = *value;
   }
   parsed.kind = LineKind::Point;

@@ -41,8 +41,9 @@ enum class LineKind {
 
 struct ParsedLine {
   LineKind kind = LineKind::Skip;
-  std::string_view id;   ///< the identifier, with LineLayout::id
-  std::string_view rest; ///< the columns after the point, passed through (empty: none)
+  std::string_view id;      ///< the identifier, with LineLayout::id
+  std::string_view rest;    ///< the columns after the point, passed through (empty: none)
+  char restSeparator = ' '; ///< what separated those columns in the book
   PlanePoint point;
   std::string reason; ///< for LineKind::Bad, in the language asked for
 };

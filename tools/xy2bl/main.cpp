@@ -84,7 +84,7 @@ public:
       reason = texts::Format(texts::Key::TooLargeForDms, language_);
       return LineResult::Bad;
     }
-    batch::AppendRest(out, parsed.rest, style_.csv);
+    batch::AppendRest(out, parsed.rest, style_.csv, parsed.restSeparator);
     return LineResult::Written;
   }
 

@@ -4,19 +4,19 @@ fault 21f "a line read whole before it is judged too long, the buffer growing wi
   "textinput_test"
 mutant_21f() {
   subst textinput/LineReader.cpp \
-    '    const bool tooLong =' \
-    '    const bool tooLong = (nl != nullptr || eof_) &&'
+    '    if (length > maxLine_) {' \
+    '    if (length > maxLine_ && (ended || eof_)) {'
   subst textinput/LineReader.cpp \
     '    return true; // full of an unfinished line: the caller decides' \
     '    buffer_.resize(buffer_.size() * 2);'
 }
 
 fault 21g "a field book that is not valid UTF-8 read as UTF-8 all the same" \
-  "register_points_test"
+  "register_points_test field_books_test"
 mutant_21g() {
   subst driver/RegisterPoints.cpp \
-    '(utf8.Valid() ? textinput::Encoding::Utf8 : textinput::Encoding::Cp932)' \
-    'textinput::Encoding::Utf8'
+    '    in.encoding = encoding.value_or(textinput::Encoding::Cp932);' \
+    '    in.encoding = encoding.value_or(textinput::Encoding::Utf8);'
 }
 
 fault 21h "the rest of a book read again not compared with what was checked" \

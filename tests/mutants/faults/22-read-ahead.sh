@@ -15,8 +15,8 @@ fault 22r "points read ahead give their X text as Y and Y as X" \
   "PointsAhead_test register_points_test"
 mutant_22r() {
   subst driver/PointsAhead.cpp \
-    '  point = {held->name, held->xText, held->yText, held->latitude, held->longitude};' \
-    '  point = {held->name, held->yText, held->xText, held->latitude, held->longitude};'
+    '  point = {held->name, held->xText, held->yText, held->latitude, held->longitude, other_};' \
+    '  point = {held->name, held->yText, held->xText, held->latitude, held->longitude, other_};'
 }
 
 # Batches made ahead given newest first, not in the order they were made.

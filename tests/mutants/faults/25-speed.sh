@@ -62,9 +62,11 @@ mutant_25f() {
 fault 25g "a line's numbers read ahead are not checked" \
   "register_points_test:RegisterPoints.OneBadLine*"
 mutant_25g() {
-  subst driver/RegisterPoints.cpp \
-    '      read.error = ReadNumbers(line, read.x, read.y);' \
-    '      ReadNumbers(line, read.x, read.y);'
+  subst driver/FieldBook.cpp \
+    '  if (read) {
+    value = *read;' \
+    '  if (true) {
+    value = read.value_or(0);'
 }
 
 # A plain decimal one character wider than its field is taken.
