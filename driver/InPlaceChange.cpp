@@ -179,11 +179,11 @@ bool InPlaceChange::Apply(const std::string& stagedFolder, const std::vector<std
       return fail(texts::Say(texts::Key::CannotPutInPlace, {path}));
     }
   }
-  if (!fs.FlushFolder(WithoutSlash(userFolder_)))
-    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
-  // Step 5. A removal reported as failed may still have been done: what counts is whether the
-  // marker is gone. Once it is, a failed flush leaves a change that is done but perhaps not
-  // durable: it is taken back from a marker written anew (the journal is still there).
+  // Step 5, with no flush before it: the names step 4 changed are in the user's folder, before
+  // the marker's removal there. A removal reported as failed may still have been done: what
+  // counts is whether the marker is gone. Once it is, a failed flush leaves a change that is
+  // done but perhaps not durable: it is taken back from a marker written anew (the journal is
+  // still there).
   const std::string marker = userFolder_ + MarkerName();
   if (!fs.DeleteFile(marker) && fs.Kind(marker) != EntryKind::Missing)
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));

@@ -5,19 +5,26 @@
 // a database protects its file by a journal of the old content kept until the change is done.
 // The reader keeps its handle and sees the new layer when it reads again.
 //
-// Durability, in order (the same power-cut model as LayerSwap.h):
+// Durability, in order (the two kinds of volume of LayerSwap.h: with a journal, names reach the
+// disk in one order; without, each folder's on their own):
 //
 //   step                                  flush         prevents
-//   1. new files complete in staged/      each file     (LayerSwap's step 1)
-//   2. old content of each file to be     each copy,    a marker that names journal copies
-//      changed copied to Temp/ (journal)  then Temp/    that are short or gone: the way back
-//                                                       would write them over the layer
+//   1. new files complete in staged/      each file     a file moved in (step 4) but empty or
+//                                         the old layer short; the others are only read, into
+//                                         lacks         the old files
+//   2. old content of each file to be     each copy     a marker that names journal copies
+//      changed copied to Temp/ (journal)                that are short: the way back would
+//                                                       write them over the layer
+//                                         Temp/         without a journal only: a marker whose
+//                                                       journal copies' names never reached
+//                                                       the disk (with one, the marker's name
+//                                                       comes after theirs)
 //   3. marker written, naming each file   the marker,   files rewritten with nothing on the
 //      and whether it was there before    user folder   disk saying how to take them back
 //   4. each file rewritten in place       each file     (flushed by the rewrite itself)
 //      (written, cut at its end); a file
-//      the old layer lacked moved in;     user folder   a new name lost while the marker's
-//      one the new layer lacks removed                  removal survives
+//      the old layer lacked moved in;     -             (its name changes in the user's
+//      one the new layer lacks removed                  folder before the marker's removal)
 //      (an index file held so that it
 //      cannot be: emptied in place)
 //   5. marker removed                     user folder   exit 0 with the marker on the disk:

@@ -252,13 +252,16 @@ bool LayerSwap::MarkerReadsBack(const std::vector<std::string>& newFiles) {
          ReadMarker(Step::OldOut) == newFiles;
 }
 
-// Flushes the new files in staged/ (step 1 of the table) all at once; false, with `why` set,
-// when one of them cannot be.
+// Flushes, all at once, the new files in staged/ that the rewrite in place will move in (step 1
+// of InPlaceChange's table): those the user's layer lacks. The others are only read, into old
+// files that the rewrite flushes itself. False, with `why` set, when one cannot be flushed.
 bool LayerSwap::FlushStaged(const std::vector<std::string>& newFiles, std::string& why) {
   std::vector<platform::FlushTarget> targets;
-  for (const auto& name : newFiles)
-    targets.push_back({StagingFolder() + name});
-  if (fs_.FlushAll(targets))
+  for (const auto& name : newFiles) {
+    if (fs_.Kind(userFolder_ + name) != EntryKind::File)
+      targets.push_back({StagingFolder() + name});
+  }
+  if (targets.empty() || fs_.FlushAll(targets))
     return true;
   why = texts::Say(texts::Key::CannotFlush, {Unflushed(targets)});
   return false;
@@ -287,7 +290,6 @@ bool LayerSwap::PutInPlace(std::string& why) {
   settled_ = false;
   auto& fs = fs_;
   const std::string staged = StagingFolder();
-  const std::string replaced = ReplacedFolder();
 
   // The files that go in place, and those of the user's layer that need not be replaced: a
   // .prj or .cpg with the same bytes as the new one stays as it is (nothing to flush).
@@ -315,9 +317,6 @@ bool LayerSwap::PutInPlace(std::string& why) {
     if (fs.HeldOpen(userFolder_ + name) == platform::OpenElsewhere::SharesWrite)
       return FlushStaged(newFiles, why) && Rewrite(newFiles, kept, why);
   }
-  if (!MakeEmpty(replaced_, replaced, why))
-    return false;
-
   // A step that failed may still have been carried out (its acknowledgement lost): the
   // change is taken back from whatever step the markers say it reached, the last one too.
   const auto fail = [&](const std::string& what) {
@@ -329,20 +328,18 @@ bool LayerSwap::PutInPlace(std::string& why) {
   };
   if (!WriteMarker(newFiles))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
-  // Steps 1 to 3, flushed as one batch: nothing relies on any of them before the first file
-  // moves, and until then a cut leaves the old layer in place with at most a marker "old out",
-  // which the way back removes without reading it.
+  // Steps 1 and 2, flushed as one batch: nothing relies on either before the first old file is
+  // set aside, and until then a cut leaves the old layer in place with at most a marker "old
+  // out", which the way back removes without reading it.
   std::vector<platform::FlushTarget> durable;
   for (const auto& name : newFiles)
     durable.push_back({staged + name});
-  durable.push_back({WithoutSlash(WorkFolder()), true}); // staged/ and replaced/ made in it
   durable.push_back({MarkerPath(Step::OldOut)});
-  durable.push_back({WithoutSlash(userFolder_), true});
   if (!fs.FlushAll(durable))
     return fail(texts::Say(texts::Key::CannotFlush, {Unflushed(durable)}));
   if (!MarkerReadsBack(newFiles))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
-  // Step 4.
+  // Step 3.
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
     if (std::find(kept.begin(), kept.end(), name) != kept.end())
@@ -350,11 +347,11 @@ bool LayerSwap::PutInPlace(std::string& why) {
     const EntryKind kind = fs.Kind(userFolder_ + name);
     if (kind == EntryKind::Missing)
       continue;
-    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {
+    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, AsidePath(name))) {
       // Refused because another program holds it open: back to the start, then the other way.
       switch (fs.HeldOpen(userFolder_ + name)) {
       case platform::OpenElsewhere::SharesWrite:
-        if (!TakeBack(Step::OldOut) || !Empty(replaced_, replaced))
+        if (!TakeBack(Step::OldOut))
           return fail(texts::Say(texts::Key::CannotMoveAside, {userFolder_ + name}));
         return Rewrite(newFiles, kept, why);
       case platform::OpenElsewhere::NoWrite:
@@ -364,29 +361,23 @@ bool LayerSwap::PutInPlace(std::string& why) {
       }
     }
   }
-  // Step 5, with replaced/ flushed in the same wait: on a disk that keeps no journal the old
-  // files' names could leave the user's folder durably while their names in replaced/ never
-  // reach the disk, and the way back would then find nothing to bring back.
+  // Step 4.
   if (!Advance(Step::OldOut, Step::NewIn))
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
-  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true},
-                                           {WithoutSlash(replaced), true}};
-  if (!fs.FlushAll(newIn))
-    return fail(texts::Say(texts::Key::CannotFlush, {Unflushed(newIn)}));
-  // Step 6.
+  // Step 5.
   for (const auto& name : newFiles) {
     if (!MoveIn(staged + name, userFolder_ + name)) {
       return fail(texts::Say(texts::Key::CannotPutInPlace, {userFolder_ + name}));
     }
   }
-  // Step 7.
+  // Step 6.
   if (!Advance(Step::NewIn, Step::InPlace)) {
     return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));
   }
   if (!fs.FlushFolder(WithoutSlash(userFolder_))) {
     return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));
   }
-  // Step 8: in place and durable. What follows is tidying; the next run finishes it if need be.
+  // Step 7: in place and durable. What follows is tidying; the next run finishes it if need be.
   Recover();
   return true;
 }
@@ -411,22 +402,29 @@ bool LayerSwap::TakeBack(Step reached) {
     if (!Advance(Step::NewIn, Step::OldOut))
       return false;
   }
+  // Each old file is beside its name, or (a change an earlier version left) in replaced/,
+  // which is only looked in when it is there (and so held).
   const std::string replaced = ReplacedFolder();
   for (const auto ext : kLayerExtensions) {
     const std::string name = Layer() + std::string(ext);
-    const EntryKind kind = fs.Kind(replaced + name);
-    if (kind == EntryKind::Missing)
-      continue;
-    if (kind != EntryKind::File || !MoveIn(replaced + name, userFolder_ + name))
-      return false;
+    for (const std::string& old : {AsidePath(name), replaced + name}) {
+      if (old.starts_with(replaced) && !replaced_)
+        continue;
+      const EntryKind kind = fs.Kind(old);
+      if (kind == EntryKind::Missing)
+        continue;
+      if (kind != EntryKind::File || !MoveIn(old, userFolder_ + name))
+        return false;
+      break;
+    }
   }
   return fs.DeleteFile(MarkerPath(Step::OldOut));
 }
 
 // Finishes a change that reached "new in" but whose marker no longer says which files are new.
-// Every old file that was not kept is in replaced/, so a layer file in the user's folder is a
-// new one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved
-// in are still in staged/, whole: they were flushed before the marker could say "new in".
+// Every old file that was not kept is set aside, so a layer file in the user's folder is a new
+// one (moved in) or a kept one (the same bytes as the new one); the new files not yet moved in
+// are still in staged/, whole: they were flushed before the marker could say "new in".
 bool LayerSwap::CarryForward() {
   auto& fs = fs_;
   const std::string staged = StagingFolder();
@@ -451,9 +449,31 @@ bool LayerSwap::CarryForward() {
   return Advance(Step::NewIn, Step::InPlace) && fs.FlushFolder(WithoutSlash(userFolder_));
 }
 
-// The new layer is in place: only the old files and the mark are left to remove.
+// The new layer is in place: only the old files and the mark are left to remove, in that order
+// (the mark must not go while an old file is still beside the new one).
 bool LayerSwap::Tidy() {
-  return Empty(replaced_, ReplacedFolder()) && fs_.DeleteFile(MarkerPath(Step::InPlace));
+  return RemoveAsides() && Empty(replaced_, ReplacedFolder()) &&
+         fs_.DeleteFile(MarkerPath(Step::InPlace));
+}
+
+// Removes the old files set aside. One still there when no change is under way was left by a
+// tidying that failed midway: it must not stand in the way of the next change.
+bool LayerSwap::RemoveAsides() {
+  bool removed = true;
+  for (const auto ext : kLayerExtensions) {
+    const std::string aside = AsidePath(Layer() + std::string(ext));
+    if (fs_.Kind(aside) != EntryKind::Missing)
+      removed = RemoveName(fs_, aside) && removed;
+  }
+  return removed;
+}
+
+std::string LayerSwap::AsidePath(const std::string& name) const {
+  return userFolder_ + AsideName(name);
+}
+
+std::string LayerSwap::AsideName(std::string_view layerFile) {
+  return std::string(layerFile) + "-old";
 }
 
 bool LayerSwap::Recover() {
@@ -498,16 +518,18 @@ bool LayerSwap::Recover() {
       if (!TakeBack(newIn == EntryKind::File ? Step::NewIn : Step::OldOut))
         return false;
     }
-    settled = Empty(replaced_, replaced);
+    settled = RemoveAsides() && Empty(replaced_, replaced);
   }
   settled = Empty(staged_, staged) && settled;
-  if (folders_ == WorkFolders::Remove) {
-    // Let go first: a platform that holds a folder against renaming and deleting would keep
-    // them otherwise. Removing a name in Temp/ (held) removes only an empty folder.
-    staged_.reset();
-    replaced_.reset();
-    fs.DeleteFolder(WithoutSlash(staged));
+  // Let go first: a platform that holds a folder against renaming and deleting would keep
+  // them otherwise. Removing a name in Temp/ (held) removes only an empty folder. replaced/
+  // is only ever one an earlier version made.
+  replaced_.reset();
+  if (fs.Kind(WithoutSlash(replaced)) != EntryKind::Missing)
     fs.DeleteFolder(WithoutSlash(replaced));
+  if (folders_ == WorkFolders::Remove) {
+    staged_.reset();
+    fs.DeleteFolder(WithoutSlash(staged));
   }
   settled_ = RemoveLeftovers() && settled;
   return settled_;

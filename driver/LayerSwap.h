@@ -4,45 +4,42 @@
 // old layer or the new one; and the way back (or forward) that the next run takes.
 //
 // The new layer is built in Temp/staged/ (Workspace::Stage and the edit). Putting it in place
-// moves the old layer's files into Temp/replaced/ and the new ones into the user's folder. A
-// change marker in the user's folder, renamed from one step's name to the next, is the journal:
-// the step the change reached, and (its content) the names of the files that go in.
+// renames each old layer file to its aside name beside it in the user's folder ("point.shp" to
+// "point.shp-old"), then moves the new ones in from staged/. A change marker in the user's
+// folder, renamed from one step's name to the next, is the journal: the step the change reached,
+// and (its content) the names of the files that go in.
 //
 // The layer's files are all those kLayerExtensions lists (Workspace.h): the shapefile's three,
 // its .prj, .cpg and .dbt, and the index files other programs make of it. An old file the new
-// layer lacks (an index always is one) moves aside in step 4 like the others and goes with
-// replaced/ in the tidying, or comes back on the way back: no index is ever beside a layer it
-// does not describe. The steps below hold for any such set of files.
+// layer lacks (an index always is one) is renamed aside in step 3 like the others and removed in
+// the tidying, or comes back on the way back: no index is ever beside a layer it does not
+// describe. The steps below hold for any such set of files.
 //
-// Durability, in order. After a power cut the disk holds some prefix of the names made,
-// renamed and deleted since the last flush of their folder, and of a file's content only what
-// was flushed; each flush below is there for the failure it names.
+// Durability. After a power cut a volume with a journal (ext4, XFS, NTFS) holds the names made,
+// renamed and deleted up to some point, in order, no earlier than the last flush of their
+// folder. One without (FAT, exFAT) holds each folder's names so, on its own: a move from one
+// folder to another may survive as a removal without its addition, or the reverse. On both, a
+// file's content is what its last flush saw. So the way back (or forward) reads the user's
+// folder only: every name it relies on is changed there, in order, after the marker that says
+// how to read it. The new files' names in staged/ matter to neither way, only their content.
 //
-//   step                                  flush         prevents
+//   step                                  flush         prevents (on both kinds of volume)
 //   1. new files complete in staged/      each file     a layer file in place but empty or short
-//   2. marker "old out" written           the marker    a marker "new in" (step 5) whose name
+//   2. marker "old out" written           the marker    a marker "new in" (step 4) whose name
 //                                                       survives without the list of new files:
 //                                                       the way back would not know which files
 //                                                       to take out
-//                                         Temp/         old files moved into a replaced/ whose
-//                                                       name never reached the disk
-//   3.                                    user folder   the old files moved out with no marker
-//                                                       saying so: they would be tidied away as
-//                                                       leftovers, and the layer lost
-//   4. old files moved to replaced/
-//   5. marker advanced to "new in"        user folder   new files in the user's folder while
-//                                                       the marker still says "old out": the
-//                                                       way back would find their names taken
-//                                                       and never settle
-//                                         replaced/     the old files' names gone from the
-//                                                       user's folder but not yet in replaced/
-//                                                       (a disk without a journal keeps the
-//                                                       two folders' changes apart)
-//   6. new files moved in
-//   7. marker advanced to "in place"      user folder   exit 0 with the mark not on the disk:
+//   3. old files renamed aside            -             (each rename changes one folder, after
+//                                                       the marker's name in that folder)
+//   4. marker advanced to "new in"        -             (the same folder, before any new name)
+//   5. new files moved in from staged/    -             (a new file lost from both folders is
+//                                                       not needed: the way back removes those
+//                                                       that arrived and renames the old ones
+//                                                       back)
+//   6. marker advanced to "in place"      user folder   exit 0 with the mark not on the disk:
 //                                                       the next run would take a registered
 //                                                       point back out
-//   8. only then success; the tidying (replaced/ emptied, the marker removed) needs no flush:
+//   7. only then success; the tidying (the old files removed, then the marker) needs no flush:
 //      the next run finishes it from the mark.
 //
 // On Windows a folder's flush is FlushFileBuffers on the folder opened for writing: NTFS, ReFS,
@@ -53,10 +50,14 @@
 // such flush (a network share may refuse it) keeps only that: its renames, and so every step
 // above, stay durable; a removal (the tidying, InPlaceChange's marker) may not.
 //
-// The flushes of steps 1 to 3 are done as one batch (platform::FileSystem::FlushAll, which
-// starts every file's writeback before it waits for the first): none of them is relied on before
-// step 4, and a cut before they are all done leaves the old layer untouched with at most a marker
-// "old out", whatever its content, which the way back removes without reading.
+// The flushes of steps 1 and 2 are done as one batch (platform::FileSystem::FlushAll, which
+// starts every file's writeback before it waits for the first): neither is relied on before
+// step 3, and a cut before they are both done leaves the old layer untouched with at most a
+// marker "old out", whatever its content, which the way back removes without reading.
+//
+// Earlier versions moved the old files into Temp/replaced/, which on a volume without a journal
+// could leave them under both names or under neither; a change such a version left is still
+// taken back from there.
 //
 // A layer whose files another program holds open so that they cannot be renamed (on Windows, a
 // GIS showing it: a handle without FILE_SHARE_DELETE) is changed the other way, each file
@@ -69,22 +70,23 @@
 // tells) which program.
 //
 // Folders the run makes are flushed in their parent before anything in them is relied on: the
-// user's folder and Temp/ as soon as they are made (OwnFolders.h), staged/ and replaced/ by the
-// flush of Temp/ with steps 1 to 3. Otherwise a layer put in place in a folder whose own name was
-// never written, or old files moved into one, could vanish with the power.
+// user's folder and Temp/ as soon as they are made (OwnFolders.h). Otherwise a layer put in
+// place in a folder whose own name was never written could vanish with the power.
 //
-// A marker whose content is lost anyway (a disk that drops flushed data) does not leave the
+// A marker whose content is lost anyway (a disk that drops flushed data) need not leave the
 // user stuck: a change that reached "new in" is then carried forward from the new files that
-// are still in staged/, which were flushed before the marker could say "new in".
+// are still in staged/, which were flushed before the marker could say "new in" (as long as
+// their names there survived too).
 //
 // Everything here runs under the lock of the user's folder, and in folders held open
-// (platform::HeldFolder): the user's folder and Temp/ by the workspace, staged/ and replaced/
-// here, from when they are made or found until the change is settled.
+// (platform::HeldFolder): the user's folder and Temp/ by the workspace, staged/ (and an earlier
+// version's replaced/) here, from when they are made or found until the change is settled.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/InPlaceChange.h"
@@ -94,12 +96,12 @@ namespace registration {
 
 class LayerSwap {
 public:
-  /// What becomes of staged/ and replaced/ once a change is settled.
+  /// What becomes of staged/ once a change is settled.
   enum class WorkFolders {
     Remove, ///< removed, so that a Temp/ nothing else uses can go as well
-    Keep,   ///< left empty for the next change: making and removing two folders costs every
-            ///< run two more folder writes, and (on a disk that discards what is freed) two
-            ///< waits for the device
+    Keep,   ///< left empty for the next change: making and removing a folder costs every run
+            ///< another folder write, and (on a disk that discards what is freed) a wait for
+            ///< the device
   };
 
   /// The swap of the layer in `userFolder` (ending with "/"), working in its Temp/ folder
@@ -111,7 +113,8 @@ public:
   std::string WorkFolder() const { return userFolder_ + "Temp/"; }
   /// Where the new layer is built, ending with "/".
   std::string StagingFolder() const { return WorkFolder() + "staged/"; }
-  /// Where the old layer's files wait while the new one goes in, ending with "/".
+  /// Where earlier versions kept the old layer's files while the new one went in, ending with
+  /// "/"; only a change they left is taken back from there.
   std::string ReplacedFolder() const { return WorkFolder() + "replaced/"; }
 
   /// Makes the staging folder empty (made when missing, emptied when there) and holds it open
@@ -141,6 +144,9 @@ public:
   static std::vector<std::string> MarkerNames();
   /// The names earlier versions gave them, in the same order (taken over by Recover).
   static std::vector<std::string> EarlierMarkerNames();
+  /// The name (without folder) under which the old `layerFile` ("point.shp") waits beside the
+  /// new one while a change is under way: not a layer file's name, so no GIS takes it for one.
+  static std::string AsideName(std::string_view layerFile);
   /// The layer files a marker's `content` names, one a line; std::nullopt when it is not a
   /// whole list (empty, cut short, or naming anything else), as after its content was lost.
   static std::optional<std::vector<std::string>>
@@ -159,6 +165,8 @@ private:
   bool TakeBack(Step reached);
   bool CarryForward();
   bool Tidy();
+  bool RemoveAsides();
+  std::string AsidePath(const std::string& name) const;
   bool RemoveLeftovers();
   bool MakeEmpty(std::unique_ptr<platform::HeldFolder>& held, const std::string& folder,
                  std::string& why);

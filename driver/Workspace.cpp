@@ -24,8 +24,8 @@ std::string Layer() {
 }
 
 // The longest path a change makes in `userFolder` (ending with "/"), with room to spare: a
-// layer file with a temporary suffix in Temp/replaced/ (34 characters), the in-place marker
-// with one (40).
+// layer file with a temporary suffix in Temp/staged/, or in the Temp/replaced/ an earlier
+// version may have left (34 characters), the in-place marker with one (40).
 std::string LongestPathInside(const std::string& userFolder) {
   return userFolder + "Temp/replaced/" + std::string(50, 'x');
 }

@@ -96,9 +96,10 @@ protected:
     for (const std::string sub :
          {"", "/Temp", "/staged", "/replaced", "/Temp/staged", "/Temp/replaced"}) {
       fs::create_directories(decoy() + sub);
-      for (const char* name : {"point.shp", "point.shx", "point.dbf", "point.prj", "point.cpg",
-                               "point-change-1-old-out", "point-change-2-new-in",
-                               "point-change-3-in-place", "point@.dbf"}) {
+      for (const char* name :
+           {"point.shp", "point.shx", "point.dbf", "point.prj", "point.cpg",
+            "point-change-1-old-out", "point-change-2-new-in", "point-change-3-in-place",
+            "point@.dbf", "point.shp-old", "point.dbf-old"}) {
         const std::string text = "not the layer: " + sub + "/" + name + "\n";
         testing_support::WriteBytes(decoy() + sub + "/" + name,
                                     std::vector<std::uint8_t>(text.begin(), text.end()));

@@ -356,10 +356,10 @@ TEST(RegistrationSafety, LeftoversGoneByTheTimeTheyAreDeletedDoNotStopARun) {
     EXPECT_FALSE(Exists(w.user() + name)) << name;
 }
 
-// The end state of a registration: the layer, and in Temp only the change's two working
-// folders, empty (kept for the next run), nothing else of ours. The working copies are moved
-// into the new layer, not left as second names of its files (which a program holding the layer
-// open on Windows would hold with it).
+// The end state of a registration: the layer, and in Temp only the change's working folder,
+// empty (kept for the next run), nothing else of ours: no old file left beside the new one. The
+// working copies are moved into the new layer, not left as second names of its files (which a
+// program holding the layer open on Windows would hold with it).
 TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
   Workspace w;
   ASSERT_EQ(w.Run(kFirst), basMain::kRegistered);
@@ -370,11 +370,11 @@ TEST(RegistrationSafety, ARegistrationLeavesTheLayerAndEmptyWorkFoldersOnly) {
     std::replace(names.back().begin(), names.back().end(), '\\', '/');
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{
-                ".folder-lock", // the lock of the user's folder (a byte-range lock needs a file)
-                "Temp", "Temp/replaced", "Temp/staged", "point.cpg", "point.dbf", "point.prj",
-                "point.shp", "point.shx"}));
+  EXPECT_EQ(
+      names,
+      (std::vector<std::string>{
+          ".folder-lock", // the lock of the user's folder (a byte-range lock needs a file)
+          "Temp", "Temp/staged", "point.cpg", "point.dbf", "point.prj", "point.shp", "point.shx"}));
 }
 
 // A registration that fails once the new layer is being built leaves the user's folder exactly
@@ -461,26 +461,6 @@ TEST(RegistrationSafety, ARegistrationIsOnTheDiskBeforeItEnds) {
                    [&](const auto& op) { return op.name == "FlushFolder" && op.path == folder; });
   EXPECT_NE(folderFlush, log.end()) << logging.LogText();
   EXPECT_EQ(ReadBytes(w.user() + "point.cpg"), ReadBytes(w.templateFile(".cpg")));
-
-  // The old files' names in replaced/ are on the disk before any new file is moved in: the way
-  // back from there needs them.
-  const std::string replaced = w.user() + "Temp/replaced";
-  const auto isMove = [](const auto& op) {
-    return (op.name == "Rename" || op.name == "RenameToNew") && op.policy.empty() && op.result;
-  };
-  const auto firstIn = std::find_if(log.begin(), log.end(), [&](const auto& op) {
-    return isMove(op) && op.path.rfind(w.user() + "Temp/staged/", 0) == 0 &&
-           op.path2.rfind(w.user() + "point.", 0) == 0;
-  });
-  const auto lastAside =
-      std::find_if(std::make_reverse_iterator(firstIn), log.rend(), [&](const auto& op) {
-        return isMove(op) && op.path2.rfind(replaced + "/", 0) == 0;
-      });
-  ASSERT_NE(lastAside, log.rend()) << logging.LogText();
-  const auto replacedFlush = std::find_if(lastAside.base(), firstIn, [&](const auto& op) {
-    return op.name == "FlushFolder" && op.path == replaced && op.result;
-  });
-  EXPECT_NE(replacedFlush, firstIn) << logging.LogText();
 }
 
 #if !defined(_WIN32) // a held folder cannot be renamed on Windows

@@ -29,8 +29,8 @@ std::string ParentOf(const std::string& relative) {
 
 } // namespace
 
-PowerCut::PowerCut(FaultInjectingFileSystem& twin, std::string root)
-    : twin_(twin), root_(std::move(root)) {
+PowerCut::PowerCut(FaultInjectingFileSystem& twin, std::string root, Volume volume)
+    : twin_(twin), root_(std::move(root)), volume_(volume) {
   trees_.push_back(Scan());
   for (const auto& [path, entry] : trees_.front()) {
     if (!entry.folder)
@@ -90,7 +90,7 @@ std::string PowerCut::Relative(const std::string& path) const {
 }
 
 void PowerCut::After(const FileOperation& op) {
-  const bool done = op.result || op.injected;
+  const bool done = (op.result || op.injected) && !(drop_ && drop_(op));
   // A flush through the open file makes its content durable as a flush by name does.
   if ((op.name == "FlushFile" || op.name == "FlushOpenFile") && done) {
     const auto it = trees_.back().find(Relative(op.path));
@@ -101,6 +101,8 @@ void PowerCut::After(const FileOperation& op) {
   if (op.name == "FlushFolder" && done) {
     if (const auto it = lastChange_.find(Relative(op.path)); it != lastChange_.end())
       durable_ = std::max(durable_, it->second);
+    flushedChanges_[Relative(op.path)] = changes_[Relative(op.path)].size();
+    perFolderKnown_ = false;
     return;
   }
   if (!ChangesNames(op.name))
@@ -120,25 +122,81 @@ void PowerCut::After(const FileOperation& op) {
     return;
   const std::size_t index = trees_.size();
   // Every folder whose entries changed.
+  std::set<std::string> changed;
   for (const auto& [path, entry] : now) {
     const auto old = before.find(path);
     if (old == before.end() || old->second.inode != entry.inode ||
         old->second.generation != entry.generation || old->second.folder != entry.folder)
-      lastChange_[ParentOf(path)] = index;
+      changed.insert(ParentOf(path));
   }
   for (const auto& [path, entry] : before) {
     if (now.count(path) == 0)
-      lastChange_[ParentOf(path)] = index;
+      changed.insert(ParentOf(path));
+  }
+  for (const auto& folder : changed) {
+    lastChange_[folder] = index;
+    changes_[folder].push_back(index);
   }
   trees_.push_back(std::move(now));
+  perFolderKnown_ = false;
+}
+
+// Every way the entries under `folder` may have reached the disk: each version of its own
+// entries from its last flush on, each with every way the folders it then holds may have.
+std::vector<PowerCut::Tree> PowerCut::SubtreeStates(const std::string& folder) const {
+  const auto it = changes_.find(folder);
+  const std::size_t last = it == changes_.end() ? 0 : it->second.size();
+  const auto flushed = flushedChanges_.find(folder);
+  const std::size_t first = flushed == flushedChanges_.end() ? 0 : flushed->second;
+  std::vector<Tree> states;
+  std::set<Tree> seen;
+  for (std::size_t version = first; version <= last; ++version) {
+    const Tree& whole = trees_[version == 0 ? 0 : it->second[version - 1]];
+    std::vector<Tree> partial(1);
+    for (const auto& [path, entry] : whole) {
+      if (ParentOf(path) != folder)
+        continue;
+      for (auto& tree : partial)
+        tree[path] = entry;
+      if (!entry.folder)
+        continue;
+      std::vector<Tree> grown;
+      for (const auto& sub : SubtreeStates(path)) {
+        for (const auto& tree : partial) {
+          Tree both = tree;
+          both.insert(sub.begin(), sub.end());
+          grown.push_back(std::move(both));
+        }
+      }
+      partial = std::move(grown);
+    }
+    for (auto& tree : partial) {
+      if (seen.insert(tree).second)
+        states.push_back(std::move(tree));
+    }
+  }
+  return states;
+}
+
+const PowerCut::Tree& PowerCut::StateTree(std::size_t i) const {
+  if (volume_ == Volume::Journalled)
+    return trees_.at(durable_ + i);
+  if (!perFolderKnown_) {
+    perFolder_ = SubtreeStates("");
+    perFolderKnown_ = true;
+  }
+  return perFolder_.at(i);
 }
 
 std::size_t PowerCut::States() const {
-  return trees_.size() - durable_;
+  if (volume_ == Volume::Journalled)
+    return trees_.size() - durable_;
+  StateTree(0);
+  return perFolder_.size();
 }
 
 bool PowerCut::Leave(std::size_t i) const {
-  const Tree& tree = trees_.at(durable_ + i);
+  const Tree& tree = StateTree(i);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(root_, error)) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
@@ -172,7 +230,7 @@ bool PowerCut::Leave(std::size_t i) const {
 
 std::string PowerCut::Describe(std::size_t i) const {
   std::string text = "state " + std::to_string(i) + " of " + std::to_string(States()) + ":\n";
-  for (const auto& [path, entry] : trees_.at(durable_ + i)) {
+  for (const auto& [path, entry] : StateTree(i)) {
     text += "  " + path + (entry.folder ? "/" : "");
     if (!entry.folder) {
       const auto content = flushed_.find({entry.inode, entry.generation});

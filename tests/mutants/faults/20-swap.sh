@@ -35,7 +35,7 @@ CPP
 put_in_place_directly() {
   # The old files stay where they are ...
   subst driver/LayerSwap.cpp \
-    '    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, replaced + name)) {' \
+    '    if (kind != EntryKind::File || !MoveIn(userFolder_ + name, AsidePath(name))) {' \
     '    if (kind != EntryKind::File) {'
   # ... and the new ones are renamed over them one by one.
   subst driver/LayerSwap.cpp \

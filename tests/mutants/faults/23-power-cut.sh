@@ -2,7 +2,7 @@
 # the new layer is in place before the run says it registered.
 
 fault 23a "the change marker is not flushed before the first file moves" \
-  "posix_power_cut_test"
+  "posix_power_cut_test:*Sweep*/RegisterPointEarlierLayer*"
 mutant_23a() {
   subst driver/LayerSwap.cpp \
     '  durable.push_back({MarkerPath(Step::OldOut)});' \
@@ -10,7 +10,7 @@ mutant_23a() {
 }
 
 fault 23b "the user's folder is flushed before the in-place mark, not after it" \
-  "posix_power_cut_test"
+  "posix_power_cut_test:*Sweep*/RegisterPointEarlierLayer*"
 mutant_23b() {
   subst driver/LayerSwap.cpp \
     $'  if (!Advance(Step::NewIn, Step::InPlace)) {\n    return fail(texts::Say(texts::Key::CannotWriteIn, {userFolder_}));\n  }\n  if (!fs.FlushFolder(WithoutSlash(userFolder_))) {\n    return fail(texts::Say(texts::Key::CannotFlush, {userFolder_}));\n  }\n' \
@@ -36,18 +36,47 @@ mutant_23d() {
 }
 
 fault 23fd "the new files are left out of the flushes before the first move" \
-  "posix_power_cut_test registration_safety_test:RegistrationSafety.ARegistrationIsOnTheDisk*"
+  "posix_power_cut_test:*Sweep*/RegisterPointEarlierLayer* registration_safety_test:RegistrationSafety.ARegistrationIsOnTheDisk*"
 mutant_23fd() {
   subst driver/LayerSwap.cpp \
     '    durable.push_back({staged + name});' \
     '    (void)name;'
 }
 
-# The names of the old files in replaced/ are not flushed before the new files move in.
-fault 27s "replaced/ is not flushed with the user's folder at \"new in\"" \
-  "registration_safety_test:RegistrationSafety.ARegistrationIsOnTheDiskBeforeItEnds"
-mutant_27s() {
+# The way back for a change an earlier version left, with the old files in Temp/replaced/.
+fault 38a "the way back never looks in replaced/" \
+  "posix_power_cut_test:Journal.*"
+mutant_38a() {
   subst driver/LayerSwap.cpp \
-    $'  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true},\n                                           {WithoutSlash(replaced), true}};\n' \
-    $'  std::vector<platform::FlushTarget> newIn{{WithoutSlash(userFolder_), true}};\n'
+    '      if (old.starts_with(replaced) && !replaced_)' \
+    '      if (old.starts_with(replaced))'
+}
+
+# An old file's aside name left with no change under way blocks every later change.
+fault 38b "aside names are not cleared when no change is under way" \
+  "posix_power_cut_test:Journal.*"
+mutant_38b() {
+  subst driver/LayerSwap.cpp \
+    '    settled = RemoveAsides() && Empty(replaced_, replaced);' \
+    '    settled = Empty(replaced_, replaced);'
+}
+
+# Without a journal, the journal copies' names must be on the disk before the marker's.
+fault 38c "Temp/ is not flushed after the journal copies" \
+  "posix_power_cut_test:*Sweep*/RegisterPointHeldLayerWithoutJournal"
+mutant_38c() {
+  subst driver/InPlaceChange.cpp \
+    '  return fs.FlushFolder(WithoutSlash(workFolder_));' \
+    '  return true;'
+}
+
+# The old files set aside in another folder (Temp/) instead of beside their names: on a volume
+# without a journal a move between folders can survive as the file under both names or under
+# neither, which only the model of such a volume shows.
+fault 38d "the old files are set aside in Temp/, not in the user's folder" \
+  "posix_power_cut_test:*Sweep*/RegisterPointEarlierLayerWithoutJournal"
+mutant_38d() {
+  subst driver/LayerSwap.cpp \
+    '  return std::string(layerFile) + "-old";' \
+    '  return "Temp/" + std::string(layerFile) + "-old";'
 }

@@ -2,7 +2,7 @@
 # may not be written, and an unfinished rewrite rolled back by the next run.
 
 fault 24a "the journal copies are not flushed before the marker" \
-  "held_layer_test:HeldLayer.TheRewriteFlushes* posix_power_cut_test:*Held*"
+  "held_layer_test:HeldLayer.TheRewriteFlushes* posix_power_cut_test:*Sweep*/RegisterPointHeldLayer*"
 mutant_24a() {
   subst driver/InPlaceChange.cpp \
     '    if (!fs.CopyFile(userFolder_ + entry.name, copy) || !fs.FlushFile(copy))' \
@@ -44,7 +44,7 @@ mutant_24e() {
 }
 
 fault 24f "the marker is removed without flushing its folder before success" \
-  "held_layer_test:HeldLayer.TheRewriteFlushes*"
+  "held_layer_test:HeldLayer.TheRewriteFlushes* posix_power_cut_test:*Sweep*/RegisterPointHeldLayer*"
 mutant_24f() {
   subst driver/InPlaceChange.cpp \
     '  if (!fs.FlushFolder(WithoutSlash(userFolder_))) {
