@@ -143,7 +143,9 @@ TEST(GisReaders, IndexFilesGoAndComeBackWithTheOldLayer) {
 
     ASSERT_EQ(w.Point({"u", "P3", "-54002", "31002"}, &said), 0) << said;
     EXPECT_FALSE(Exists(index));
-    EXPECT_EQ(fs::directory_iterator(w.user() + "Temp/replaced"), fs::directory_iterator());
+    // Nothing of the old layer is left aside either.
+    for (const auto& entry : fs::directory_iterator(w.user()))
+      EXPECT_EQ(entry.path().string().find("-old"), std::string::npos) << entry.path();
   }
 }
 
