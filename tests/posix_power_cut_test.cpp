@@ -249,23 +249,6 @@ struct Office {
   }
 };
 
-// A key for what a state holds: every file under `root` with its bytes.
-std::string Contents(const std::string& root) {
-  std::string key;
-  std::vector<std::filesystem::path> paths;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    paths.push_back(e.path());
-  std::sort(paths.begin(), paths.end());
-  for (const auto& path : paths) {
-    key += path.string() + "\n";
-    if (!std::filesystem::is_directory(path)) {
-      const auto bytes = ReadBytes(path.string());
-      key += std::to_string(bytes.size()) + ":" + std::string(bytes.begin(), bytes.end());
-    }
-  }
-  return key;
-}
-
 // What is wrong with the state the cut left in `office`'s workspace after a run that ended with
 // `status`, once the next run has settled it; empty when nothing is.
 std::string Unsettled(Office& office, int status, const testsupport::LayerSnapshot& oldLayer,
@@ -362,13 +345,13 @@ Sweep SweepRun(const RunCase& c, Volume volume, const FlushPick& dropped = {}) {
     when += ", the run ended with " + std::to_string(status);
 
     for (std::size_t i = 0; i < cut.States(); ++i) {
+      // The same disk after a run that said the same is checked once, whichever cut left it.
+      if (!seen.insert(std::to_string(status == 0) + cut.Key(i)).second)
+        continue;
       if (!cut.Leave(i)) {
         sweep.broken.push_back(when + ": the state cannot be made\n" + cut.Describe(i));
         return sweep;
       }
-      // The same disk after a run that said the same is checked once.
-      if (!seen.insert(std::to_string(status == 0) + Contents(office.root.path())).second)
-        continue;
       ++sweep.states;
       const std::string state = when + "\n" + cut.Describe(i);
       if (const std::string wrong = Unsettled(office, status, oldLayer, newLayer); !wrong.empty()) {

@@ -242,4 +242,21 @@ std::string PowerCut::Describe(std::size_t i) const {
   return text;
 }
 
+std::string PowerCut::Key(std::size_t i) const {
+  std::string key;
+  for (const auto& [path, entry] : StateTree(i)) {
+    key += path;
+    if (entry.folder) {
+      key += "/\n";
+      continue;
+    }
+    const auto content = flushed_.find({entry.inode, entry.generation});
+    const std::size_t size = content == flushed_.end() ? 0 : content->second.size();
+    key += "\n" + std::to_string(size) + ":";
+    if (size != 0)
+      key.append(reinterpret_cast<const char*>(content->second.data()), size);
+  }
+  return key;
+}
+
 } // namespace testsupport

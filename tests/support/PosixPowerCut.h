@@ -55,6 +55,10 @@ public:
   bool Leave(std::size_t i) const;
   /// What state `i` holds, one entry a line, for failure messages.
   std::string Describe(std::size_t i) const;
+  /// The names and contents state `i` would leave under the root, as one text: two states
+  /// leave the same disk exactly when their keys are equal. Made without touching the disk, so
+  /// that a state already checked need not be made again.
+  std::string Key(std::size_t i) const;
 
 private:
   struct Entry {
