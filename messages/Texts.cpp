@@ -297,9 +297,11 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
 Registers one surveyed point for USER: NAME is the point's name, X and Y its plane
 rectangular coordinates (X metres north, Y metres east of the zone origin).
 The point is converted to latitude and longitude on GRS-80 (JGD2011) and written, with
-its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
-.dbf, .prj, .cpg) of the workspace, which every run starts afresh from the template
-NewData/point.*.
+its name, typed coordinates and the user's name, into the layer USER/point.shp of the
+workspace, which every run starts afresh from the template NewData/point.*. Beside it
+are its .shx and .dbf, the template's .prj and .dbt when it has them, and a .cpg naming
+the table's encoding. Index files of the old layer (.qix, .sbn/.sbx, ...) are removed:
+they would hide the new point.
 
 The words are split at every blank: a name with a blank in it ("P 1") makes two words,
 and words after the fourth are ignored. A first word starting with "-" is refused.
@@ -326,8 +328,11 @@ warning); 2 the command line is wrong (nothing touched).
 
 ユーザーの測点を 1 点登録します。点名は点の名前、X と Y は平面直角座標です（X は原点から北へ、
 Y は東へのメートル）。点は GRS-80（JGD2011）の緯度と経度に変換され、点名、入力した座標、
-ユーザー名とともに、ワークスペースのレイヤー ユーザー名/point.shp（.shx、.dbf、.prj、.cpg）に
-書き込まれます。このレイヤーは実行のたびにテンプレート NewData/point.* から作り直されます。
+ユーザー名とともに、ワークスペースのレイヤー ユーザー名/point.shp に書き込まれます。この
+レイヤーは実行のたびにテンプレート NewData/point.* から作り直されます。隣には .shx と
+.dbf、テンプレートにあればその .prj と .dbt、表の文字コードを示す .cpg を置きます。
+古いレイヤーのインデックスファイル（.qix、.sbn/.sbx など）は、新しい点を隠してしまうので
+削除します。
 
 語は空白ごとに区切られます。空白を含む名前（"P 1"）は 2 つの語になり、4 つ目より後の語は
 無視されます。"-" で始まる最初の語は受け付けません。
@@ -356,7 +361,9 @@ REGISTER_POINT_WORKSPACE が指すフォルダーです。設定されていな�
 
 Writes the empty template point layer that register-point and register-points start
 every user's layer from: point.shp, point.shx, point.dbf, point.prj and point.cpg, in
-FOLDER (which must exist). The output is the same on every run.
+FOLDER (which must exist). The output is the same on every run. Files of these names
+in FOLDER are replaced all at once, and a point.dbt and the index files (.qix, .sbn/.sbx,
+...) of the layer they held are removed with them.
 
 Options:
   -h, --help   show this help and exit
@@ -368,7 +375,9 @@ Exit status: 0 written; 1 a file could not be written; 2 the command line is wro
 
 register-point と register-points が各ユーザーのレイヤーを作るもとになる、空のテンプレートの
 点レイヤー point.shp、point.shx、point.dbf、point.prj、point.cpg を フォルダー（すでにある
-こと）に書き込みます。出力は実行のたびに同じです。
+こと）に書き込みます。出力は実行のたびに同じです。フォルダーにあるこれらの名前のファイルは
+一度にすべて置き換え、それまでのレイヤーの point.dbt とインデックスファイル（.qix、.sbn/.sbx
+など）も一緒に削除します。
 
 オプション:
   -h, --help   この説明を表示して終了
