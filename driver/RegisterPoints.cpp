@@ -44,54 +44,12 @@ constexpr int kBadInput = 2;
 constexpr const char* kUsage =
     "register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]";
 
-constexpr const char* kHelp =
-    R"(usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]
-
-Registers the points of a field book for USER in one run: every point as register-point
-would register it, in input order, in the layer USER/point.shp (.shx, .dbf, .prj, .cpg).
-
-Input: the FILEs in turn, or standard input when none is given ("-" also names standard
-input). One point per line:
-  NAME X Y     the point's name, X metres north and Y metres east of the zone origin
-The book is read as the spreadsheet meant it: one separator for the book (tab, semicolon
-or comma, the one its first line holds most often; blanks only when it holds none), every
-separator counting (an empty cell is an empty field), quoted fields ("A,1", "" for a
-quote), blanks around a field dropped, LF, CRLF or CR line ends. Blank lines, lines
-starting with "#" and rows of empty cells are skipped; every other line has the book's
-columns. Numbers may be written as spreadsheets show them (full-width digits,
--54,395.672); a decimal comma is refused. The first line is a header, and skipped, when
-it names an X and a Y column (X, X座標, 北, Northing; Y, Y座標, 東, Easting; the name:
-NAME, 点名, 測点, 名称, ID, No ...); its columns then say where the name, X and Y are. A
-column whose header names another field of the template (標高, CODE) is stored there; the
-others are ignored. The encoding is judged on the whole book: UTF-8 (a byte order mark or
-not), UTF-16 with its byte order mark, or code page 932 (Shift_JIS, as Excel saves CSV
-in Japan); a book mixing encodings is refused. A line longer than 65535 bytes stops the
-run.
-
-Options:
-  -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default: the
-                     workspace's settings.ini or REGISTER_POINT_ZONE, else 7)
-  --append           add the points to the user's layer (the template when there is none)
-                     instead of starting afresh from the template
-  --encoding NAME    the book's encoding: utf-8, or cp932 (shift_jis, sjis)
-  -q, --quiet        no progress and no summary on a terminal
-  -h, --help         show this help and exit
-  --version          show the version and exit
-
-All or nothing: every line is checked and converted before anything is touched. Lines
-that are not good points are reported as FILE:LINE: reason ("<stdin>" for standard
-input; the first 100, then how many more), and nothing is registered. A run either registers every point or leaves the
-user's layer exactly as it was.
-
-The workspace (the folder holding NewData/ and the users' folders) is the folder named by
-the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
-program if that holds NewData/ and you may write there; otherwise (an installed program)
-register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
-with a copy of the installed template.
-
-Exit status: 0 registered; 1 not registered (the workspace, the template or the disk;
-the reason on standard error); 2 the command line or the input is wrong.
-)";
+// The header names the help gives as examples, outside the message table, whose English rows
+// are ASCII.
+constexpr const char* kHelpXNames = "X, X座標, 北, Northing";
+constexpr const char* kHelpYNames = "Y, Y座標, 東, Easting";
+constexpr const char* kHelpNameNames = "NAME, 点名, 測点, 名称, ID, No";
+constexpr const char* kHelpOtherField = "標高";
 
 void Say(const std::string& text) {
   const std::string line = "register-points: " + text + "\n";
@@ -1033,7 +991,10 @@ int Run(platform::FileSystem& fs, const std::string& programFolder,
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     const std::string zone =
         texts::Say(texts::Key::ZoneInForceLine, {DescribeZoneInForce(fs, programFolder)});
-    std::fputs((kHelp + ("\n" + zone) + "\n").c_str(), stdout);
+    const std::string help =
+        texts::Say(texts::Key::RegisterPointsHelp,
+                   {kHelpXNames, kHelpYNames, kHelpNameNames, kHelpOtherField});
+    std::fputs((help + "\n" + zone + "\n").c_str(), stdout);
     return std::fflush(stdout) == 0 ? kRegistered : kNotRegistered;
   }
   if (args.size() == 1 && args[0] == "--version") {

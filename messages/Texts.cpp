@@ -297,9 +297,11 @@ constexpr std::array<Row, static_cast<std::size_t>(Key::Count)> kRows{{
 Registers one surveyed point for USER: NAME is the point's name, X and Y its plane
 rectangular coordinates (X metres north, Y metres east of the zone origin).
 The point is converted to latitude and longitude on GRS-80 (JGD2011) and written, with
-its name, typed coordinates and the user's name, into the layer USER/point.shp (.shx,
-.dbf, .prj, .cpg) of the workspace, which every run starts afresh from the template
-NewData/point.*.
+its name, typed coordinates and the user's name, into the layer USER/point.shp of the
+workspace, which every run starts afresh from the template NewData/point.*. Beside it
+are its .shx and .dbf, the template's .prj and .dbt when it has them, and a .cpg naming
+the table's encoding. Index files of the old layer (.qix, .sbn/.sbx, ...) are removed:
+they would hide the new point.
 
 The words are split at every blank: a name with a blank in it ("P 1") makes two words,
 and words after the fourth are ignored. A first word starting with "-" is refused.
@@ -326,8 +328,11 @@ warning); 2 the command line is wrong (nothing touched).
 
 ユーザーの測点を 1 点登録します。点名は点の名前、X と Y は平面直角座標です（X は原点から北へ、
 Y は東へのメートル）。点は GRS-80（JGD2011）の緯度と経度に変換され、点名、入力した座標、
-ユーザー名とともに、ワークスペースのレイヤー ユーザー名/point.shp（.shx、.dbf、.prj、.cpg）に
-書き込まれます。このレイヤーは実行のたびにテンプレート NewData/point.* から作り直されます。
+ユーザー名とともに、ワークスペースのレイヤー ユーザー名/point.shp に書き込まれます。この
+レイヤーは実行のたびにテンプレート NewData/point.* から作り直されます。隣には .shx と
+.dbf、テンプレートにあればその .prj と .dbt、表の文字コードを示す .cpg を置きます。
+古いレイヤーのインデックスファイル（.qix、.sbn/.sbx など）は、新しい点を隠してしまうので
+削除します。
 
 語は空白ごとに区切られます。空白を含む名前（"P 1"）は 2 つの語になり、4 つ目より後の語は
 無視されます。"-" で始まる最初の語は受け付けません。
@@ -356,7 +361,9 @@ REGISTER_POINT_WORKSPACE が指すフォルダーです。設定されていな�
 
 Writes the empty template point layer that register-point and register-points start
 every user's layer from: point.shp, point.shx, point.dbf, point.prj and point.cpg, in
-FOLDER (which must exist). The output is the same on every run.
+FOLDER (which must exist). The output is the same on every run. Files of these names
+in FOLDER are replaced all at once, and a point.dbt and the index files (.qix, .sbn/.sbx,
+...) of the layer they held are removed with them.
 
 Options:
   -h, --help   show this help and exit
@@ -368,7 +375,9 @@ Exit status: 0 written; 1 a file could not be written; 2 the command line is wro
 
 register-point と register-points が各ユーザーのレイヤーを作るもとになる、空のテンプレートの
 点レイヤー point.shp、point.shx、point.dbf、point.prj、point.cpg を フォルダー（すでにある
-こと）に書き込みます。出力は実行のたびに同じです。
+こと）に書き込みます。出力は実行のたびに同じです。フォルダーにあるこれらの名前のファイルは
+一度にすべて置き換え、それまでのレイヤーの point.dbt とインデックスファイル（.qix、.sbn/.sbx
+など）も一緒に削除します。
 
 オプション:
   -h, --help   この説明を表示して終了
@@ -625,6 +634,104 @@ GRS-80 楕円体上の緯度と経度（JGD2000、JGD2011）を、日本の平�
 
 終了状態: 0 すべての行を変換したか読み飛ばした。1 誤りのある行があったか、ファイルを
 読めなかった。2 コマンドラインが誤っていた。
+)"},
+    {Key::RegisterPointsHelp,
+     R"(usage: register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]
+
+Registers the points of a field book for USER in one run: every point as register-point
+would register it, in input order, in the layer USER/point.shp (.shx, .dbf, the .prj and
+.dbt of the layer it starts from when that has them, and a .cpg naming the table's
+encoding). Index files of the old layer (.qix, .sbn/.sbx, ...) are removed: they would
+hide the new points.
+
+Input: the FILEs in turn, or standard input when none is given ("-" also names standard
+input). One point per line:
+  NAME X Y     the point's name, X metres north and Y metres east of the zone origin
+The book is read as the spreadsheet meant it: one separator for the book (tab, semicolon
+or comma, the one its first line holds most often; blanks only when it holds none), every
+separator counting (an empty cell is an empty field), quoted fields ("A,1", "" for a
+quote), blanks around a field dropped, LF, CRLF or CR line ends. Blank lines, lines
+starting with "#" and rows of empty cells are skipped; every other line has the book's
+columns. Numbers may be written as spreadsheets show them (full-width digits,
+-54,395.672); a decimal comma is refused. The first line is a header, and skipped, when
+it names an X and a Y column ({1}; {2}; the name:
+{3} ...); its columns then say where the name, X and Y are. A
+column whose header names another field of the template ({4}, CODE) is stored there; the
+others are ignored. The encoding is judged on the whole book: UTF-8 (a byte order mark or
+not), UTF-16 with its byte order mark, or code page 932 (Shift_JIS, as Excel saves CSV
+in Japan); a book mixing encodings is refused. A line longer than 65535 bytes stops the
+run.
+
+Options:
+  -z, --zone N       the zone of the plane rectangular coordinates, 1 to 19 (default: the
+                     workspace's settings.ini or REGISTER_POINT_ZONE, else 7)
+  --append           add the points to the user's layer (the template when there is none)
+                     instead of starting afresh from the template
+  --encoding NAME    the book's encoding: utf-8, or cp932 (shift_jis, sjis)
+  -q, --quiet        no progress and no summary on a terminal
+  -h, --help         show this help and exit
+  --version          show the version and exit
+
+All or nothing: every line is checked and converted before anything is touched. Lines
+that are not good points are reported as FILE:LINE: reason ("<stdin>" for standard
+input; the first 100, then how many more), and nothing is registered. A run either
+registers every point or leaves the user's layer exactly as it was.
+
+The workspace (the folder holding NewData/ and the users' folders) is the folder named by
+the environment variable REGISTER_POINT_WORKSPACE; when it is not set, the folder of this
+program if that holds NewData/ and you may write there; otherwise (an installed program)
+register-point/ in your data folder ($XDG_DATA_HOME, or ~/.local/share), made on first use
+with a copy of the installed template.
+
+Exit status: 0 registered; 1 not registered (the workspace, the template or the disk;
+the reason on standard error); 2 the command line or the input is wrong.
+)",
+     R"(使い方: register-points [-z N] [--append] [--encoding NAME] [-q] USER [FILE...]
+
+野帳の点を 1 回の実行で USER のために登録します。どの点も register-point が登録するとおりに、
+入力の順に、レイヤー USER/point.shp（.shx、.dbf、もとにするレイヤーにあればその .prj と
+.dbt、表の文字コードを示す .cpg）に登録します。古いレイヤーのインデックスファイル（.qix、
+.sbn/.sbx など）は、新しい点を隠してしまうので削除します。
+
+入力: FILE を順に読みます。FILE がなければ標準入力を読みます（"-" も標準入力です）。
+1 行に 1 点:
+  NAME X Y     点名、系の原点から北へ X メートル、東へ Y メートル
+野帳は表計算ソフトが意図したとおりに読みます。区切り文字は野帳全体で 1 つです（タブ、
+セミコロン、コンマのうち最初の行に最も多いもの。どれもないときだけ空白）。区切り文字はどれも
+数えます（空のセルは空の欄です）。引用符で囲んだ欄（"A,1"、引用符そのものは ""）を読み、欄の
+前後の空白は除きます。行末は LF、CRLF、CR のどれでもかまいません。空行、"#" で始まる行、空の
+セルだけの行は読み飛ばし、ほかの行はどれも野帳の列をすべてもちます。数は表計算ソフトの表示の
+とおりに書けます（全角の数字、-54,395.672）。小数点のコンマは受け付けません。
+最初の行が X の列と Y の列を名指すとき（X: {1}、Y: {2}、
+点名: {3} など）、その行は見出しとして読み飛ばし、
+その列で点名、X、Y の位置を決めます。見出しがテンプレートのほかの欄の名前である列（{4}、
+CODE）はその欄に書き込み、それ以外の列は無視します。
+文字コードは野帳全体で判定します: UTF-8（バイト順マークの有無を問わない）、バイト順マーク
+付きの UTF-16、またはコードページ 932（Shift_JIS。日本の Excel が CSV を保存する形式）。
+文字コードが混ざった野帳は受け付けません。65535 バイトより長い行があると実行を止めます。
+
+オプション:
+  -z, --zone N       平面直角座標の系、1 から 19（既定: ワークスペースの settings.ini か
+                     REGISTER_POINT_ZONE、どちらもなければ 7）
+  --append           テンプレートから作り直すのでなく、ユーザーのレイヤー（なければ
+                     テンプレート）に点を追加します
+  --encoding NAME    野帳の文字コード: utf-8、または cp932（shift_jis、sjis）
+  -q, --quiet        端末に進み具合と結果の要約を表示しません
+  -h, --help         この説明を表示して終了
+  --version          バージョンを表示して終了
+
+何かを変更する前に、すべての行を確かめて変換します。正しい点でない行は FILE:LINE: 理由 の
+形で報告し（標準入力は "<stdin>"。最初の 100 行、そのあとは残りの行数）、何も登録しません。実行はすべての点を登録するか、ユーザーの
+レイヤーをまったく元のままにするかのどちらかです。
+
+ワークスペース（NewData/ と各ユーザーのフォルダーを置くフォルダー）は、環境変数
+REGISTER_POINT_WORKSPACE が指すフォルダーです。設定されていなければ、このプログラムの
+フォルダーに NewData/ があり書き込めるならそのフォルダー、そうでなければ（インストールした
+プログラム）データフォルダー（$XDG_DATA_HOME または ~/.local/share）の register-point/ で、
+最初の実行でインストールしたテンプレートのコピーとともに作られます。
+
+終了状態: 0 登録した。1 登録していない（ワークスペース、テンプレートまたはディスクの問題。
+理由は標準エラー出力に表示）。2 コマンドラインか入力が誤っている。
 )"},
     {Key::ZoneInForceLine, "Zone in force: {1}.", "使用中の系: {1}。"},
     // Windows as offices run it: spellings and path lengths.

@@ -163,9 +163,10 @@ enum class Key {
   RegisterHelp,         ///< {1} the zone in force, as ZoneSetIn and the like say it
   Usage,                ///< {1} the program and its words, as "xy2bl [-z N] [FILE...]"
   MakeTemplateHelp,
-  Xy2blHelp,       ///< {1} an example of a header row
-  Bl2xyHelp,       ///< {1} an example of a header row
-  ZoneInForceLine, ///< {1} the zone in force, as ZoneSetIn and the like say it
+  Xy2blHelp,          ///< {1} an example of a header row
+  Bl2xyHelp,          ///< {1} an example of a header row
+  RegisterPointsHelp, ///< {1} {2} {3} the header names of X, Y and the name, {4} of another field
+  ZoneInForceLine,    ///< {1} the zone in force, as ZoneSetIn and the like say it
   // Windows as offices run it: spellings and path lengths.
   UserSpelledOtherwise, ///< {1} the user name as given, {2} the folder it would reach
   PathTooLong,          ///< {1} the user's folder

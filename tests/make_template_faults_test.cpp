@@ -51,6 +51,13 @@ std::vector<Before> StartingFolders() {
     alike.files.emplace_back(name, same ? bytes : Bytes("older " + name));
   }
   cases.push_back(alike);
+  // A layer whose table had memo fields and that GIS software indexed: the memo file and the
+  // indexes describe that layer's records, so they go with it (or come back with it).
+  Before indexed = other;
+  indexed.what = "an older layer with a memo file and index files";
+  for (const char* name : {"point.dbt", "point.qix", "point.sbn", "point.sbx"})
+    indexed.files.emplace_back(name, Bytes(std::string("older ") + name));
+  cases.push_back(indexed);
   return cases;
 }
 

@@ -139,7 +139,8 @@ TEST(MessagesLanguage, TheSystemsReasonForAFailureFollowsTheLocale) {
 
 TEST(MessagesLanguage, HelpFollowsTheLocale) {
   testing_support::TempFolder dir;
-  for (const char* program : {"register-point", "make-template", "xy2bl", "bl2xy"}) {
+  for (const char* program :
+       {"register-point", "register-points", "make-template", "xy2bl", "bl2xy"}) {
     const ToolRun japanese = RunTool(dir.path(), Program(program), {"--help"}, "", "ja_JP.UTF-8");
     EXPECT_EQ(japanese.status, 0) << program;
     EXPECT_EQ(japanese.out.rfind(std::string("使い方: ") + program + " ", 0), 0u) << japanese.out;

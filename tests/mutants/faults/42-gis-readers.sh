@@ -3,7 +3,7 @@
 
 # A stale .qix beside the new layer hides the new points from every spatial filter.
 fault 42a "index files take no part in the change: the old ones stay beside the new layer" \
-  "gis_readers_test crash_test crash_steps_test posix_power_cut_test"
+  "gis_readers_test crash_test crash_steps_test posix_power_cut_test make_template_faults_test:MakeTemplate.WritesTheTemplateAndNothingElse"
 mutant_42a() {
   subst driver/Workspace.h \
     $'    ".shp", ".shx", ".dbf", ".prj", ".cpg", ".dbt", ".qix", ".sbn", ".sbx",\n    ".fbn", ".fbx", ".ain", ".aih", ".atx", ".ind", ".idm", ".mdx"};' \
