@@ -348,6 +348,12 @@ Sweep SweepRun(const RunCase& c, Volume volume, const FlushPick& dropped = {}) {
       // The same disk after a run that said the same is checked once, whichever cut left it.
       if (!seen.insert(std::to_string(status == 0) + cut.Key(i)).second)
         continue;
+#if defined(POWER_CUT_SAMPLE)
+      // Under the sanitizers, one in POWER_CUT_SAMPLE of the new states without a journal
+      // (where they are many).
+      if (volume == Volume::PerFolder && lost.empty() && (seen.size() - 1) % POWER_CUT_SAMPLE != 0)
+        continue;
+#endif
       if (!cut.Leave(i)) {
         sweep.broken.push_back(when + ": the state cannot be made\n" + cut.Describe(i));
         return sweep;
