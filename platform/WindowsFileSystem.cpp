@@ -28,6 +28,7 @@
 #include "platform/LargeBuffer.h"
 #include "platform/TempSuffix.h"
 #include "platform/WindowsApi.h"
+#include "platform/WindowsRetry.h"
 
 namespace platform {
 namespace {
@@ -85,45 +86,13 @@ bool Has(DWORD attributes, DWORD flags) {
   return (attributes & flags) != 0;
 }
 
-// Antivirus scanners, the search indexer and backup or sync agents open each new or changed
-// file for a moment, often sharing neither delete nor write: an operation that meets such a
-// hold fails with one of these errors, and the run with it, for a hold that ends a few
-// milliseconds later. (SQLite's Windows layer tries these errors again for the same reason.)
-bool Transient(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION;
-}
-
-// Access denied that no passing hold explains: a folder or a read-only file where a file that
-// may change was meant.
+// Access denied that no passing hold explains (WindowsRetry.h), for a path of the seam.
 bool LastingDenial(const std::string& path) {
-  const DWORD a = Attributes(path);
-  return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+  const auto wide = NativePath(path);
+  return wide && platform::LastingDenial(*wide);
 }
 
-constexpr DWORD kRetryMilliseconds = 2000;
-
-// Runs `attempt` (true when it succeeded, else GetLastError says why) until it succeeds, fails
-// for a reason other than a passing hold, or about two seconds have gone by, with pauses that
-// grow from 10 ms to a quarter of a second. On failure GetLastError is the last attempt's. A
-// denial that `lasting` explains (given the error) is not waited on.
-template <typename Attempt, typename Lasting> bool Retrying(Attempt&& attempt, Lasting&& lasting) {
-  DWORD waited = 0;
-  for (DWORD pause = 10;; pause = std::min<DWORD>(2 * pause, 250)) {
-    if (attempt())
-      return true;
-    const DWORD error = ::GetLastError();
-    if (!Transient(error) || waited >= kRetryMilliseconds ||
-        (error == ERROR_ACCESS_DENIED && lasting())) {
-      ::SetLastError(error);
-      return false;
-    }
-    ::Sleep(pause);
-    waited += pause;
-  }
-}
-
-// The same for an operation on the file at `path`.
+// Retrying (WindowsRetry.h) an operation on the file at `path`.
 template <typename Attempt> bool RetryingOn(const std::string& path, Attempt&& attempt) {
   return Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); });
 }
@@ -289,11 +258,6 @@ bool WritePieces(HANDLE out, std::span<const WritePiece> pieces) {
 // Whether a CreateFileW failure says that another handle's share mode stands in the way.
 bool RefusedBySharing(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
-bool RemoveFile(const std::string& path) {
-  const auto wide = NativePath(path);
-  return wide && RetryingOn(path, [&] { return ::DeleteFileW(wide->c_str()) != 0; });
 }
 
 // Renames `from` over `to` the way POSIX does, which replaces a target that another program
@@ -511,6 +475,72 @@ private:
   Handle handle_;
   std::optional<FolderLock> lock_;
 };
+
+// The files this process has deleted, by wide path, newest last. A deleted file that another
+// program still has open (sharing delete, as scanners and the indexer do) keeps its name in
+// its folder until that program lets go (on shares, under Wine, on Windows before 10 1709),
+// and the folder cannot be removed meanwhile. Only the latest are kept: enough for the folders
+// one change empties, and bounded however many changes a process makes.
+class DeletedFiles {
+public:
+  void Add(std::wstring path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (paths_.size() == kKept)
+      paths_.erase(paths_.begin());
+    paths_.push_back(std::move(path));
+  }
+  bool Has(const std::wstring& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(paths_.begin(), paths_.end(), [&](const std::wstring& deleted) {
+      return ::CompareStringOrdinal(deleted.data(), static_cast<int>(deleted.size()), path.data(),
+                                    static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
+    });
+  }
+
+private:
+  static constexpr std::size_t kKept = 256;
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+};
+
+DeletedFiles& Deleted() {
+  static DeletedFiles deleted;
+  return deleted;
+}
+
+bool RemoveFile(const std::string& path) {
+  const auto wide = NativePath(path);
+  if (!wide || !RetryingOn(path, [&] { return ::DeleteFileW(wide->c_str()) != 0; }))
+    return false;
+  try {
+    Deleted().Add(*wide);
+  } catch (...) {
+  }
+  return true;
+}
+
+// Whether every entry left in the folder at `path` is a file this process has deleted, which
+// another program still has open.
+bool OnlyDeletedFilesIn(const std::string& path) {
+  const auto pattern = NativePath(path + "/*");
+  if (!pattern)
+    return false;
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = ::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE)
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool deleted = true;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name == L"." || name == L"..")
+      continue;
+    const auto child = NativePath(path + "/" + Narrow(name));
+    deleted = child && Deleted().Has(*child);
+  } while (deleted && ::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return deleted;
+}
 
 class Windows final : public FileSystem {
 public:
@@ -757,10 +787,16 @@ public:
     }
   }
 
+  // A folder that holds only files this process has deleted, still open elsewhere, is waited
+  // for as a hold is (DeletedFiles); one that holds anything else is refused at once.
   bool DeleteFolder(const std::string& path) override {
     const auto wide = NativePath(path);
     return wide && IsFolder(Attributes(path)) &&
-           RetryingOnFolder([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; });
+           RetryingWhile([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; },
+                         [&](DWORD error) {
+                           return Transient(error) ||
+                                  (error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path));
+                         });
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
