@@ -15,6 +15,7 @@
 //   two seconds before it counts as failed (Retrying).
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -92,14 +93,34 @@ bool LastingDenial(const std::string& path) {
   return wide && platform::LastingDenial(*wide);
 }
 
-// Retrying (WindowsRetry.h) an operation on the file at `path`.
+// The failures of the causes a message names, counted by cause (FileSystem::Failures).
+std::atomic<std::uint64_t> diskFull{0};
+std::atomic<std::uint64_t> readOnlyVolume{0};
+
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// Counts the failure GetLastError tells of when it is one of those causes, and passes `ok` on.
+bool Noted(bool ok) noexcept {
+  if (ok)
+    return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded)
+    ++diskFull;
+  else if (error == ERROR_WRITE_PROTECT)
+    ++readOnlyVolume;
+  ::SetLastError(error);
+  return false;
+}
+
+// Retrying (WindowsRetry.h) an operation on the file at `path`, its failure counted.
 template <typename Attempt> bool RetryingOn(const std::string& path, Attempt&& attempt) {
-  return Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); });
+  return Noted(Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); }));
 }
 
 // The same for an operation on a folder, whose read-only attribute means nothing.
 template <typename Attempt> bool RetryingOnFolder(Attempt&& attempt) {
-  return Retrying(std::forward<Attempt>(attempt), [] { return false; });
+  return Noted(Retrying(std::forward<Attempt>(attempt), [] { return false; }));
 }
 
 bool IsFolder(DWORD a) {
@@ -150,7 +171,7 @@ bool WriteAll(HANDLE h, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0)
+    if (!Noted(::WriteFile(h, data, chunk, &written, nullptr)) || written == 0)
       return false;
     data += written;
     size -= written;
@@ -302,7 +323,9 @@ bool ReplaceInTwoSteps(const std::string& from, const std::string& to) {
       return false;
     }
     if (!::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), kReplaceFlags)) {
+      const DWORD error = ::GetLastError(); // why it failed, not whether the way back did
       ::MoveFileExW(wideAside->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH);
+      ::SetLastError(error);
       return false;
     }
     ::DeleteFileW(wideAside->c_str()); // goes once the last handle to it is closed
@@ -340,15 +363,16 @@ public:
       return false;
     }
   }
-  bool SetEnd() noexcept override { return h_.valid() && ::SetEndOfFile(h_.get()); }
-  bool Flush() noexcept override { return h_.valid() && ::FlushFileBuffers(h_.get()); }
+  bool SetEnd() noexcept override { return h_.valid() && Noted(::SetEndOfFile(h_.get())); }
+  bool Flush() noexcept override { return h_.valid() && Noted(::FlushFileBuffers(h_.get())); }
   bool Seek(std::uint64_t offset) noexcept override {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
     return h_.valid() && offset <= std::uint64_t(std::numeric_limits<LONGLONG>::max()) &&
            ::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN);
   }
-  bool Close() noexcept override { return h_.valid() && h_.Close(); }
+  // A network share may say only now that the disk is full.
+  bool Close() noexcept override { return h_.valid() && Noted(h_.Close()); }
 
 private:
   Handle h_;
@@ -612,8 +636,8 @@ public:
 
   bool Rename(const std::string& from, const std::string& to) override {
     return !from.empty() && !to.empty() && !IsUntouchableFile(to) &&
-           Retrying([&] { return Replace(from, to); },
-                    [&] { return LastingDenial(from) || LastingDenial(to); });
+           Noted(Retrying([&] { return Replace(from, to); },
+                          [&] { return LastingDenial(from) || LastingDenial(to); }));
   }
 
   bool RenameToNew(const std::string& from, const std::string& to) override {
@@ -792,11 +816,15 @@ public:
   bool DeleteFolder(const std::string& path) override {
     const auto wide = NativePath(path);
     return wide && IsFolder(Attributes(path)) &&
-           RetryingWhile([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; },
-                         [&](DWORD error) {
-                           return Transient(error) ||
-                                  (error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path));
-                         });
+           Noted(RetryingWhile([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; },
+                               [&](DWORD error) {
+                                 return Transient(error) ||
+                                        (error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path));
+                               }));
+  }
+
+  std::uint64_t Failures(FailureCause cause) const noexcept override {
+    return cause == FailureCause::DiskFull ? diskFull.load() : readOnlyVolume.load();
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
@@ -832,7 +860,7 @@ public:
 
   bool FlushFile(const std::string& path) override {
     Handle h = OpenPlainFile(path, GENERIC_WRITE);
-    return h.valid() && ::FlushFileBuffers(h.get());
+    return h.valid() && Noted(::FlushFileBuffers(h.get()));
   }
 
   // A folder opened for writing takes FlushFileBuffers as a file does: NTFS, ReFS, FAT and exFAT
@@ -853,7 +881,7 @@ public:
       return true;
     const DWORD error = ::GetLastError();
     return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED;
+           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED || Noted(false);
   }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {

@@ -61,6 +61,26 @@ mutant_26l() {
         removed = RemoveName(fs, folder + name) && removed;'
 }
 
+fault 26d "Windows: a full disk is not counted, and the message does not say so" \
+  "win:windows_volumes_test"
+mutant_26d() {
+  subst platform/WindowsFileSystem.cpp \
+    '  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded)
+    ++diskFull;' \
+    '  if (false)
+    ++diskFull;'
+}
+
+fault 26v "Windows: a write-protected volume is not counted" \
+  "win:windows_volumes_test"
+mutant_26v() {
+  subst platform/WindowsFileSystem.cpp \
+    '  else if (error == ERROR_WRITE_PROTECT)
+    ++readOnlyVolume;' \
+    '  else if (false)
+    ++readOnlyVolume;'
+}
+
 fault 26k "Windows: the lock file is not opened while another program looks at it" \
   "win:windows_transient_holds_test"
 mutant_26k() {
