@@ -122,3 +122,15 @@ mutant_26g() {
     '(error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path))' \
     '(error == ERROR_DIR_NOT_EMPTY || OnlyDeletedFilesIn(path))'
 }
+
+fault 26y "Windows: the batch converters' bad lines in UTF-8 whatever the ANSI code page" \
+  "win:windows_code_page_test"
+mutant_26y() {
+  subst tools/batch/Pieces.cpp \
+    '#include <algorithm>' \
+    '#include <algorithm>
+#include <cstdio>'
+  subst tools/batch/Pieces.cpp \
+    '    platform::WriteStandardError(piece.errors);' \
+    '    std::fwrite(piece.errors.data(), 1, piece.errors.size(), stderr);'
+}
