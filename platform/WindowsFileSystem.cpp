@@ -12,7 +12,9 @@
 //   other program can rename it or put something else in its place meanwhile, so its path
 //   keeps naming it. One whose parent is held is never a reparse point;
 // - an operation that meets another program's passing hold on a name is tried again for about
-//   two seconds before it counts as failed (Retrying).
+//   two seconds before it counts as failed (Retrying, WindowsRetry.h);
+// - a failure Windows gives as a full disk, a used-up quota or a write-protected volume is
+//   counted by that cause (Failures), as ENOSPC, EDQUOT and EROFS are on Linux.
 
 #include <algorithm>
 #include <atomic>

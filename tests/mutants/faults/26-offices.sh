@@ -112,7 +112,7 @@ fault 26f "Windows: a folder whose deleted files are still open elsewhere is not
 mutant_26f() {
   subst platform/WindowsFileSystem.cpp \
     '(error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path))' \
-    '(error == ERROR_DIR_NOT_EMPTY && false)'
+    '(error == ERROR_DIR_NOT_EMPTY && false && OnlyDeletedFilesIn(path))'
 }
 
 fault 26g "Windows: removing a folder that holds a file that stays waits as for a hold" \
