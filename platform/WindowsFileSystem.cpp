@@ -504,9 +504,10 @@ private:
 
 // The files this process has deleted, by wide path, newest last. A deleted file that another
 // program still has open (sharing delete, as scanners and the indexer do) keeps its name in
-// its folder until that program lets go (on shares, under Wine, on Windows before 10 1709),
-// and the folder cannot be removed meanwhile. Only the latest are kept: enough for the folders
-// one change empties, and bounded however many changes a process makes.
+// its folder until that program lets go (wherever a delete does not take POSIX semantics: on
+// older Windows, on many shares, under Wine), and the folder cannot be removed meanwhile. Only the
+// latest are kept: enough for the folders one change empties, and bounded however many changes a
+// process makes.
 class DeletedFiles {
 public:
   void Add(std::wstring path) {
