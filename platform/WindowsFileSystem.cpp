@@ -12,9 +12,12 @@
 //   other program can rename it or put something else in its place meanwhile, so its path
 //   keeps naming it. One whose parent is held is never a reparse point;
 // - an operation that meets another program's passing hold on a name is tried again for about
-//   two seconds before it counts as failed (Retrying).
+//   two seconds before it counts as failed (Retrying, WindowsRetry.h);
+// - a failure Windows gives as a full disk, a used-up quota or a write-protected volume is
+//   counted by that cause (Failures), as ENOSPC, EDQUOT and EROFS are on Linux.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -28,6 +31,7 @@
 #include "platform/LargeBuffer.h"
 #include "platform/TempSuffix.h"
 #include "platform/WindowsApi.h"
+#include "platform/WindowsRetry.h"
 
 namespace platform {
 namespace {
@@ -85,52 +89,40 @@ bool Has(DWORD attributes, DWORD flags) {
   return (attributes & flags) != 0;
 }
 
-// Antivirus scanners, the search indexer and backup or sync agents open each new or changed
-// file for a moment, often sharing neither delete nor write: an operation that meets such a
-// hold fails with one of these errors, and the run with it, for a hold that ends a few
-// milliseconds later. (SQLite's Windows layer tries these errors again for the same reason.)
-bool Transient(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION;
-}
-
-// Access denied that no passing hold explains: a folder or a read-only file where a file that
-// may change was meant.
+// Access denied that no passing hold explains (WindowsRetry.h), for a path of the seam.
 bool LastingDenial(const std::string& path) {
-  const DWORD a = Attributes(path);
-  return a != INVALID_FILE_ATTRIBUTES && Has(a, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+  const auto wide = NativePath(path);
+  return wide && platform::LastingDenial(*wide);
 }
 
-constexpr DWORD kRetryMilliseconds = 2000;
+// The failures of the causes a message names, counted by cause (FileSystem::Failures).
+std::atomic<std::uint64_t> diskFull{0};
+std::atomic<std::uint64_t> readOnlyVolume{0};
 
-// Runs `attempt` (true when it succeeded, else GetLastError says why) until it succeeds, fails
-// for a reason other than a passing hold, or about two seconds have gone by, with pauses that
-// grow from 10 ms to a quarter of a second. On failure GetLastError is the last attempt's. A
-// denial that `lasting` explains (given the error) is not waited on.
-template <typename Attempt, typename Lasting> bool Retrying(Attempt&& attempt, Lasting&& lasting) {
-  DWORD waited = 0;
-  for (DWORD pause = 10;; pause = std::min<DWORD>(2 * pause, 250)) {
-    if (attempt())
-      return true;
-    const DWORD error = ::GetLastError();
-    if (!Transient(error) || waited >= kRetryMilliseconds ||
-        (error == ERROR_ACCESS_DENIED && lasting())) {
-      ::SetLastError(error);
-      return false;
-    }
-    ::Sleep(pause);
-    waited += pause;
-  }
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// Counts the failure GetLastError tells of when it is one of those causes, and passes `ok` on.
+bool Noted(bool ok) noexcept {
+  if (ok)
+    return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded)
+    ++diskFull;
+  else if (error == ERROR_WRITE_PROTECT)
+    ++readOnlyVolume;
+  ::SetLastError(error);
+  return false;
 }
 
-// The same for an operation on the file at `path`.
+// Retrying (WindowsRetry.h) an operation on the file at `path`, its failure counted.
 template <typename Attempt> bool RetryingOn(const std::string& path, Attempt&& attempt) {
-  return Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); });
+  return Noted(Retrying(std::forward<Attempt>(attempt), [&] { return LastingDenial(path); }));
 }
 
 // The same for an operation on a folder, whose read-only attribute means nothing.
 template <typename Attempt> bool RetryingOnFolder(Attempt&& attempt) {
-  return Retrying(std::forward<Attempt>(attempt), [] { return false; });
+  return Noted(Retrying(std::forward<Attempt>(attempt), [] { return false; }));
 }
 
 bool IsFolder(DWORD a) {
@@ -181,7 +173,7 @@ bool WriteAll(HANDLE h, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD written = 0;
-    if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0)
+    if (!Noted(::WriteFile(h, data, chunk, &written, nullptr)) || written == 0)
       return false;
     data += written;
     size -= written;
@@ -291,11 +283,6 @@ bool RefusedBySharing(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-bool RemoveFile(const std::string& path) {
-  const auto wide = NativePath(path);
-  return wide && RetryingOn(path, [&] { return ::DeleteFileW(wide->c_str()) != 0; });
-}
-
 // Renames `from` over `to` the way POSIX does, which replaces a target that another program
 // (or this one) still has open for reading. MoveFileExW refuses that on Windows versions before
 // the rename flags of Windows 10 1809; false where the flags are not known either.
@@ -338,7 +325,9 @@ bool ReplaceInTwoSteps(const std::string& from, const std::string& to) {
       return false;
     }
     if (!::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), kReplaceFlags)) {
+      const DWORD error = ::GetLastError(); // why it failed, not whether the way back did
       ::MoveFileExW(wideAside->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH);
+      ::SetLastError(error);
       return false;
     }
     ::DeleteFileW(wideAside->c_str()); // goes once the last handle to it is closed
@@ -376,15 +365,16 @@ public:
       return false;
     }
   }
-  bool SetEnd() noexcept override { return h_.valid() && ::SetEndOfFile(h_.get()); }
-  bool Flush() noexcept override { return h_.valid() && ::FlushFileBuffers(h_.get()); }
+  bool SetEnd() noexcept override { return h_.valid() && Noted(::SetEndOfFile(h_.get())); }
+  bool Flush() noexcept override { return h_.valid() && Noted(::FlushFileBuffers(h_.get())); }
   bool Seek(std::uint64_t offset) noexcept override {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
     return h_.valid() && offset <= std::uint64_t(std::numeric_limits<LONGLONG>::max()) &&
            ::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN);
   }
-  bool Close() noexcept override { return h_.valid() && h_.Close(); }
+  // A network share may say only now that the disk is full.
+  bool Close() noexcept override { return h_.valid() && Noted(h_.Close()); }
 
 private:
   Handle h_;
@@ -512,6 +502,73 @@ private:
   std::optional<FolderLock> lock_;
 };
 
+// The files this process has deleted, by wide path, newest last. A deleted file that another
+// program still has open (sharing delete, as scanners and the indexer do) keeps its name in
+// its folder until that program lets go (wherever a delete does not take POSIX semantics: on
+// older Windows, on many shares, under Wine), and the folder cannot be removed meanwhile. Only the
+// latest are kept: enough for the folders one change empties, and bounded however many changes a
+// process makes.
+class DeletedFiles {
+public:
+  void Add(std::wstring path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (paths_.size() == kKept)
+      paths_.erase(paths_.begin());
+    paths_.push_back(std::move(path));
+  }
+  bool Has(const std::wstring& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(paths_.begin(), paths_.end(), [&](const std::wstring& deleted) {
+      return ::CompareStringOrdinal(deleted.data(), static_cast<int>(deleted.size()), path.data(),
+                                    static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
+    });
+  }
+
+private:
+  static constexpr std::size_t kKept = 256;
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+};
+
+DeletedFiles& Deleted() {
+  static DeletedFiles deleted;
+  return deleted;
+}
+
+bool RemoveFile(const std::string& path) {
+  const auto wide = NativePath(path);
+  if (!wide || !RetryingOn(path, [&] { return ::DeleteFileW(wide->c_str()) != 0; }))
+    return false;
+  try {
+    Deleted().Add(*wide);
+  } catch (...) {
+  }
+  return true;
+}
+
+// Whether every entry left in the folder at `path` is a file this process has deleted, which
+// another program still has open.
+bool OnlyDeletedFilesIn(const std::string& path) {
+  const auto pattern = NativePath(path + "/*");
+  if (!pattern)
+    return false;
+  WIN32_FIND_DATAW entry{};
+  HANDLE find = ::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE)
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  bool deleted = true;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name == L"." || name == L"..")
+      continue;
+    const auto child = NativePath(path + "/" + Narrow(name));
+    deleted = child && Deleted().Has(*child);
+  } while (deleted && ::FindNextFileW(find, &entry));
+  ::FindClose(find);
+  return deleted;
+}
+
 class Windows final : public FileSystem {
 public:
   // A link to a folder counts, as on Linux.
@@ -582,8 +639,8 @@ public:
 
   bool Rename(const std::string& from, const std::string& to) override {
     return !from.empty() && !to.empty() && !IsUntouchableFile(to) &&
-           Retrying([&] { return Replace(from, to); },
-                    [&] { return LastingDenial(from) || LastingDenial(to); });
+           Noted(Retrying([&] { return Replace(from, to); },
+                          [&] { return LastingDenial(from) || LastingDenial(to); }));
   }
 
   bool RenameToNew(const std::string& from, const std::string& to) override {
@@ -757,10 +814,20 @@ public:
     }
   }
 
+  // A folder that holds only files this process has deleted, still open elsewhere, is waited
+  // for as a hold is (DeletedFiles); one that holds anything else is refused at once.
   bool DeleteFolder(const std::string& path) override {
     const auto wide = NativePath(path);
     return wide && IsFolder(Attributes(path)) &&
-           RetryingOnFolder([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; });
+           Noted(RetryingWhile([&] { return ::RemoveDirectoryW(wide->c_str()) != 0; },
+                               [&](DWORD error) {
+                                 return Transient(error) ||
+                                        (error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path));
+                               }));
+  }
+
+  std::uint64_t Failures(FailureCause cause) const noexcept override {
+    return cause == FailureCause::DiskFull ? diskFull.load() : readOnlyVolume.load();
   }
 
   std::optional<std::vector<std::string>> ListFolder(const std::string& path) override {
@@ -796,7 +863,7 @@ public:
 
   bool FlushFile(const std::string& path) override {
     Handle h = OpenPlainFile(path, GENERIC_WRITE);
-    return h.valid() && ::FlushFileBuffers(h.get());
+    return h.valid() && Noted(::FlushFileBuffers(h.get()));
   }
 
   // A folder opened for writing takes FlushFileBuffers as a file does: NTFS, ReFS, FAT and exFAT
@@ -817,7 +884,7 @@ public:
       return true;
     const DWORD error = ::GetLastError();
     return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED;
+           error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED || Noted(false);
   }
 
   std::shared_ptr<const ReadableFile> OpenForReading(const std::string& path) override {

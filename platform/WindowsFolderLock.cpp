@@ -1,6 +1,7 @@
 #include "platform/FolderLock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WindowsApi.h"
+#include "platform/WindowsRetry.h"
 
 #include <algorithm>
 #include <thread>
@@ -41,12 +42,16 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait
     const auto path = NativePath(folder + "/" + kLockFileName);
     if (!path)
       return;
-    // Hidden, so that it does not count as a file of the folder's content.
-    HANDLE h =
-        ::CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    // Hidden, so that it does not count as a file of the folder's content. A scanner or a
+    // backup agent may be looking at the file just then: that is waited out, not the lock.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (!RetryingOnFile(*path, [&] {
+          h = ::CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr);
+          return h != INVALID_HANDLE_VALUE;
+        }))
       return;
     handle_ = h;
     Take(wait);

@@ -1,5 +1,6 @@
 #include "platform/ScratchFile.h"
 #include "platform/WindowsApi.h"
+#include "platform/WindowsRetry.h"
 
 #include <algorithm>
 
@@ -21,9 +22,13 @@ ScratchFile::ScratchFile() {
     return;
   }
   // Deleted when closed, by Windows, whatever becomes of the program; no one else may open it.
-  const HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  // A scanner may be looking at the empty file GetTempFileNameW has just made.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!RetryingOnFile(name, [&] {
+        file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      })) {
     error_ = ErrorText(::GetLastError());
     ::DeleteFileW(name);
     return;

@@ -40,12 +40,15 @@ awk 'BEGIN { srand(2028); for (i = 0; i < 20000; i++)
     printf "%d %d %d %.5f %d %d %.5f\n", 1 + i % 19, 20 + int(rand() * 26), int(rand() * 60),
       rand() * 59.99999, 122 + int(rand() * 32), int(rand() * 60), rand() * 59.99999 }' >"$work/dms"
 
-# compare PROGRAM INPUT OPTIONS...: the Linux and the Windows program on the same input.
+# compare PROGRAM INPUT OPTIONS...: the Linux and the Windows program on the same input. The
+# Windows program is asked for its messages in UTF-8, as Linux writes them, rather than in the
+# ANSI code page of whatever locale Wine runs in.
 compare() {
   local program=$1 input=$2
   shift 2
   (cd "$work" && "$linux/$program" "$@" "$input" >linux.out 2>linux.err) || true
-  (cd "$work" && wine "$bin/$program.exe" "$@" "$input" >windows.out 2>windows.err) || true
+  (cd "$work" && REGISTER_POINT_UTF8=1 wine "$bin/$program.exe" "$@" "$input" >windows.out \
+    2>windows.err) || true
   cmp -s "$work/linux.out" "$work/windows.out" || fail "$program.exe $* prints other bytes than $program"
   cmp -s "$work/linux.err" "$work/windows.err" || fail "$program.exe $* reports other lines than $program"
 }

@@ -58,4 +58,44 @@ TEST(WindowsCodePage, MessagesToAFileAreInTheAnsiCodePageOrUtf8WhenAskedFor) {
   ::SetFileAttributesW(platform::NativePath(dbf)->c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The batch converters' error lines likewise. A value a line quotes is UTF-8 by then, whatever
+// the input held (a field that is not UTF-8 is read as code page 932, and what is no text in
+// either becomes U+FFFD, which the code page lacks: "?"), so it reaches the code page as the
+// rest of the line does.
+TEST(WindowsCodePage, BatchConvertersReportBadLinesInTheAnsiCodePage) {
+  ASSERT_EQ(::GetACP(), 932u) << "this test needs LC_ALL=ja_JP.UTF-8 under Wine";
+  struct Case {
+    const char* name;
+    const char* line; ///< a line the converters refuse
+  };
+  const Case cases[] = {
+      {"a Japanese value", "7 \xE3\x81\x82 0\n"},
+      {"a value in code page 932", "7 \x82\xA0 0\n"},
+      {"bytes that are no text in either encoding", "7 \xFF\xFE 0\n"},
+  };
+  TempFolder dir;
+  const std::string input = dir.path() + "/points.txt";
+  const std::string error = dir.path() + "/err.txt";
+  const auto said = [&](const char* program, const wchar_t* utf8Variable) {
+    ::SetEnvironmentVariableW(L"REGISTER_POINT_UTF8", utf8Variable);
+    fs::remove(fs::u8path(error));
+    testsupport::WaitProgram(testsupport::StartRedirected(
+        std::string(BIN_DIR) + "/" + program + ".exe", {input}, {{}, {}, error, false, {}}));
+    const auto bytes = testing_support::ReadBytes(error);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  for (const char* program : {"xy2bl", "bl2xy"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.name);
+      const std::string line = c.line;
+      testing_support::WriteBytes(input, {line.begin(), line.end()});
+      const std::string utf8 = said(program, L"1");
+      ASSERT_TRUE(platform::IsValidUtf8(utf8)) << utf8;
+      ASSERT_NE(utf8.find("\xE3"), std::string::npos) << "no Japanese in: " << utf8;
+      EXPECT_EQ(said(program, nullptr), platform::Utf8ToCp932Replacing(utf8));
+    }
+  }
+  ::SetEnvironmentVariableW(L"REGISTER_POINT_UTF8", L"1");
+}
+
 } // namespace

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
+#include "platform/ScratchFile.h"
 #include "platform/WindowsApi.h"
 #include "support/ChildProcess.h"
 #include "support/LayerSnapshot.h"
 #include "support/TempFolder.h"
+#include "support/WindowsImportHook.h"
 
 namespace {
 
@@ -28,11 +31,12 @@ platform::FileSystem& Windows() {
   return platform::WindowsFileSystem();
 }
 
-// Opens `path` sharing nothing, as a scanner does, and lets go after `hold`.
+// Opens `path` sharing nothing (or what `share` says), as a scanner does, and lets go after
+// `hold`.
 class PassingHold {
 public:
-  PassingHold(const std::string& path, std::chrono::milliseconds hold) {
-    handle_ = ::CreateFileW(platform::NativePath(path)->c_str(), GENERIC_READ, 0, nullptr,
+  PassingHold(const std::string& path, std::chrono::milliseconds hold, DWORD share = 0) {
+    handle_ = ::CreateFileW(platform::NativePath(path)->c_str(), GENERIC_READ, share, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     thread_ = std::thread([this, hold] {
       std::this_thread::sleep_for(hold);
@@ -111,6 +115,67 @@ TEST(WindowsTransientHolds, EveryFileOperationWaitsAPassingHoldOut) {
     ASSERT_TRUE(hold.held());
     EXPECT_TRUE(c.operation(dir.path()));
   }
+}
+
+// The run's other files wait such a hold out too: the user's lock file, opened before the lock
+// is taken, and the scratch file that standard input is kept in.
+TEST(WindowsTransientHolds, TheLockFileIsOpenedOnceAPassingHoldEnds) {
+  TempFolder dir;
+  WriteBytes(dir.path() + "/" + platform::FolderLock::kLockFileName, {});
+  const PassingHold hold(dir.path() + "/" + platform::FolderLock::kLockFileName,
+                         std::chrono::milliseconds(300));
+  ASSERT_TRUE(hold.held());
+  const platform::FolderLock lock(dir.path(), std::chrono::milliseconds(0));
+  EXPECT_EQ(lock.result().outcome, platform::LockOutcome::Locked);
+}
+
+testsupport::ImportHook* getTempFileNameW;
+std::unique_ptr<PassingHold> scanner;
+
+// GetTempFileNameW, and a scanner that opens the file it has just made.
+UINT WINAPI GetTempFileNameWHook(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) {
+  const UINT made =
+      getTempFileNameW->original<decltype(&GetTempFileNameWHook)>()(folder, prefix, unique, name);
+  if (made != 0)
+    scanner = std::make_unique<PassingHold>(platform::Narrow(name), std::chrono::milliseconds(300));
+  return made;
+}
+
+TEST(WindowsTransientHolds, TheScratchFileIsOpenedOnceAPassingHoldEnds) {
+  testsupport::ImportHook hook("GetTempFileNameW", reinterpret_cast<void*>(&GetTempFileNameWHook));
+  ASSERT_TRUE(hook.placed());
+  getTempFileNameW = &hook;
+  {
+    platform::ScratchFile scratch;
+    ASSERT_TRUE(scanner && scanner->held());
+    EXPECT_TRUE(scratch.is_open()) << scratch.error();
+    EXPECT_TRUE(scratch.Write("xy", 2));
+  }
+  scanner.reset();
+}
+
+// A file deleted while another program has it open (sharing delete) stays in its folder until
+// that program lets go: the folder's removal waits for that, but not for a file that stays.
+TEST(WindowsTransientHolds, AFolderIsRemovedOnceItsDeletedFilesAreGone) {
+  TempFolder dir;
+  const std::string folder = dir.path() + "/sub";
+  ASSERT_TRUE(Windows().CreateFolder(folder));
+  WriteBytes(folder + "/deleted", {'x'});
+  {
+    const PassingHold hold(folder + "/deleted", std::chrono::milliseconds(300),
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(hold.held());
+    ASSERT_TRUE(Windows().DeleteFile(folder + "/deleted"));
+    EXPECT_TRUE(Windows().DeleteFolder(folder));
+  }
+  EXPECT_FALSE(fs::exists(fs::u8path(folder)));
+
+  ASSERT_TRUE(Windows().CreateFolder(folder));
+  WriteBytes(folder + "/kept", {'x'});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Windows().DeleteFolder(folder));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(fs::exists(fs::u8path(folder + "/kept")));
 }
 
 // A hold that lasts still fails the operation, after the wait, with the file as it was.

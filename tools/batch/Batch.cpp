@@ -23,8 +23,10 @@
 namespace batch {
 namespace {
 
+// As the other programs write their messages: on Windows in the ANSI code page to a file or a
+// pipe. The text is UTF-8 whatever the input held: a value it quotes is escaped (texts::Quote).
 void WriteStderr(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  platform::WriteStandardError(text);
 }
 
 // Writes "PROGRAM: text" as one line to standard error.

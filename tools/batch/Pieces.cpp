@@ -1,10 +1,10 @@
 #include "tools/batch/Pieces.h"
 
+#include "platform/StandardStreams.h"
 #include "textinput/BookRecords.h"
 #include "textinput/Fields.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -208,7 +208,7 @@ void PieceRunner::Convert(Piece& piece, LineConverter& converter) const {
 
 void PieceRunner::Write(Piece& piece) {
   if (!piece.errors.empty())
-    std::fwrite(piece.errors.data(), 1, piece.errors.size(), stderr);
+    platform::WriteStandardError(piece.errors);
   out_.Buffer() += piece.out;
   out_.FlushIfFull();
   allGood_ = allGood_ && piece.allGood;

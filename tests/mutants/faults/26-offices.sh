@@ -46,9 +46,9 @@ mutant_26x() {
 fault 26r "Windows: a file operation fails at once on another program's passing hold" \
   "win:windows_transient_holds_test"
 mutant_26r() {
-  subst platform/WindowsFileSystem.cpp \
-    '    if (!Transient(error) || waited >= kRetryMilliseconds ||' \
-    '    if (true || !Transient(error) || waited >= kRetryMilliseconds ||'
+  subst platform/WindowsRetry.h \
+    '    if (!passing(error) || waited >= kRetryMilliseconds) {' \
+    '    if (true || !passing(error) || waited >= kRetryMilliseconds) {'
 }
 
 fault 26l "a leftover temporary file that cannot be removed blocks every later run" \
@@ -59,4 +59,78 @@ mutant_26l() {
         removed = false;' \
     '      if (leftover)
         removed = RemoveName(fs, folder + name) && removed;'
+}
+
+fault 26d "Windows: a full disk is not counted, and the message does not say so" \
+  "win:windows_volumes_test"
+mutant_26d() {
+  subst platform/WindowsFileSystem.cpp \
+    '  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == kDiskQuotaExceeded)
+    ++diskFull;' \
+    '  if (false)
+    ++diskFull;'
+}
+
+fault 26v "Windows: a write-protected volume is not counted" \
+  "win:windows_volumes_test"
+mutant_26v() {
+  subst platform/WindowsFileSystem.cpp \
+    '  else if (error == ERROR_WRITE_PROTECT)
+    ++readOnlyVolume;' \
+    '  else if (false)
+    ++readOnlyVolume;'
+}
+
+fault 26k "Windows: the lock file is not opened while another program looks at it" \
+  "win:windows_transient_holds_test"
+mutant_26k() {
+  subst platform/WindowsFolderLock.cpp \
+    '    if (!RetryingOnFile(*path, [&] {' \
+    '    if (![&] {'
+  subst platform/WindowsFolderLock.cpp \
+    '          return h != INVALID_HANDLE_VALUE;
+        }))' \
+    '          return h != INVALID_HANDLE_VALUE;
+        }())'
+}
+
+fault 26s "Windows: the scratch file is not opened while another program looks at it" \
+  "win:windows_transient_holds_test"
+mutant_26s() {
+  subst platform/WindowsScratchFile.cpp \
+    '  if (!RetryingOnFile(name, [&] {' \
+    '  if (![&] {'
+  subst platform/WindowsScratchFile.cpp \
+    '        return file != INVALID_HANDLE_VALUE;
+      })) {' \
+    '        return file != INVALID_HANDLE_VALUE;
+      }()) {'
+}
+
+fault 26f "Windows: a folder whose deleted files are still open elsewhere is not removed" \
+  "win:windows_transient_holds_test"
+mutant_26f() {
+  subst platform/WindowsFileSystem.cpp \
+    '(error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path))' \
+    '(error == ERROR_DIR_NOT_EMPTY && false && OnlyDeletedFilesIn(path))'
+}
+
+fault 26g "Windows: removing a folder that holds a file that stays waits as for a hold" \
+  "win:windows_transient_holds_test"
+mutant_26g() {
+  subst platform/WindowsFileSystem.cpp \
+    '(error == ERROR_DIR_NOT_EMPTY && OnlyDeletedFilesIn(path))' \
+    '(error == ERROR_DIR_NOT_EMPTY || OnlyDeletedFilesIn(path))'
+}
+
+fault 26y "Windows: the batch converters' bad lines in UTF-8 whatever the ANSI code page" \
+  "win:windows_code_page_test"
+mutant_26y() {
+  subst tools/batch/Pieces.cpp \
+    '#include <algorithm>' \
+    '#include <algorithm>
+#include <cstdio>'
+  subst tools/batch/Pieces.cpp \
+    '    platform::WriteStandardError(piece.errors);' \
+    '    std::fwrite(piece.errors.data(), 1, piece.errors.size(), stderr);'
 }
