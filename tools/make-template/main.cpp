@@ -10,13 +10,14 @@
 #include "driver/Version.h"
 #include "messages/Texts.h"
 #include "platform/FileSystem.h"
+#include "platform/StandardStreams.h"
 #include "tools/make-template/TemplateFiles.h"
 
 namespace {
 
 void Complain(const std::string& text) {
   const std::string line = "make-template: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardError(line);
 }
 
 } // namespace
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       Complain(texts::Say(texts::Key::UnknownOption, {texts::Quote(args[at])}));
     const std::string usage = texts::Say(texts::Key::Usage, {"make-template FOLDER"}) + "\n" +
                               texts::Say(texts::Key::SeeHelp, {"make-template"}) + "\n";
-    std::fputs(usage.c_str(), stderr);
+    platform::WriteStandardError(usage);
     return 2;
   }
   std::string why;
