@@ -44,6 +44,27 @@ void StoreBE(std::uint8_t* p, std::int32_t value) noexcept {
   p[3] = static_cast<std::uint8_t>(u);
 }
 
+// Whether `block` holds nothing but point entries, one after the other from `offset` (in
+// words), as nearly every block of a layer does: compared with those as they lie, a word pair
+// at a time, which costs much less than decoding each entry. False for any other block, which
+// is then decoded entry by entry, and for one whose offsets would pass what an entry can hold.
+bool HoldsPointsFrom(std::span<const std::uint8_t> block, std::int64_t offset) noexcept {
+  const auto n = static_cast<std::int64_t>(block.size() / kEntryBytes);
+  if (offset + kPointRecordWords * n > std::numeric_limits<std::int32_t>::max())
+    return false;
+  std::uint8_t expected[kEntryBytes];
+  StoreBE(expected + 4, kPointWords);
+  std::uint64_t differs = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    StoreBE(expected, static_cast<std::int32_t>(offset + kPointRecordWords * i));
+    std::uint64_t want = 0, have = 0;
+    std::memcpy(&want, expected, kEntryBytes);
+    std::memcpy(&have, block.data() + kEntryBytes * static_cast<std::size_t>(i), kEntryBytes);
+    differs |= want ^ have;
+  }
+  return differs == 0;
+}
+
 // The bounding box of points, grown as a loaded main file's GetBound grows it.
 struct Box {
   bool started = false;
@@ -104,14 +125,19 @@ LayerFault CheckPointLayer(const platform::ReadableFile& shp, const platform::Re
       const std::span<std::uint8_t> block(entries.data(), n * kEntryBytes);
       if (!shx.ReadAt(clsMainFileHeader::kSize + kEntryBytes * std::uint64_t(first), block))
         return LayerFault::NotLoaded;
-      // A block's entries are looked at without a branch each; the offsets only grow while
-      // every length is positive, so the block's end tells whether one went past the .shp.
+      // A block of points alone is compared whole; any other block's entries are looked at
+      // without a branch each. The offsets only grow while every length is positive, so the
+      // block's end tells whether one went past the .shp.
       bool wrong = false;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t at = LoadBE(block.data() + kEntryBytes * i);
-        const std::int32_t length = LoadBE(block.data() + kEntryBytes * i + 4);
-        wrong |= (at != offset) | (length < 0);
-        offset += std::int64_t{length} + 4;
+      if (HoldsPointsFrom(block, offset)) {
+        offset += kPointRecordWords * static_cast<std::int64_t>(n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::int32_t at = LoadBE(block.data() + kEntryBytes * i);
+          const std::int32_t length = LoadBE(block.data() + kEntryBytes * i + 4);
+          wrong |= (at != offset) | (length < 0);
+          offset += std::int64_t{length} + 4;
+        }
       }
       if (wrong || std::uint64_t(offset) * 2 > size)
         return LayerFault::IndexEntries;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -261,6 +262,8 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
        LayerFault::IndexEntries},
       {"an entry's length off by a word", [&](Layer& l) { entry(l, 3, 1, -1); },
        LayerFault::IndexEntries},
+      {"an entry's length off by a word, the next entry where a point would be",
+       [&](Layer& l) { entry(l, 2, 1, -1); }, LayerFault::IndexEntries},
       {"the last entry's length past the .shp", [&](Layer& l) { entry(l, 3, 1, 4); },
        LayerFault::IndexEntries},
       {"the last entry missing",
@@ -304,6 +307,51 @@ TEST(PointLayerAppend, LayersWhoseFilesDisagreeAreRefused) {
     EXPECT_FALSE(why.empty());
     EXPECT_FALSE(testsupport::Exists(to + ".shp"));
   }
+}
+
+// A file of `size` bytes, zeros but for `head` at its start: a layer file too large to write.
+class SparseFile final : public platform::ReadableFile {
+public:
+  SparseFile(std::uint64_t size, testsupport::Bytes head) : size_(size), head_(std::move(head)) {}
+  std::uint64_t Size() const noexcept override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const noexcept override {
+    if (offset > size_ || out.size() > size_ - offset)
+      return false;
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    for (std::uint64_t i = offset; i < head_.size() && i - offset < out.size(); ++i)
+      out[i - offset] = head_[i];
+    return true;
+  }
+
+private:
+  std::uint64_t size_;
+  testsupport::Bytes head_; // (Bytes alone names the member function here)
+};
+
+TEST(PointLayerAppend, EntriesPastTheLastOffsetAnEntryCanHoldAreRefused) {
+  // One record of nearly 2^31 words, then many points: the last of them would lie past the
+  // largest offset a .shx entry holds, and their entries hold that offset cut to 32 bits.
+  constexpr std::int64_t kPoints = 100000;
+  constexpr std::int64_t kPastFrom = 99990; // the first point whose offset does not fit
+  const std::int64_t firstPoint =
+      std::int64_t{std::numeric_limits<std::int32_t>::max()} + 7 - 14 * kPastFrom;
+  Bytes head(100, 0);
+  head[32] = 1; // points
+  Bytes shx = head;
+  shx.resize(100 + 8 * (kPoints + 1));
+  PutBE32(shx, 100, 50);
+  PutBE32(shx, 104, static_cast<std::uint32_t>(firstPoint - 50 - 4));
+  for (std::int64_t k = 0; k < kPoints; ++k) {
+    const auto at = static_cast<std::size_t>(108 + 8 * k);
+    PutBE32(shx, at, static_cast<std::uint32_t>(firstPoint + 14 * k));
+    PutBE32(shx, at + 4, 10);
+  }
+  const std::uint64_t end = 2 * static_cast<std::uint64_t>(firstPoint + 14 * kPoints);
+  const SparseFile shp(end, head);
+  const SparseFile index(shx.size(), shx);
+  shapefile::PointLayerFacts facts;
+  EXPECT_EQ(shapefile::CheckPointLayer(shp, index, kPoints + 1, facts),
+            shapefile::LayerFault::IndexEntries);
 }
 
 } // namespace

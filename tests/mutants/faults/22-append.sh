@@ -45,8 +45,33 @@ fault 22f "the .shx entries are not checked against each other before the record
   "PointLayerAppend_test:PointLayerAppend.LayersWhoseFilesDisagreeAreRefused"
 mutant_22f() {
   subst shapefile/PointLayerAppend.cpp \
-    '        wrong |= (at != offset) | (length < 0);' \
-    '        wrong |= (at < 0) | (length < 0);'
+    '          wrong |= (at != offset) | (length < 0);' \
+    '          wrong |= (at < 0) | (length < 0);'
+}
+
+# The .shx entries of a block of points are compared as they lie, both halves of each entry.
+fault 22u "a block of point entries is taken on its lengths alone, wherever its offsets point" \
+  "PointLayerAppend_test:PointLayerAppend.LayersWhoseFilesDisagreeAreRefused"
+mutant_22u() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    differs |= want ^ have;' \
+    '    differs |= (want ^ have) >> 32;'
+}
+
+fault 22v "a block of point entries is taken on its offsets alone, whatever its lengths say" \
+  "PointLayerAppend_test:PointLayerAppend.LayersWhoseFilesDisagreeAreRefused"
+mutant_22v() {
+  subst shapefile/PointLayerAppend.cpp \
+    '    differs |= want ^ have;' \
+    '    differs |= (want ^ have) & 0xFFFFFFFFu;'
+}
+
+fault 22w "point entries whose offsets pass 2^31 words are compared cut to 32 bits" \
+  "PointLayerAppend_test:PointLayerAppend.EntriesPastTheLastOffsetAnEntryCanHoldAreRefused"
+mutant_22w() {
+  subst shapefile/PointLayerAppend.cpp \
+    '  if (offset + kPointRecordWords * n > std::numeric_limits<std::int32_t>::max())' \
+    '  if (false)'
 }
 
 fault 22g "an appended record's ID does not follow the one appended before it" \
