@@ -253,9 +253,10 @@ class Cache:
         """Keeps what this run used, and what it had no reason to use (the faults not checked)."""
         kept = {k: e for k, e in self.entries.items() if e.get("fault") not in checked}
         kept.update(self.used)
-        tmp = self.path + ".tmp"
         try:
-            with open(tmp, "w", encoding="utf-8") as f:
+            # A name of its own: two checks of one build may end together.
+            fd, tmp = tempfile.mkstemp(dir=os.path.dirname(self.path), prefix=".mutants-check.")
+            with os.fdopen(fd, "w", encoding="utf-8") as f:
                 json.dump(kept, f)
             os.replace(tmp, self.path)
         except OSError:
