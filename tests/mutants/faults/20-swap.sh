@@ -24,7 +24,7 @@ mutant_2b() {
   for (const Step step : {Step::OldOut, Step::NewIn, Step::InPlace})
     fs.DeleteFile(MarkerPath(step));
   if (true) {
-    settled = ClearFolder(replaced);
+    settled = RemoveAsides() && Empty(replaced_, replaced);
   } else if (inPlace == EntryKind::File) {
 CPP
 )
