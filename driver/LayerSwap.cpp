@@ -413,7 +413,17 @@ bool LayerSwap::TakeBack(Step reached) {
       const EntryKind kind = fs.Kind(old);
       if (kind == EntryKind::Missing)
         continue;
-      if (kind != EntryKind::File || !MoveIn(old, userFolder_ + name))
+      if (kind != EntryKind::File)
+        return false;
+      // A way back killed midway leaves the old layer whole but for its index, and GIS
+      // software may index it again before the next run: that index is of the old layer too,
+      // so the one set aside goes. Refusing would leave the user stuck for good.
+      if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {
+        if (!RemoveName(fs, old))
+          return false;
+        break;
+      }
+      if (!MoveIn(old, userFolder_ + name))
         return false;
       break;
     }

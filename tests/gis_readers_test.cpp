@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/LayerSwap.h"
 #include "driver/RegisterPoints.h"
 #include "driver/basMain.h"
 #include "platform/FileSystem.h"
@@ -147,6 +148,22 @@ TEST(GisReaders, IndexFilesGoAndComeBackWithTheOldLayer) {
     for (const auto& entry : fs::directory_iterator(w.user()))
       EXPECT_EQ(entry.path().string().find("-old"), std::string::npos) << entry.path();
   }
+}
+
+// A way back killed after it had put the old layer back but not yet its index, and GIS
+// software that indexed the layer again before the next run: that run settles the change and
+// registers, instead of refusing for good because the index's name is taken.
+TEST(GisReaders, AnIndexMadeWhileAChangeWasBeingTakenBackDoesNotStopTheNextRun) {
+  Workspace w;
+  ASSERT_EQ(w.Point({"u", "P1", "-54000", "31000"}), 0);
+  const std::string index = w.user() + "point.qix";
+  WriteBytes(index + "-old", AsBytes("index of the old layer, set aside"));
+  WriteBytes(index, AsBytes("index of the old layer, made again"));
+  WriteBytes(w.user() + registration::LayerSwap::MarkerNames()[0], AsBytes("point.shp\n"));
+  std::string said;
+  ASSERT_EQ(w.Point({"u", "P2", "-54001", "31001"}, &said), 0) << said;
+  EXPECT_FALSE(Exists(index));
+  EXPECT_FALSE(Exists(index + "-old"));
 }
 
 // A GIS showing an indexed layer (on Windows) holds its .qix open so that it cannot be removed,

@@ -80,3 +80,13 @@ mutant_42i() {
     '      if (!RemoveName(fs_, path) && !EmptyHeldIndex(fs, path))' \
     '      if (!RemoveName(fs_, path))'
 }
+
+# A way back killed before it put the index back, and the layer indexed again since: refusing to
+# take the aside index back over the new one leaves the user stuck for good.
+fault 42j "the way back refuses an aside index whose name another index took meanwhile" \
+  "gis_readers_test:*TakenBack* crash_test"
+mutant_42j() {
+  subst driver/LayerSwap.cpp \
+    'if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {' \
+    'if (false && IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {'
+}
