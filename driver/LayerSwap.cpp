@@ -399,6 +399,13 @@ bool LayerSwap::TakeBack(Step reached) {
         return false;
       }
     }
+    // Every old index was set aside before "new in": one beside the layer now was made of the
+    // new layer (GIS software indexing it before the change was settled) and goes with it.
+    for (const auto ext : kLayerExtensions) {
+      const std::string index = userFolder_ + Layer() + std::string(ext);
+      if (IsIndexFile(ext) && fs.Kind(index) == EntryKind::File && !RemoveName(fs, index))
+        return false;
+    }
     if (!Advance(Step::NewIn, Step::OldOut))
       return false;
   }
@@ -416,13 +423,11 @@ bool LayerSwap::TakeBack(Step reached) {
       if (kind != EntryKind::File)
         return false;
       // A way back killed midway leaves the old layer whole but for its index, and GIS
-      // software may index it again before the next run: that index is of the old layer too,
-      // so the one set aside goes. Refusing would leave the user stuck for good.
-      if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {
-        if (!RemoveName(fs, old))
-          return false;
-        break;
-      }
+      // software may index it again before the next run. The index set aside is the old
+      // layer's for certain, so it takes the name back; refusing would leave the user stuck.
+      if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File &&
+          !RemoveName(fs, userFolder_ + name))
+        return false;
       if (!MoveIn(old, userFolder_ + name))
         return false;
       break;

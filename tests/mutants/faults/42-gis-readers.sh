@@ -87,6 +87,6 @@ fault 42j "the way back refuses an aside index whose name another index took mea
   "gis_readers_test:*TakenBack* crash_test"
 mutant_42j() {
   subst driver/LayerSwap.cpp \
-    'if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {' \
-    'if (false && IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File) {'
+    'if (IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File &&' \
+    'if (false && IsIndexFile(ext) && fs.Kind(userFolder_ + name) == EntryKind::File &&'
 }
