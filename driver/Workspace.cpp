@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "platform/PathLimit.h"
 #include "platform/Message.h"
+#include "platform/PathLimit.h"
 #include "platform/ProgramInfo.h"
 
 namespace registration {
